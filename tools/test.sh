@@ -18,5 +18,23 @@ wine_session_start "$TEST_BUILD_DIR"
 echo "Testing the $TORVANIK_TEST_ARCH build in $TEST_BUILD_DIR"
 cd "$TEST_BUILD_DIR"
 # A test that fails is run once more before it counts as failed: Wine under
-# load has rare hangs of its own (its desktop and service processes).
-ctest --output-on-failure --repeat until-pass:2 -j "$(nproc)" "$@"
+# load has rare hangs of its own (its desktop and service processes). The
+# programs that needed the second run are listed at the end, so a flaky test
+# is seen and mended rather than hidden.
+log="$(mktemp)"
+status=0
+ctest --output-on-failure --repeat until-pass:2 -j "$(nproc)" "$@" 2>&1 | tee "$log" || status=$?
+retried=$(awk '
+    match($0, /Test +#[0-9]+: [^ ]+/) {
+        name = substr($0, RSTART, RLENGTH); sub(/.*: /, "", name)
+        if ($0 ~ /\*\*\*/) failed[name] = 1; else if ($0 ~ / Passed /) passed[name] = 1
+    }
+    END { for (name in failed) if (name in passed) print name }' "$log" | sort)
+rm -f "$log"
+if [ -n "$retried" ]; then
+    echo "Passed only when run a second time (flaky, to be mended):"
+    printf '  %s\n' $retried
+else
+    echo "No test program needed a second run."
+fi
+exit "$status"
