@@ -26,14 +26,21 @@ enum DownloadResult : int {
     kDownloadHttpError = 22,       // CURLE_HTTP_RETURNED_ERROR: a 4xx/5xx reply
     kDownloadChecksumMismatch = 1001,
     kDownloadMoveFailed = 1002,
-    kDownloadRangeRestart = 1003,  // the server ignored the range; start again from 0
+    kDownloadRangeRestart = 1003,  // the server ignored the range or its file changed; start again from 0
+    kDownloadShort = 1004,         // a clean end with fewer bytes than announced; resume later
 };
+
+// How long a pool waits for its workers to end at shutdown. A worker still
+// inside a call that ignores the stop after that is left to the process's
+// end, with everything it may still touch.
+constexpr DWORD kWorkerStopBoundMs = 3000;
 
 class CDownloader {
 public:
     CDownloader(HANDLE wakeEvent, CQueueMutex* queueLock, TaskQueue* queue, bool noRequeue);
-    // Stops the thread cooperatively: a running transfer aborts at its next
-    // progress report, its partial file stays for a later resume.
+    // Stops the thread cooperatively: a running transfer or URL probe aborts
+    // at its next progress report, its partial file stays for a later
+    // resume. Waits for the thread without a bound; see RequestStop.
     ~CDownloader();
     CDownloader(const CDownloader&) = delete;
     CDownloader& operator=(const CDownloader&) = delete;
@@ -41,6 +48,11 @@ public:
     // Runs the current task: the attempt that ended it (0..2), or 3 when all
     // three attempts failed.
     int DownloadTask();
+
+    // Asks the thread to end; Stopped() is signalled once it has. A stopped
+    // thread touches nothing of its pool or its last task any more.
+    void RequestStop();
+    HANDLE Stopped() const { return stoppedEvent_; }
 
 private:
     void WaitTask();
@@ -54,6 +66,7 @@ private:
     bool noRequeue_;
     std::atomic<bool> stopping_{false};
     HANDLE stopEvent_;
+    HANDLE stoppedEvent_;
     std::thread thread_;
 };
 
@@ -65,7 +78,11 @@ int download_proc(IProgress* task, std::atomic<void*>* slot, const std::atomic<b
 class DownloadPool {
 public:
     DownloadPool(int workers, bool noRequeue);
-    ~DownloadPool();  // stops the workers; tasks stay with their owners
+    // Stops every worker at once and waits for them, at most
+    // kWorkerStopBoundMs; tasks stay with their owners. A worker that has
+    // not ended by then is left running, and so are the pool's queue, lock
+    // and event: see Abandoned.
+    ~DownloadPool();
     DownloadPool(const DownloadPool&) = delete;
     DownloadPool& operator=(const DownloadPool&) = delete;
 
@@ -76,11 +93,23 @@ public:
     TaskQueue& Queue() { return queue_; }
     HANDLE WakeEvent() const { return wake_; }
 
+    // Stops the workers as the destructor does. True when all of them ended
+    // within the bound; false when one is left running, whose current task
+    // must then outlive the pool (its owner keeps its tasks to the end).
+    bool Stop();
+
 private:
-    CQueueMutex lock_;
-    TaskQueue queue_;
+    struct Shared {
+        CQueueMutex lock;
+        TaskQueue queue;
+    };
+    std::unique_ptr<Shared> shared_;
+    CQueueMutex& lock_;
+    TaskQueue& queue_;
     HANDLE wake_;
     std::vector<std::unique_ptr<CDownloader>> workers_;
+    bool stopped_ = false;
+    bool abandoned_ = false;
 };
 
 // Where the engine's log lines go (the program installs its logger); the
