@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <sstream>
+#include <vector>
 
 #include "win32/FileUtil.h"
 #include "win32/ScopedHandle.h"
@@ -15,6 +16,7 @@ const char kSettings[] = "settings";
 const char kPackage[] = "package";
 const char kExisted[] = "old";
 const char kAdded[] = "new";
+const char kFolder[] = "folder";
 
 bool WriteWhole(const std::wstring& file, const std::string& bytes) {
     ScopedHandle out(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -45,16 +47,70 @@ void ClearReadOnly(const std::wstring& path) {
         SetFileAttributesW(path.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
 }
 
-// The unpacking writes a replacement beside the file first ("<name>.new-<id>").
-void RemoveStagedLeftovers(const std::wstring& target) {
-    const std::wstring folder = target.substr(0, target.find_last_of(L'\\') + 1);
+std::vector<std::wstring> FilesMatching(const std::wstring& pattern) {
+    std::vector<std::wstring> files;
+    const std::wstring folder = pattern.substr(0, pattern.find_last_of(L'\\') + 1);
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((target + L".new-*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return files;
     do {
-        RemoveFileEvenIfReadOnly(folder + found.cFileName);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(folder + found.cFileName);
     } while (FindNextFileW(search, &found));
     FindClose(search);
+    return files;
+}
+
+// Renames a file that cannot be deleted or replaced (a running program) out
+// of the way, into the aside folder on the same volume.
+bool MoveAside(const std::wstring& path, const std::wstring& asideFolder) {
+    static LONG counter = 0;
+    CreateFolderTree(asideFolder);
+    const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+    const std::wstring aside = asideFolder + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                               std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(InterlockedIncrement(&counter)) +
+                               L"-" + name;
+    return MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool RemoveOrMoveAside(const std::wstring& path, const std::wstring& asideFolder) {
+    if (RemoveFileEvenIfReadOnly(path)) return true;
+    return MoveAside(path, asideFolder) || !FileExists(path);
+}
+
+// The unpacking writes a replacement beside the file first ("<name>.new-<id>"),
+// and every extraction goes through a temporary "<name>.<id>.unzipping".
+bool RemoveUnpackLeftovers(const std::wstring& target, const std::wstring& asideFolder) {
+    bool removed = true;
+    for (const wchar_t* suffix : {L".new-*", L".*.unzipping"})
+        for (const std::wstring& file : FilesMatching(target + suffix))
+            removed = RemoveOrMoveAside(file, asideFolder) && removed;
+    return removed;
+}
+
+// The backup returns under the file's name. A target in use cannot be
+// replaced: it is renamed aside first.
+bool PutBack(const std::wstring& target, const std::wstring& backup, const std::wstring& asideFolder) {
+    ClearReadOnly(target);
+    if (MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        // A backup that is a second name of the target's own file is not
+        // moved by the rename: the target is the original, the name goes.
+        RemoveFileEvenIfReadOnly(backup);
+        return true;
+    }
+    if (FileExists(target) && MoveAside(target, asideFolder))
+        return MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    return false;
+}
+
+// The item is as it was before the unpacking: the original in place and no
+// backup left, or, for an added file, nothing.
+bool RollBackItem(const std::wstring& target, const std::wstring& backup, bool existed,
+                  const std::wstring& asideFolder) {
+    bool done = RemoveUnpackLeftovers(target, asideFolder);
+    if (!existed) return RemoveOrMoveAside(target, asideFolder) && done;
+    if (FileExists(backup)) done = PutBack(target, backup, asideFolder) && done;
+    // Neither the original nor its backup: nothing left to put back.
+    return done && !FileExists(backup);
 }
 
 }  // namespace
@@ -66,6 +122,7 @@ bool WriteApplyJournal(const std::wstring& file, const ApplyJournal& journal) {
     text << kPackage << '\t' << WideToUtf8(journal.package) << '\n';
     for (const JournalItem& item : journal.items)
         text << (item.existed ? kExisted : kAdded) << '\t' << WideToUtf8(item.name) << '\n';
+    for (const std::wstring& folder : journal.folders) text << kFolder << '\t' << WideToUtf8(folder) << '\n';
     const std::wstring temporary = file + L".tmp";
     if (!WriteWhole(temporary, text.str())) return false;
     return MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
@@ -85,22 +142,28 @@ bool ReadApplyJournal(const std::wstring& file, ApplyJournal& journal) {
         else if (kind == kSettings) journal.settingsFile = value;
         else if (kind == kPackage) journal.package = value;
         else if (kind == kExisted || kind == kAdded) journal.items.push_back({value, kind == kExisted});
+        else if (kind == kFolder) journal.folders.push_back(value);
     }
     return !journal.backupFolder.empty();
 }
 
-void RollBackFiles(const std::wstring& installationFolder, const ApplyJournal& journal) {
-    for (const JournalItem& item : journal.items) {
-        const std::wstring target = installationFolder + item.name;
-        RemoveStagedLeftovers(target);
-        if (!item.existed) {
-            RemoveFileEvenIfReadOnly(target);
-            continue;
-        }
-        const std::wstring backup = journal.backupFolder + item.name;
-        if (!FileExists(backup)) continue;  // never replaced: the original is still in place
-        ClearReadOnly(target);
-        MoveFileExW(backup.c_str(), target.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH);
-    }
+bool RollBackFiles(const std::wstring& installationFolder, const ApplyJournal& journal,
+                   const std::wstring& asideFolder) {
+    bool allBack = true;
+    for (const JournalItem& item : journal.items)
+        allBack = RollBackItem(installationFolder + item.name, journal.backupFolder + item.name, item.existed,
+                               asideFolder) &&
+                  allBack;
+    // Deepest first; a folder that still holds something (the user's) stays.
+    for (auto folder = journal.folders.rbegin(); folder != journal.folders.rend(); ++folder)
+        RemoveDirectoryW((installationFolder + *folder).c_str());
+    return allBack;
+}
+
+void EmptyAsideFolder(const std::wstring& asideFolder) {
+    if (!FolderExists(asideFolder)) return;
+    for (const std::wstring& file : FilesMatching(asideFolder + L"*")) RemoveFileEvenIfReadOnly(file);
+    std::wstring folder = asideFolder;
+    if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    RemoveDirectoryW(folder.c_str());
 }
