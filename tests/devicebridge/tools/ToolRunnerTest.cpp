@@ -100,6 +100,18 @@ TEST_F(ToolRunner, DirectRunWithoutInterpreterCapturesAndFailsQuietly) {
     EXPECT_EQ(g_alerts, 0);
 }
 
+TEST_F(ToolRunner, DirectRunReportsTheExitCodeTheProgramEndedWith) {
+    // The output pipe breaks as the program ends; its exit code is read then,
+    // and must be the one it ended with, not "still running".
+    for (int code : {0, 1, 3, 255}) {
+        ProgramRun run = RunProgram("cmd /C exit " + std::to_string(code));
+        EXPECT_EQ(run.exitCode, static_cast<unsigned long>(code));
+        EXPECT_EQ(run.launchError, 0u);
+    }
+    EXPECT_EQ(RunProgram("\"" + WideToAnsi(tools.Dir().File(L"missing.exe")) + "\"").launchError,
+              static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
+}
+
 TEST_F(ToolRunner, AProcessLeftRunningWithThePipeDoesNotKeepTheCallerWaiting) {
     // The background process inherits the pipe's write end and outlives the
     // command; the runner returns once the command itself has ended.
