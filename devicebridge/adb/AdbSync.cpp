@@ -1,6 +1,7 @@
 #include "adb/AdbSync.h"
 
 #include "adb/sysdeps_win32.h"
+#include "win32/FileUtil.h"
 #include "win32/TextConvert.h"
 
 #include <windows.h>
@@ -104,18 +105,10 @@ void ReportCopyFailure(const std::string& from, const std::string& to, const std
 }
 
 // Creates each missing folder above a local file path ("/" and "\" both
-// separate). The parent nearly always exists: looking at it first costs one
-// system call where creating every level costs one per folder in the path.
+// separate); a failure shows when the file itself cannot be created.
 void CreateParentFolders(const std::wstring& path) {
     const size_t cut = path.find_last_of(L"\\/");
-    if (cut == std::wstring::npos || cut == 0) return;
-    const DWORD parent = GetFileAttributesW(path.substr(0, cut).c_str());
-    if (parent != INVALID_FILE_ATTRIBUTES && (parent & FILE_ATTRIBUTE_DIRECTORY)) return;
-    for (size_t i = 1; i < path.size(); ++i) {
-        if ((path[i] == L'\\' || path[i] == L'/') && path[i - 1] != L':') {
-            CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
-        }
-    }
+    if (cut != std::wstring::npos && cut > 0) CreateFolderTree(path.substr(0, cut));
 }
 
 // Moves the finished download over the target; a read-only target is made
