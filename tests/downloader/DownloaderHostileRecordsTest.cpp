@@ -137,12 +137,12 @@ TEST(DownloaderHostileRecords, PackagesOfOneUrlStayApartAcrossAKillAndAChangedFi
     const std::string second = SourceBytes(size, 12);
     WriteFileBytes(downloader.dir.File(L"v1.bin"), first);
     WriteFileBytes(downloader.dir.File(L"v2.bin"), second);
-    WebServicePeer::Reply slow;
-    slow.contentType = "application/octet-stream";
-    slow.file = downloader.dir.File(L"v1.bin");
-    slow.etag = "\"v1\"";
-    slow.pausePerBlockMs = 60;
-    peer.SetReply("shared.zip", slow);
+    WebServicePeer::Reply hanging;
+    hanging.contentType = "application/octet-stream";
+    hanging.file = downloader.dir.File(L"v1.bin");
+    hanging.etag = "\"v1\"";
+    hanging.holdAfterBytes = 2 * 1024 * 1024;  // hangs there, so the kill lands mid-transfer
+    peer.SetReply("shared.zip", hanging);
     const std::string url = Url(peer, "shared.zip");
     // No Hash anywhere: only the server's validator can tell the files apart.
     const PackageRecord rom = MakeRecord("301", "ROM A", url, "0");

@@ -113,15 +113,17 @@ TEST(DownloaderProgramTest, DownloadsReportsInstallsAndFinishesAfterAHardKill) {
     EXPECT_STREQ("1.50M", install->Size);
     EXPECT_STREQ("", install->Name);
 
-    // A large package, killed in the middle.
+    // A large package, killed in the middle. The line hangs after 2 MiB, so
+    // the kill lands mid-transfer however late a busy machine lets it come.
     const size_t bigSize = 6 * 1024 * 1024;
     const std::string big = SourceBytes(bigSize, 99);
     WriteFileBytes(dir.File(L"big.bin"), big);
-    WebServicePeer::Reply slow;
-    slow.contentType = "application/octet-stream";
-    slow.file = dir.File(L"big.bin");
-    slow.pausePerBlockMs = 60;
-    peer.SetReply("big.bin", slow);
+    WebServicePeer::Reply whole;
+    whole.contentType = "application/octet-stream";
+    whole.file = dir.File(L"big.bin");
+    WebServicePeer::Reply hanging = whole;
+    hanging.holdAfterBytes = 2 * 1024 * 1024;
+    peer.SetReply("big.bin", hanging);
     const PackageRecord bigRecord = MakeRecord("104", "大型游戏", Url(peer, "big.bin"), "2", "", Md5Hex(big));
     ASSERT_TRUE(SendRecord(window, bigRecord));
     const std::wstring partial = AnsiToWide(downloads + Ansi("大型游戏") + ".bin.tmp");
@@ -129,6 +131,7 @@ TEST(DownloaderProgramTest, DownloadsReportsInstallsAndFinishesAfterAHardKill) {
     ASSERT_TRUE(TerminateProcess(downloader.Get(), 9));
     WaitForSingleObject(downloader.Get(), 10000);
     EXPECT_LT(ReadFileBytes(partial).size(), bigSize);
+    peer.SetReply("big.bin", whole);
 
     ScopedHandle again = StartDownloader(folder);
     ProcessGuard againGuard{again};

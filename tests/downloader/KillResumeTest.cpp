@@ -56,7 +56,9 @@ TEST_P(KillResumeTest, KilledDownloadsComeBackAndFinishWithTheRightBytes) {
         WebServicePeer::Reply reply;
         reply.contentType = "application/octet-stream";
         reply.file = source;
-        reply.pausePerBlockMs = 60;  // about 4 MiB/s per file: the kill lands mid-way
+        // The line hangs after 2 MiB, so the kill lands mid-way however late
+        // a busy machine lets it come; the second run gets whole files.
+        reply.holdAfterBytes = 2 * 1024 * 1024;
         peer.SetReply("pkg" + std::to_string(i) + ".bin", reply);
         arguments += L" " + AnsiToWide(Url(peer, "pkg" + std::to_string(i) + ".bin")) + L" " +
                      AnsiToWide(Md5Hex(sources.back()));
@@ -80,6 +82,12 @@ TEST_P(KillResumeTest, KilledDownloadsComeBackAndFinishWithTheRightBytes) {
     }
     EXPECT_EQ(count, RowCount(dir.Path().substr(0, dir.Path().size() - 1)));
 
+    for (int i = 0; i < count; ++i) {
+        WebServicePeer::Reply whole;
+        whole.contentType = "application/octet-stream";
+        whole.file = dir.File(L"source" + std::to_wstring(i) + L".bin");
+        peer.SetReply("pkg" + std::to_string(i) + ".bin", whole);
+    }
     testsupport::ChildProcess second = StartRunner(arguments);
     ASSERT_TRUE(second.Started());
     EXPECT_EQ(0, second.WaitForExit(120000));

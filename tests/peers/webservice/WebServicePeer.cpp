@@ -287,7 +287,15 @@ void WebServicePeer::Answer(SOCKET client, const Request& request, const Reply& 
     if (!reply.file.empty()) in.seekg(first);
     long long sent = 0;
     while (sent < toSend && !stopping_) {
-        const size_t take = static_cast<size_t>(std::min<long long>(kBlock, toSend - sent));
+        long long left = toSend - sent;
+        if (reply.holdAfterBytes >= 0) {
+            if (sent >= reply.holdAfterBytes) {
+                StallWhileConnected(client, INFINITE);
+                break;
+            }
+            left = std::min(left, reply.holdAfterBytes - sent);
+        }
+        const size_t take = static_cast<size_t>(std::min<long long>(kBlock, left));
         const char* data = nullptr;
         if (reply.file.empty()) {
             data = reply.body.data() + first + sent;

@@ -41,6 +41,7 @@ public:
         long long lieExtraLength = 0;      // Content-Length claims this many bytes more than are sent
         unsigned stallAfterHeadersMs = 0;  // send the head, then nothing for this long (or until the client goes)
         unsigned pausePerBlockMs = 0;      // pause after every 256 KiB block of the body (a slow line)
+        long long holdAfterBytes = -1;     // send this many body bytes, then nothing until the client goes
         // Validators, sent with 200 and 206 when set. A request whose If-Range
         // names neither gets the whole body (200), as RFC 9110 has it.
         std::string etag;
