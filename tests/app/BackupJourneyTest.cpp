@@ -379,7 +379,10 @@ TEST_F(BackupFixture, AFailedCopyStopsTheRealPluginFromFlashingWithoutAsking) {
     }, 60000));
     uiharness::PumpFor(3000);
     PostMessageW(frame, kPrepareHelper, 0, 0);
-    ASSERT_TRUE(service->WaitForRequests(1));
+    // The first request follows the companion app's preparation (two aapt
+    // runs, the start on the phone) and the query thread's one-second pause:
+    // about 5.6 s on a busy machine, so the same budget as StartLinked's.
+    ASSERT_TRUE(service->WaitForRequests(1, 40000));
     uiharness::PumpFor(2000);
     adb.ClearRequests();
 
