@@ -123,6 +123,25 @@ TEST(Routing, ButtonDownAndUpPairOnThePressedControlEvenWhenTheMouseLeftIt) {
     EXPECT_EQ(a->Count(UIEVENT_BUTTONUP), 1);
 }
 
+// On a busy machine input can be queued before the window's first paint,
+// and the system hands queued input over before it asks for a paint: the
+// click must still reach the control laid out under it.
+TEST(Routing, AClickQueuedBeforeTheFirstPaintReachesTheControlUnderIt) {
+    HarnessWindow window;
+    CContainerUI* root = new CContainerUI;
+    RecordingControl* button = Placed(root, L"button", 100, 10, 150, 60);
+    ASSERT_TRUE(window.Manager().AttachRoot(root));
+    ::ShowWindow(window.Hwnd(), SW_SHOWNOACTIVATE);
+    const LPARAM at = MAKELPARAM(120, 30);
+    ::PostMessageW(window.Hwnd(), WM_MOUSEMOVE, 0, at);
+    ::PostMessageW(window.Hwnd(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(window.Hwnd(), WM_LBUTTONUP, 0, at);
+    ASSERT_EQ(window.PaintCount(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return button->Count(UIEVENT_BUTTONUP) == 1; }));
+    EXPECT_EQ(button->Count(UIEVENT_BUTTONDOWN), 1);
+    EXPECT_TRUE(RectIs(button->GetPos(), RECT{100, 10, 150, 60}));
+}
+
 TEST(Routing, CloseWhilePressedReleasesThePressedControlAndLeavesTheHoverOne) {
     HarnessWindow window;
     CContainerUI* root = new CContainerUI;

@@ -434,6 +434,12 @@ bool CPaintManagerUI::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam,
     // Queued notifications go out first; their consumption never swallows
     // the message being handled.
     DeliverQueuedNotifications();
+    // Pointer input is hit-tested against the layout about to be painted: on
+    // a busy machine a click can be queued before the window's first paint,
+    // and the system hands queued input over before it asks for a paint.
+    if (m_pRoot && ((message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) || message == WM_SETCURSOR ||
+                    message == WM_CONTEXTMENU))
+        LayoutTree();
 
     if (AskFilters(m_aMessageFilters, message, wParam, lParam, result)) return true;
 
