@@ -49,17 +49,19 @@ TEST_P(KillResumeTest, KilledDownloadsComeBackAndFinishWithTheRightBytes) {
     ScratchDir dir;
     std::wstring arguments = L"\"" + dir.Path().substr(0, dir.Path().size() - 1) + L"\"";
     std::vector<std::string> sources;
+    std::vector<WebServicePeer::Reply> wholes;
     for (int i = 0; i < count; ++i) {
         sources.push_back(SourceBytes(kFileSize, 100 + i));
         const std::wstring source = dir.File(L"source" + std::to_wstring(i) + L".bin");
         WriteFileBytes(source, sources.back());
-        WebServicePeer::Reply reply;
-        reply.contentType = "application/octet-stream";
-        reply.file = source;
+        WebServicePeer::Reply& whole = wholes.emplace_back();
+        whole.contentType = "application/octet-stream";
+        whole.file = source;
         // The line hangs after 2 MiB, so the kill lands mid-way however late
         // a busy machine lets it come; the second run gets whole files.
-        reply.holdAfterBytes = 2 * 1024 * 1024;
-        peer.SetReply("pkg" + std::to_string(i) + ".bin", reply);
+        WebServicePeer::Reply hanging = whole;
+        hanging.holdAfterBytes = 2 * 1024 * 1024;
+        peer.SetReply("pkg" + std::to_string(i) + ".bin", hanging);
         arguments += L" " + AnsiToWide(Url(peer, "pkg" + std::to_string(i) + ".bin")) + L" " +
                      AnsiToWide(Md5Hex(sources.back()));
     }
@@ -82,12 +84,7 @@ TEST_P(KillResumeTest, KilledDownloadsComeBackAndFinishWithTheRightBytes) {
     }
     EXPECT_EQ(count, RowCount(dir.Path().substr(0, dir.Path().size() - 1)));
 
-    for (int i = 0; i < count; ++i) {
-        WebServicePeer::Reply whole;
-        whole.contentType = "application/octet-stream";
-        whole.file = dir.File(L"source" + std::to_wstring(i) + L".bin");
-        peer.SetReply("pkg" + std::to_string(i) + ".bin", whole);
-    }
+    for (int i = 0; i < count; ++i) peer.SetReply("pkg" + std::to_string(i) + ".bin", wholes[i]);
     testsupport::ChildProcess second = StartRunner(arguments);
     ASSERT_TRUE(second.Started());
     EXPECT_EQ(0, second.WaitForExit(120000));
