@@ -43,8 +43,9 @@ bool ListIsUtf8(const std::vector<std::string_view>& texts) {
 }
 
 bool ReadFileBytes(const std::wstring& file, std::string& bytes) {
-    ScopedHandle handle(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Sharing deletion lets a save replace the list while it is being read.
+    ScopedHandle handle(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) return false;
     LARGE_INTEGER size = {};
     if (!::GetFileSizeEx(handle.Get(), &size) || size.QuadPart > (64 << 20)) return false;
@@ -53,6 +54,10 @@ bool ReadFileBytes(const std::wstring& file, std::string& bytes) {
     return bytes.empty() || (::ReadFile(handle.Get(), &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr) &&
                              read == bytes.size());
 }
+
+// How long a save waits for a list another program holds: 40 x 50 ms.
+constexpr int kReplaceAttempts = 40;
+constexpr DWORD kReplacePauseMs = 50;
 
 // Writes beside the list, then moves the new file over it.
 bool ReplaceFileContent(const std::wstring& file, const std::string& content) {
@@ -69,7 +74,18 @@ bool ReplaceFileContent(const std::wstring& file, const std::string& content) {
             return false;
         }
     }
-    if (::MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    // Another program reading the list (a virus scanner, an indexer) holds it
+    // for a moment and the system refuses to replace it meanwhile; giving up
+    // at once would lose the new entry of a backup that did succeed.
+    for (int attempt = 0;; ++attempt) {
+        if (::MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = ::GetLastError();
+        const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+                          error == ERROR_LOCK_VIOLATION;
+        if (!held || attempt == kReplaceAttempts) break;
+        ::Sleep(kReplacePauseMs);
+    }
     ::DeleteFileW(temporary.c_str());
     return false;
 }

@@ -1,6 +1,8 @@
 // The list of backups on this PC: what a new list and an appended entry look
 // like on disk, texts in the ANSI code page and older UTF-8 files, the existence mask by item
 // bit, deletion by time, and damaged or missing lists left untouched.
+#include <windows.h>
+
 #include "TestPaths.h"
 #include "backup/BackupListFile.h"
 #include "win32/TextConvert.h"
@@ -8,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -129,6 +133,40 @@ TEST(BackupListFile, MissingEmptyOrDamagedListsAreNeitherReadNorOverwritten) {
         if (c.content) EXPECT_EQ(testsupport::ReadFileBytes(list), c.content);
         EXPECT_FALSE(testsupport::PathExists(list + L".tmp"));
     }
+}
+
+// A reader that does not share deletion (a virus scanner, an indexer, a
+// program polling the list) blocks replacing the file while it holds it.
+TEST(BackupListFile, AnEntryWaitsForAReaderToLetGoAndIsNotLostToIt) {
+    testsupport::ScratchDir dir;
+    const std::wstring list = dir.File(L"DataBackRes.xml");
+    ASSERT_TRUE(CreateBackupList(list));
+    auto holdFor = [&](DWORD milliseconds) {
+        HANDLE reader = ::CreateFileW(list.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(reader, INVALID_HANDLE_VALUE);
+        return std::thread([reader, milliseconds] {
+            ::Sleep(milliseconds);
+            ::CloseHandle(reader);
+        });
+    };
+
+    std::thread brief = holdFor(300);
+    EXPECT_TRUE(AppendBackupRecord(list, MakeBackupRecord(kStamp, kPhoneAnsi, "C:\\backup\\" + kStamp)));
+    brief.join();
+    std::vector<BackupRecord> records;
+    ASSERT_TRUE(LoadBackupList(list, records));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(Field(records[0].time), kStamp);
+
+    // Held for longer than a save waits: the save fails, says so, and leaves
+    // the list as it was and nothing beside it.
+    const std::string before = testsupport::ReadFileBytes(list);
+    std::thread stubborn = holdFor(4000);
+    EXPECT_FALSE(AppendBackupRecord(list, MakeBackupRecord("2026-12-11-08-00-00", kPhoneAnsi, "C:\\b")));
+    stubborn.join();
+    EXPECT_EQ(testsupport::ReadFileBytes(list), before);
+    EXPECT_FALSE(testsupport::PathExists(list + L".tmp"));
 }
 
 TEST(BackupListFile, LongTextsAreCutAtAWholeCharacter) {
