@@ -221,9 +221,11 @@ TEST_F(BackupFixture, BackUpThroughTheWindowThenRestoreBitForBit) {
         for (POINT option : kOptionPoints) Click(window, option);  // enabled only for counts above 0
         Screenshot(window, L"databackup-chosen.png");
         Click(window, kBackupRun);
-        ASSERT_TRUE(uiharness::PumpUntil([&] {
+        const bool listed = uiharness::PumpUntil([&] {
             return !app->LastStamp().empty() && ListFile().find(app->LastStamp()) != std::string::npos;
-        }, 60000));
+        }, 60000);
+        if (!listed) Screenshot(window, L"databackup-not-listed.png");  // what the window showed instead
+        ASSERT_TRUE(listed) << "phone asked: " << ::testing::PrintToString(service->Requests());
         const std::string stamp = app->LastStamp();
         EXPECT_EQ("backup_7", service->Requests().back());
         const std::wstring base = folder + L"\\" + AnsiToWide(stamp) + L"\\" + AnsiToWide(stamp);
