@@ -1,6 +1,9 @@
 #include "win32/ProcessLauncher.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -29,6 +32,45 @@ private:
     bool wasInheritable_ = true;
 };
 
+// The list of the only handles a child may inherit. Handles are inheritable
+// by default in places (every socket is), so without the list a child would
+// take those along too: a listening socket taken by a long-lived child (the
+// adb server) keeps its port after the caller has closed it.
+class InheritOnly {
+public:
+    explicit InheritOnly(std::initializer_list<HANDLE> candidates) {
+        for (HANDLE handle : candidates)
+            if (ScopedHandle::IsValid(handle) && std::find(handles_.begin(), handles_.end(), handle) == handles_.end())
+                handles_.push_back(handle);
+        if (handles_.empty()) return;
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage_.resize(size);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+        if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+        if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                       handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+            DeleteProcThreadAttributeList(list);
+            return;
+        }
+        list_ = list;
+    }
+    ~InheritOnly() {
+        if (list_) DeleteProcThreadAttributeList(list_);
+    }
+    InheritOnly(const InheritOnly&) = delete;
+    InheritOnly& operator=(const InheritOnly&) = delete;
+
+    bool Empty() const { return handles_.empty(); }
+    // Null when the list could not be made: the handles then go without it.
+    LPPROC_THREAD_ATTRIBUTE_LIST List() const { return list_; }
+
+private:
+    std::vector<HANDLE> handles_;
+    std::vector<unsigned char> storage_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
 }  // namespace
 
 ScopedHandle LaunchProcess(const ProcessLaunch& launch) {
@@ -38,15 +80,21 @@ ScopedHandle LaunchProcess(const ProcessLaunch& launch) {
     }
     std::wstring commandLine = launch.commandLine;  // CreateProcessW may write into it
 
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = launch.input;
-    startup.hStdOutput = launch.output;
-    startup.hStdError = launch.error;
+    STARTUPINFOEXW startup = {};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = launch.input;
+    startup.StartupInfo.hStdOutput = launch.output;
+    startup.StartupInfo.hStdError = launch.error;
     if (launch.hideWindow) {
-        startup.dwFlags |= STARTF_USESHOWWINDOW;
-        startup.wShowWindow = SW_HIDE;
+        startup.StartupInfo.dwFlags |= STARTF_USESHOWWINDOW;
+        startup.StartupInfo.wShowWindow = SW_HIDE;
+    }
+    const InheritOnly inherit{launch.input, launch.output, launch.error};
+    DWORD flags = launch.creationFlags;
+    if (inherit.List()) {
+        startup.lpAttributeList = inherit.List();
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
 
     PROCESS_INFORMATION process = {};
@@ -56,8 +104,8 @@ ScopedHandle LaunchProcess(const ProcessLaunch& launch) {
         // The same handle may serve twice (output and error); the first guard
         // remembers its flag, the second finds it already inheritable.
         InheritableForNow input(launch.input), output(launch.output), error(launch.error);
-        started = CreateProcessW(launch.application, commandLine.data(), nullptr, nullptr, TRUE,
-                                 launch.creationFlags, nullptr, nullptr, &startup, &process);
+        started = CreateProcessW(launch.application, commandLine.data(), nullptr, nullptr, !inherit.Empty(), flags,
+                                 nullptr, nullptr, &startup.StartupInfo, &process);
     }
     if (!started) return {};
     CloseHandle(process.hThread);

@@ -1,9 +1,10 @@
 // The one way the suite starts a child process with redirected standard
-// handles. Handle inheritance is process-wide: while one child is created
-// with inheritance on, every inheritable handle of the process goes with it.
-// So the launcher makes the child's own standard handles inheritable only
-// for the moment of its creation, under one lock every launch takes; a pipe
-// end meant for one child never reaches another started at the same time.
+// handles. The child inherits its standard handles and nothing else: they
+// are named as its only inheritable handles, so no socket or other handle of
+// the caller goes with it. The launcher also makes those handles inheritable
+// only for the moment of the child's creation, under one lock every launch
+// takes; a pipe end meant for one child never reaches another started at the
+// same time.
 #pragma once
 
 #include <windows.h>
