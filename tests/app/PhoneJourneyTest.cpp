@@ -243,7 +243,8 @@ TEST_F(JourneyFixture, LocalRequestsReachTheDownloaderAndInstallRequestsThePlugi
         got += n;
     }
     closesocket(s);
-    EXPECT_EQ(request, echo);
+    // The program's log says whether its server started.
+    EXPECT_EQ(request, echo) << testsupport::ReadFileBytes(dir.File(L"log\\frame.log"));
     ASSERT_TRUE(uiharness::PumpUntil([&] { return !DownloaderLines().empty(); }, 10000));
     EXPECT_EQ(u8"|应用|http://127.0.0.1/a.apk||7|1r|||-1|0", DownloaderLines().back());
 
