@@ -22,8 +22,38 @@ cd "$TEST_BUILD_DIR"
 # programs that needed the second run are listed at the end, so a flaky test
 # is seen and mended rather than hidden.
 log="$(mktemp)"
+# A program a test started that outlives the test keeps the test's output
+# open, and CTest then waits for it until the time-out. The watch notes every
+# Windows program of this session, other than the tests and Wine's own, that
+# has run for four minutes, so a time-out names what held it.
+lingering="$(mktemp)"
+(
+    while sleep 20; do
+        ps -eo pid=,etimes=,args= | while read -r pid seconds args; do
+            [ "$seconds" -ge 240 ] || continue
+            case "$args" in
+                *.exe*) ;;
+                *) continue ;;
+            esac
+            case "$args" in
+                *_test.exe* | *system32\\services.exe* | *system32\\winedevice.exe* | *system32\\plugplay.exe* | \
+                    *system32\\svchost.exe* | *system32\\rpcss.exe* | *"explorer.exe /desktop"* | \
+                    *"cmd.exe /q /k"* | *"start.exe /exec cmd.exe /q"*) continue ;;
+            esac
+            tr '\0' '\n' 2>/dev/null <"/proc/$pid/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+            grep -qF " $pid " "$lingering" 2>/dev/null || echo "$(date +%T) $pid $args" >>"$lingering"
+        done
+    done
+) >/dev/null 2>&1 </dev/null &
+watcher=$!
 status=0
 ctest --output-on-failure --repeat until-pass:2 -j "$(nproc)" "$@" 2>&1 | tee "$log" || status=$?
+kill "$watcher" 2>/dev/null || true
+if grep -q '\*\*\*Timeout' "$log" && [ -s "$lingering" ]; then
+    echo "Windows programs that ran four minutes or more besides the tests (seen at, process, command):"
+    sed 's/^/  /' "$lingering"
+fi
+rm -f "$lingering"
 retried=$(awk '
     match($0, /Test +#[0-9]+: [^ ]+/) {
         name = substr($0, RSTART, RLENGTH); sub(/.*: /, "", name)
