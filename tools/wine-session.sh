@@ -18,11 +18,13 @@ wine_env() {
     # Xvfb has no compositing manager: layered window shadows would show black.
     export TORVANIK_WINDOW_SHADOW=off
     if [ -f "$1/CMakeCache.txt" ] && grep -q 'mingw-x86_64' "$1/CMakeCache.txt"; then
-        WINE_LOADER=/usr/lib/wine/wine64
+        WINE_REAL_LOADER=/usr/lib/wine/wine64
     else
-        WINE_LOADER=/usr/lib/wine/wine
+        WINE_REAL_LOADER=/usr/lib/wine/wine
     fi
-    export WINE_LOADER
+    # Every Windows program of a session starts through this.
+    WINE_LOADER="$TORVANIK_ROOT/tools/wine-loader"
+    export WINE_REAL_LOADER WINE_LOADER
 }
 
 # The number of a display no one has: neither an X server's lock file nor its
