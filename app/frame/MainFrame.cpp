@@ -187,7 +187,9 @@ void VOvoduReridOro::StartAfterFirstPaint() {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) PostQuitMessage(0);
     localServer_.SetTargetWindow(m_hWnd);
-    if (!localServer_.Start()) LOG4CPLUS_WARN(FrameLogger(), LOG4CPLUS_TEXT("The local request server did not start"));
+    if (!localServer_.Start())
+        LOG4CPLUS_WARN(FrameLogger(), LOG4CPLUS_TEXT("The local request server did not start, error ")
+                                          << WSAGetLastError() << LOG4CPLUS_TEXT(" on port ") << localServer_.Port());
     OutputDebugStringA("PNT VOvoduReridOro::Ini IOCPBegin");
 }
 

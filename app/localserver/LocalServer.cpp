@@ -91,7 +91,12 @@ bool LocalServer::Start() {
             ok = PostAccept(accepts_.back().get());
         }
     }
-    if (!ok) Stop();
+    if (!ok) {
+        // What failed (a port another program holds, say) outlives the clean-up.
+        const int error = WSAGetLastError();
+        Stop();
+        WSASetLastError(error);
+    }
     return ok;
 }
 

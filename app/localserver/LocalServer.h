@@ -46,7 +46,8 @@ public:
     void SetIdleTimeout(DWORD milliseconds) { idleTimeoutMs_ = milliseconds; }
 
     // Listens on 127.0.0.1 with the accepts posted; false (and everything
-    // released) when any step fails. Winsock must be started.
+    // released, WSAGetLastError() telling why) when any step fails. Winsock
+    // must be started.
     bool Start();
     // Ends the workers and closes every connection; safe to call again. The
     // calling thread keeps answering sent messages while it waits, so a

@@ -179,6 +179,19 @@ TEST_F(LocalServerFixture, StopClosesOpenConnectionsAndASecondStopDoesNothing) {
     EXPECT_EQ(INVALID_SOCKET, Connect(server.Port()));
 }
 
+TEST_F(LocalServerFixture, ASecondServerOnATakenPortFailsAndSaysWhy) {
+    LocalServer second;
+    second.SetPort(server.Port());
+    EXPECT_FALSE(second.Start());
+    EXPECT_EQ(WSAEADDRINUSE, WSAGetLastError());
+    EXPECT_FALSE(second.Running());
+    // The first one still serves.
+    SOCKET s = Connect(server.Port());
+    ASSERT_NE(INVALID_SOCKET, s);
+    EXPECT_EQ("x", Exchange(s, "x"));
+    closesocket(s);
+}
+
 TEST(LocalServerIdle, ASilenceCountsOnlyWhenItIsLongerThanTheTimeOutAndNotInTheFuture) {
     const struct {
         DWORD now, lastActive, timeout;
