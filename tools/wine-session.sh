@@ -22,9 +22,14 @@ wine_env() {
     else
         WINE_REAL_LOADER=/usr/lib/wine/wine
     fi
-    # Every Windows program of a session starts through this.
+    # Every Windows program of a session starts through this. A container
+    # may forbid changing the process's personality; Wine then starts as is.
     WINE_LOADER="$TORVANIK_ROOT/tools/wine-loader"
-    export WINE_REAL_LOADER WINE_LOADER
+    if [ -z "${WINE_FIXED_LAYOUT:-}" ]; then
+        WINE_FIXED_LAYOUT=0
+        if setarch -R true >/dev/null 2>&1; then WINE_FIXED_LAYOUT=1; fi
+    fi
+    export WINE_REAL_LOADER WINE_LOADER WINE_FIXED_LAYOUT
 }
 
 # The number of a display no one has: neither an X server's lock file nor its
