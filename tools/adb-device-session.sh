@@ -18,15 +18,15 @@ adb_device_start() {
     for _ in $(seq 1 100); do grep -q listening "$work/device.out" 2>/dev/null && break; sleep 0.05; done
     port=$(awk '/listening on/ {print $3}' "$work/device.out")
     [ -n "$port" ] || { echo "the scripted device did not start"; return 1; }
-    # The server's C heap keeps the memory it frees. Each packet it reads from
-    # a client is a fresh 1 MiB block freed by its writer thread, and when
-    # the next one is taken before the last is freed (a matter of which thread
-    # the scheduler runs first) glibc trims 2 MiB off the heap and the next
-    # packets fault it in again, page by page, inside the server's socket
-    # reads: up to 30,000 faults and twice the server's CPU time per 256 MiB
-    # push, which then measures the scheduler rather than the client. The
-    # thresholds are fixed, so 1 MiB blocks also come from the heap, not
-    # from fresh mappings.
+    # The server starts with its C heap told to keep the memory it frees.
+    # Each packet it reads from a client is a fresh 1 MiB block freed by its
+    # writer thread; by default, when the next one is taken before the last
+    # is freed (a matter of which thread the scheduler runs first), glibc
+    # trims 2 MiB off the heap and the next packets fault it in again, page
+    # by page, inside the server's socket reads: up to 30,000 faults and
+    # twice the server's CPU time per 256 MiB push, which then measures the
+    # scheduler rather than the client. The mmap threshold is fixed too, so
+    # 1 MiB blocks come from the heap, not from fresh mappings.
     GLIBC_TUNABLES=glibc.malloc.mmap_threshold=4194304:glibc.malloc.trim_threshold=268435456 \
         adb start-server >/dev/null 2>&1
     adb connect "127.0.0.1:$port" >/dev/null
