@@ -130,13 +130,19 @@ TEST(SqlWrapper, ErrorsNameTheirCode) {
     }
 }
 
-TEST(SqlWrapper, QueryServesTypedValuesByName) {
-    ScratchDir dir;
-    CppSQLite3DB db;
-    db.Open(WideToUtf8(dir.File(L"q.db")).c_str());
+// Opens a database in `dir` holding the table t: a row of each type, then a
+// row of NULLs.
+void OpenTypedRows(CppSQLite3DB& db, const ScratchDir& dir) {
+    db.Open(WideToUtf8(dir.File(L"typed.db")).c_str());
     db.Execute("CREATE TABLE t (name TEXT, size INTEGER, big INTEGER, ratio REAL, data BLOB)");
     db.Execute("INSERT INTO t VALUES ('a', 12, 5000000000, 0.5, x'00FF01')");
     db.Execute("INSERT INTO t VALUES (NULL, NULL, NULL, NULL, NULL)");
+}
+
+TEST(SqlWrapper, QueryServesTypedValuesByName) {
+    ScratchDir dir;
+    CppSQLite3DB db;
+    OpenTypedRows(db, dir);
     CppSQLite3Query row = db.Query("SELECT * FROM t ORDER BY rowid");
     EXPECT_FALSE(row.FieldIsNull("name"));
     EXPECT_STREQ("a", row.GetText("name"));
@@ -219,13 +225,10 @@ TEST(SqlWrapper, MemoryThatCannotBeHadIsTheWrappersError) {
 TEST(SqlWrapper, ResultTableServesTypedValuesByIndexAndName) {
     ScratchDir dir;
     CppSQLite3DB db;
-    db.Open(WideToUtf8(dir.File(L"t.db")).c_str());
-    db.Execute("CREATE TABLE t (name TEXT, size INTEGER, big INTEGER, ratio REAL)");
-    db.Execute("INSERT INTO t VALUES ('a', 12, 5000000000, 0.5)");
-    db.Execute("INSERT INTO t VALUES (NULL, NULL, NULL, NULL)");
+    OpenTypedRows(db, dir);
     CppSQLite3Table table = db.GetTable("SELECT * FROM t ORDER BY rowid");
     ASSERT_EQ(2, table.NumRows());
-    ASSERT_EQ(4, table.NumFields());
+    ASSERT_EQ(5, table.NumFields());
     EXPECT_EQ(2, table.FieldIndex("big"));
     EXPECT_STREQ("a", table.GetText(0));
     EXPECT_STREQ("a", table.GetText("name"));

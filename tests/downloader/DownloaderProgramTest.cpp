@@ -22,17 +22,25 @@ using namespace downloadertest;
 
 namespace {
 
+// The program copied into "DownModule\" of a scratch folder, the stand-in
+// main window it reports to and the server it downloads from.
+class DownloaderProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(CopyDownloaderProgram(folder)); }
+
+    MainWindowStandIn mainWindow;
+    ScratchDir dir;
+    const std::wstring folder = dir.Path() + L"DownModule\\";
+    WebServicePeer peer;
+};
+
 const PackageRecord* InstallRequest(const MainWindowStandIn& main) {
     for (const PackageRecord& record : main.records)
         if (HasInstallMarker(record)) return &record;
     return nullptr;
 }
 
-TEST(DownloaderProgramTest, ASecondInstanceReturnsAtOnceAndTheFirstEndsSoonAfterTheMainWindow) {
-    MainWindowStandIn mainWindow;
-    ScratchDir dir;
-    const std::wstring folder = dir.Path() + L"DownModule\\";
-    ASSERT_TRUE(CopyDownloaderProgram(folder));
+TEST_F(DownloaderProgramTest, ASecondInstanceReturnsAtOnceAndTheFirstEndsSoonAfterTheMainWindow) {
     ScopedHandle first = StartDownloader(folder);
     ProcessGuard firstGuard{first};
     ASSERT_NE(nullptr, WaitForDownloaderWindow(first));
@@ -57,12 +65,7 @@ TEST(DownloaderProgramTest, ASecondInstanceReturnsAtOnceAndTheFirstEndsSoonAfter
 // at each start, the failure line of a package given up after its three
 // attempts (its name as UTF-8, the file's encoding), nothing for a package
 // that came down.
-TEST(DownloaderProgramTest, LogsEachStartAndEachPackageGivenUp) {
-    MainWindowStandIn mainWindow;
-    ScratchDir dir;
-    const std::wstring folder = dir.Path() + L"DownModule\\";
-    ASSERT_TRUE(CopyDownloaderProgram(folder));
-    WebServicePeer peer;
+TEST_F(DownloaderProgramTest, LogsEachStartAndEachPackageGivenUp) {
     const std::string bytes = SourceBytes(64 * 1024, 3);
     WriteFileBytes(dir.File(L"good.apk"), bytes);
     peer.ServeFile("good.apk", dir.File(L"good.apk"));
@@ -98,12 +101,7 @@ TEST(DownloaderProgramTest, LogsEachStartAndEachPackageGivenUp) {
     EXPECT_EQ(0, count("下载出错")) << log;
 }
 
-TEST(DownloaderProgramTest, DownloadsReportsInstallsAndFinishesAfterAHardKill) {
-    MainWindowStandIn mainWindow;
-    ScratchDir dir;
-    const std::wstring folder = dir.Path() + L"DownModule\\";
-    ASSERT_TRUE(CopyDownloaderProgram(folder));
-    WebServicePeer peer;
+TEST_F(DownloaderProgramTest, DownloadsReportsInstallsAndFinishesAfterAHardKill) {
     struct Package {
         const char* id;
         const char* name;
