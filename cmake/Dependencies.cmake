@@ -36,7 +36,10 @@ foreach(_kind EXE SHARED MODULE)
   endif()
 endforeach()
 
-# The runtime DLLs of this compiler, copied into the bin folder.
+# The runtime DLLs of this compiler, placed in the bin folder without what
+# only a debugger reads (libstdc++ carries 19 MB of it, which every
+# installation and update package would ship). SOURCE_DATE_EPOCH fixes the
+# stamp strip writes into the image, so every build places the same bytes.
 set(TORVANIK_RUNTIME_DLLS)
 foreach(_dll libgcc_s_dw2-1.dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_dll}
@@ -46,15 +49,18 @@ foreach(_dll libgcc_s_dw2-1.dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread
     list(APPEND TORVANIK_RUNTIME_DLLS ${_path})
   endif()
 endforeach()
-set(_runtime_in_bin)
+set(TORVANIK_RUNTIME_DLLS_IN_BIN)
 foreach(_dll IN LISTS TORVANIK_RUNTIME_DLLS)
   get_filename_component(_name ${_dll} NAME)
   add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/bin/${_name}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_dll} ${CMAKE_BINARY_DIR}/bin/${_name}
-    DEPENDS ${_dll})
-  list(APPEND _runtime_in_bin ${CMAKE_BINARY_DIR}/bin/${_name})
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bin
+    COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+            ${CMAKE_STRIP} --strip-unneeded -o ${CMAKE_BINARY_DIR}/bin/${_name} ${_dll}
+    DEPENDS ${_dll}
+    VERBATIM)
+  list(APPEND TORVANIK_RUNTIME_DLLS_IN_BIN ${CMAKE_BINARY_DIR}/bin/${_name})
 endforeach()
-add_custom_target(runtime_dlls DEPENDS ${_runtime_in_bin})
+add_custom_target(runtime_dlls DEPENDS ${TORVANIK_RUNTIME_DLLS_IN_BIN})
 
 # torvanik_shared_runtime(<target>...): links the targets against the runtime
 # DLLs, which lie beside them in the bin folder.

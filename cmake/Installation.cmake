@@ -28,11 +28,13 @@ installation_place(UiLib_u .)
 installation_place(Brevlin .)
 installation_place(Quellart .)
 installation_place(Pellarine DownModule Pellarine_u.exe)
-# The SQLite library with the compiler's runtime DLLs it shares with its callers.
+# The SQLite library with the compiler's runtime DLLs it shares with its
+# callers, as the bin folder holds them (stripped).
 installation_place(Ostrune .)
-foreach(_dll IN LISTS TORVANIK_RUNTIME_DLLS)
+foreach(_dll IN LISTS TORVANIK_RUNTIME_DLLS_IN_BIN)
   list(APPEND _commands COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_dll} ${_inst}/)
 endforeach()
+list(APPEND _depends runtime_dlls)
 installation_place(UiLib_u DownModule)
 # Stand-ins for third-party pieces.
 installation_place(wke_standin .)

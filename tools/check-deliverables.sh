@@ -13,7 +13,10 @@ bin="$1"
 table="${2:-$here/deliverables.txt}"
 objdump=i686-w64-mingw32-objdump
 compiler=i686-w64-mingw32-g++-posix
+strip=i686-w64-mingw32-strip
 installation="$bin/../installation"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
 status=0
 fail() { echo "FAIL: $*"; status=1; }
 
@@ -147,9 +150,13 @@ check_line() {
             ! grep -qE '\(sec +[1-9][0-9]*\).* __Unwind_Find_FDE$' <<<"$value" ||
                 fail "$file carries an unwinder of its own" ;;
         runtime)
-            # One of the compiler's runtime DLLs, shipped as the compiler has it.
+            # One of the compiler's runtime DLLs, shipped as the compiler has
+            # it less what only a debugger reads (the build strips it so).
+            value=$($objdump -h "$image" | awk '$2 ~ /^\.z?debug/ {printf "%s%s", sep, $2; sep = " "}')
+            [ -z "$value" ] || fail "$file carries debug sections: $value"
             value=$($compiler -print-file-name="$file")
-            [ -f "$value" ] && cmp -s "$value" "$image" || fail "$file is not the compiler's own $file"
+            [ -f "$value" ] && SOURCE_DATE_EPOCH=0 $strip --strip-unneeded -o "$scratch/$file" "$value" &&
+                cmp -s "$scratch/$file" "$image" || fail "$file is not the compiler's own $file, stripped"
             for bare in $(runtime_imports "$image"); do
                 grep -qxF -e "$bare" <<<"$runtime_files" || fail "$file needs $bare, which the table does not allow"
             done ;;

@@ -116,6 +116,8 @@ int CppSQLite3Query::FieldDataType(int column) const {
 
 bool CppSQLite3Query::FieldIsNull(int column) const { return FieldDataType(column) == SQLITE_NULL; }
 
+bool CppSQLite3Query::FieldIsNull(const char* name) const { return FieldIsNull(FieldIndex(name)); }
+
 const char* CppSQLite3Query::GetText(int column, const char* nullValue) const {
     if (FieldIsNull(column)) return nullValue;
     return reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
@@ -137,6 +139,29 @@ const unsigned char* CppSQLite3Query::GetBlob(int column, int& length) const {
     CheckColumn(column);
     length = sqlite3_column_bytes(statement_, column);
     return static_cast<const unsigned char*>(sqlite3_column_blob(statement_, column));
+}
+
+const char* CppSQLite3Query::GetText(const char* name, const char* nullValue) const {
+    return GetText(FieldIndex(name), nullValue);
+}
+
+int CppSQLite3Query::GetInt(const char* name, int nullValue) const { return GetInt(FieldIndex(name), nullValue); }
+
+int64_t CppSQLite3Query::GetInt64(const char* name, int64_t nullValue) const {
+    return GetInt64(FieldIndex(name), nullValue);
+}
+
+double CppSQLite3Query::GetFloat(const char* name, double nullValue) const {
+    return GetFloat(FieldIndex(name), nullValue);
+}
+
+const unsigned char* CppSQLite3Query::GetBlob(const char* name, int& length) const {
+    return GetBlob(FieldIndex(name), length);
+}
+
+bool CppSQLite3Query::AtEnd() const {
+    CheckStatement();
+    return atEnd_;
 }
 
 void CppSQLite3Query::NextRow() {
@@ -370,6 +395,7 @@ const char* CppSQLite3Buffer::Format(const char* format, ...) {
     va_start(args, format);
     text_ = sqlite3_vmprintf(format, args);
     va_end(args);
+    if (text_ == nullptr) Fail(CPPSQLITE_ERROR, "Cannot allocate memory");
     return Text();
 }
 

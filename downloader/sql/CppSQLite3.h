@@ -42,14 +42,22 @@ public:
     const char* FieldDeclType(int column) const;
     int FieldDataType(int column) const;
     bool FieldIsNull(int column) const;
+    bool FieldIsNull(const char* name) const;
 
+    // The current row's values; the given value for NULL. A name that is no
+    // column of the result throws "Invalid field name requested".
     const char* GetText(int column, const char* nullValue = "") const;
+    const char* GetText(const char* name, const char* nullValue = "") const;
     int GetInt(int column, int nullValue = 0) const;
+    int GetInt(const char* name, int nullValue = 0) const;
     int64_t GetInt64(int column, int64_t nullValue = 0) const;
+    int64_t GetInt64(const char* name, int64_t nullValue = 0) const;
     double GetFloat(int column, double nullValue = 0.0) const;
+    double GetFloat(const char* name, double nullValue = 0.0) const;
     const unsigned char* GetBlob(int column, int& length) const;
+    const unsigned char* GetBlob(const char* name, int& length) const;
 
-    bool AtEnd() const { return atEnd_; }
+    bool AtEnd() const;
     void NextRow();
     void Finalize() noexcept;
 
@@ -135,6 +143,7 @@ private:
 class CppSQLite3Buffer {
 public:
     ~CppSQLite3Buffer() { Clear(); }
+    // Throws "Cannot allocate memory" when SQLite cannot hold the text.
     const char* Format(const char* format, ...);
     void Clear();
     const char* Text() const { return text_ != nullptr ? text_ : ""; }
@@ -147,6 +156,8 @@ private:
 // historical binary encoding: a first byte e, then every byte minus e, with
 // 0, 1 and '\'' escaped as 1 followed by the value plus one. The encoded
 // form takes at most length * 257 / 254 + 3 bytes with its terminator.
+// Data whose buffer cannot be had (also data whose encoded form would pass
+// the largest int) throws "Cannot allocate memory".
 class CppSQLite3Binary {
 public:
     void SetBinary(const unsigned char* data, int length);

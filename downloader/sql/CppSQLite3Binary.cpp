@@ -1,6 +1,28 @@
 #include "sql/CppSQLite3.h"
 
+#include <climits>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+// The longest data whose encoded form, terminator included, still fits an int.
+constexpr int kMaxBinaryLength = static_cast<int>((static_cast<int64_t>(INT_MAX) - 3) * 254 / 257);
+
+[[noreturn]] void FailAllocation() { throw CppSQLite3Exception(CPPSQLITE_ERROR, "Cannot allocate memory"); }
+
+// `size` zero bytes, or the wrapper's own error when they cannot be had.
+std::vector<unsigned char> Allocate(size_t size) {
+    try {
+        return std::vector<unsigned char>(size, 0);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    FailAllocation();
+}
+
+}  // namespace
 
 int CppSQLite3Binary::Encode(const unsigned char* data, int length, unsigned char* out) {
     if (length <= 0 || data == nullptr) {
@@ -56,7 +78,8 @@ int CppSQLite3Binary::Decode(const unsigned char* text, unsigned char* out) {
 
 void CppSQLite3Binary::SetBinary(const unsigned char* data, int length) {
     if (length < 0) length = 0;
-    buffer_.assign(static_cast<size_t>(length) + 1, 0);
+    if (length > kMaxBinaryLength) FailAllocation();
+    buffer_ = Allocate(static_cast<size_t>(length) + 1);
     if (length > 0) std::memcpy(buffer_.data(), data, static_cast<size_t>(length));
     binaryLength_ = length;
     encoded_ = false;
@@ -64,7 +87,8 @@ void CppSQLite3Binary::SetBinary(const unsigned char* data, int length) {
 
 void CppSQLite3Binary::SetEncoded(const unsigned char* text) {
     const size_t length = text != nullptr ? std::strlen(reinterpret_cast<const char*>(text)) : 0;
-    buffer_.assign(length + 1, 0);
+    if (length >= static_cast<size_t>(INT_MAX)) FailAllocation();  // its decoded length is an int
+    buffer_ = Allocate(length + 1);
     if (length > 0) std::memcpy(buffer_.data(), text, length);
     binaryLength_ = 0;
     encoded_ = true;
@@ -73,7 +97,7 @@ void CppSQLite3Binary::SetEncoded(const unsigned char* text) {
 const unsigned char* CppSQLite3Binary::GetEncoded() {
     if (!encoded_) {
         const unsigned char* data = buffer_.empty() ? nullptr : buffer_.data();
-        std::vector<unsigned char> text(static_cast<size_t>(Encode(data, binaryLength_, nullptr)) + 1);
+        std::vector<unsigned char> text = Allocate(static_cast<size_t>(Encode(data, binaryLength_, nullptr)) + 1);
         Encode(data, binaryLength_, text.data());
         buffer_.swap(text);
         encoded_ = true;
@@ -83,7 +107,7 @@ const unsigned char* CppSQLite3Binary::GetEncoded() {
 
 const unsigned char* CppSQLite3Binary::GetBinary() {
     if (encoded_) {
-        std::vector<unsigned char> data(buffer_.size() + 1, 0);
+        std::vector<unsigned char> data = Allocate(buffer_.size() + 1);
         const int length = Decode(buffer_.empty() ? nullptr : buffer_.data(), data.data());
         if (length < 0) throw CppSQLite3Exception(CPPSQLITE_ERROR, "Cannot decode binary");
         buffer_.swap(data);

@@ -2,7 +2,8 @@
 # The deliverables check catches the faults it is there for: a DLL built to
 # the conventions passes, and DLLs that pop the hidden record pointer, lose
 # it, or export at the wrong ordinal or convention fail with the reason; so do
-# runtime DLLs and modules sharing them where the table does not allow them.
+# runtime DLLs and modules sharing them where the table does not allow them,
+# and runtime DLLs that are not the compiler's or still carry debug sections.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 check="$here/../../tools/check-deliverables.sh"
@@ -21,7 +22,10 @@ mkdir -p "$work/shared"
 $compiler -O2 -shared -Wl,--kill-at -DRAISES -o "$work/shared/Shared.dll" "$here/Sample.cpp"
 $compiler -O2 -shared -static -Wl,--kill-at -DRAISES -o "$work/shared/Static.dll" "$here/Sample.cpp"
 runtime_dlls=(libgcc_s_dw2-1.dll libstdc++-6.dll libwinpthread-1.dll)
-for dll in "${runtime_dlls[@]}"; do cp "$($compiler -print-file-name="$dll")" "$work/shared/"; done
+# Stripped of their debug information, as the build places them.
+for dll in "${runtime_dlls[@]}"; do
+    SOURCE_DATE_EPOCH=0 i686-w64-mingw32-strip --strip-unneeded -o "$work/shared/$dll" "$($compiler -print-file-name="$dll")"
+done
 runtime_lines=$(printf '%s runtime\n' "${runtime_dlls[@]}")
 
 failures=0
@@ -60,8 +64,11 @@ expect "static unwinder in a file that should share it" $'Shared.dll shared-runt
     "Static.dll carries an unwinder of its own"
 expect "runtime DLL the table does not name" $'Shared.dll shared-runtime\nlibgcc_s_dw2-1.dll runtime\nlibstdc++-6.dll runtime' \
     "libwinpthread-1.dll is a compiler runtime DLL the table does not allow"
+cp "$($compiler -print-file-name=libwinpthread-1.dll)" "$work/shared/"
+expect "runtime DLL with its debug information" $'Shared.dll shared-runtime\n'"$runtime_lines" \
+    "libwinpthread-1.dll carries debug sections: .debug_"
 cp "$work/shared/libgcc_s_dw2-1.dll" "$work/shared/libstdc++-6.dll"
 expect "runtime DLL that is not the compiler's" $'Shared.dll shared-runtime\n'"$runtime_lines" \
-    "libstdc++-6.dll is not the compiler's own libstdc++-6.dll"
+    "libstdc++-6.dll is not the compiler's own libstdc++-6.dll, stripped"
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]

@@ -130,16 +130,105 @@ TEST(SqlWrapper, ErrorsNameTheirCode) {
     }
 }
 
+// Opens a database in `dir` holding the table t: a row of each type, then a
+// row of NULLs.
+void OpenTypedRows(CppSQLite3DB& db, const ScratchDir& dir) {
+    db.Open(WideToUtf8(dir.File(L"typed.db")).c_str());
+    db.Execute("CREATE TABLE t (name TEXT, size INTEGER, big INTEGER, ratio REAL, data BLOB)");
+    db.Execute("INSERT INTO t VALUES ('a', 12, 5000000000, 0.5, x'00FF01')");
+    db.Execute("INSERT INTO t VALUES (NULL, NULL, NULL, NULL, NULL)");
+}
+
+TEST(SqlWrapper, QueryServesTypedValuesByName) {
+    ScratchDir dir;
+    CppSQLite3DB db;
+    OpenTypedRows(db, dir);
+    CppSQLite3Query row = db.Query("SELECT * FROM t ORDER BY rowid");
+    EXPECT_FALSE(row.FieldIsNull("name"));
+    EXPECT_STREQ("a", row.GetText("name"));
+    EXPECT_EQ(12, row.GetInt("size"));
+    EXPECT_EQ(5000000000LL, row.GetInt64("big"));
+    EXPECT_DOUBLE_EQ(0.5, row.GetFloat("ratio"));
+    int length = 0;
+    const unsigned char* blob = row.GetBlob("data", length);
+    ASSERT_EQ(3, length);
+    EXPECT_EQ(0, std::memcmp("\x00\xFF\x01", blob, 3));
+    row.NextRow();
+    ASSERT_FALSE(row.AtEnd());
+    EXPECT_TRUE(row.FieldIsNull("name"));
+    EXPECT_STREQ("none", row.GetText("name", "none"));
+    EXPECT_EQ(-1, row.GetInt("size", -1));
+    EXPECT_EQ(-2, row.GetInt64("big", -2));
+    EXPECT_DOUBLE_EQ(1.5, row.GetFloat("ratio", 1.5));
+    EXPECT_EQ(nullptr, row.GetBlob("data", length));
+    EXPECT_EQ(0, length);
+    // Names are matched exactly, as the result names its columns.
+    for (const char* name : {"missing", "NAME", "", static_cast<const char*>(nullptr)}) {
+        try {
+            row.GetInt(name);
+            FAIL() << (name ? name : "(null)") << " is no column";
+        } catch (const CppSQLite3Exception& error) {
+            EXPECT_EQ(1000, error.ErrorCode());
+            EXPECT_STREQ("CPPSQLITE_ERROR[1000]: Invalid field name requested", error.Message());
+        }
+    }
+    row.NextRow();
+    EXPECT_TRUE(row.AtEnd());
+}
+
+TEST(SqlWrapper, AFinalizedQueryAnswersNothing) {
+    ScratchDir dir;
+    CppSQLite3DB db;
+    db.Open(WideToUtf8(dir.File(L"f.db")).c_str());
+    db.Execute("CREATE TABLE t (a)");
+    db.Execute("INSERT INTO t VALUES (1)");
+    CppSQLite3Query finalized = db.Query("SELECT a FROM t");
+    finalized.Finalize();
+    CppSQLite3Query source = db.Query("SELECT a FROM t");
+    CppSQLite3Query target = source;
+    EXPECT_FALSE(target.AtEnd());
+    for (CppSQLite3Query* query : {&finalized, &source}) {
+        try {
+            query->AtEnd();
+            FAIL() << "a query without its statement has no end";
+        } catch (const CppSQLite3Exception& error) {
+            EXPECT_EQ(1000, error.ErrorCode());
+            EXPECT_STREQ("CPPSQLITE_ERROR[1000]: Null Virtual Machine pointer", error.Message());
+        }
+    }
+}
+
+TEST(SqlWrapper, MemoryThatCannotBeHadIsTheWrappersError) {
+    const unsigned char data[1] = {7};
+    const auto expectNoMemory = [](const char* what, const auto& operation) {
+        try {
+            operation();
+            ADD_FAILURE() << what;
+        } catch (const CppSQLite3Exception& error) {
+            EXPECT_EQ(1000, error.ErrorCode()) << what;
+            EXPECT_STREQ("CPPSQLITE_ERROR[1000]: Cannot allocate memory", error.Message()) << what;
+        }
+    };
+    // Data whose encoded form would pass the largest int is refused before
+    // a byte of it is read.
+    CppSQLite3Binary binary;
+    expectNoMemory("binary of 2 GiB", [&] { binary.SetBinary(data, 0x7FFFFFFF); });
+    binary.SetBinary(data, 1);
+    EXPECT_EQ(1, binary.GetBinaryLength()) << "the helper stays usable";
+    // A text longer than SQLite holds.
+    CppSQLite3Buffer buffer;
+    expectNoMemory("text of 1.5 GB", [&] { buffer.Format("%*d", 1500000000, 1); });
+    EXPECT_STREQ("", buffer.Text());
+    EXPECT_STREQ("'it''s'", buffer.Format("%Q", "it's"));
+}
+
 TEST(SqlWrapper, ResultTableServesTypedValuesByIndexAndName) {
     ScratchDir dir;
     CppSQLite3DB db;
-    db.Open(WideToUtf8(dir.File(L"t.db")).c_str());
-    db.Execute("CREATE TABLE t (name TEXT, size INTEGER, big INTEGER, ratio REAL)");
-    db.Execute("INSERT INTO t VALUES ('a', 12, 5000000000, 0.5)");
-    db.Execute("INSERT INTO t VALUES (NULL, NULL, NULL, NULL)");
+    OpenTypedRows(db, dir);
     CppSQLite3Table table = db.GetTable("SELECT * FROM t ORDER BY rowid");
     ASSERT_EQ(2, table.NumRows());
-    ASSERT_EQ(4, table.NumFields());
+    ASSERT_EQ(5, table.NumFields());
     EXPECT_EQ(2, table.FieldIndex("big"));
     EXPECT_STREQ("a", table.GetText(0));
     EXPECT_STREQ("a", table.GetText("name"));

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -21,17 +22,25 @@ using namespace downloadertest;
 
 namespace {
 
+// The program copied into "DownModule\" of a scratch folder, the stand-in
+// main window it reports to and the server it downloads from.
+class DownloaderProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(CopyDownloaderProgram(folder)); }
+
+    MainWindowStandIn mainWindow;
+    ScratchDir dir;
+    const std::wstring folder = dir.Path() + L"DownModule\\";
+    WebServicePeer peer;
+};
+
 const PackageRecord* InstallRequest(const MainWindowStandIn& main) {
     for (const PackageRecord& record : main.records)
         if (HasInstallMarker(record)) return &record;
     return nullptr;
 }
 
-TEST(DownloaderProgramTest, ASecondInstanceReturnsAtOnceAndTheFirstEndsSoonAfterTheMainWindow) {
-    MainWindowStandIn mainWindow;
-    ScratchDir dir;
-    const std::wstring folder = dir.Path() + L"DownModule\\";
-    ASSERT_TRUE(CopyDownloaderProgram(folder));
+TEST_F(DownloaderProgramTest, ASecondInstanceReturnsAtOnceAndTheFirstEndsSoonAfterTheMainWindow) {
     ScopedHandle first = StartDownloader(folder);
     ProcessGuard firstGuard{first};
     ASSERT_NE(nullptr, WaitForDownloaderWindow(first));
@@ -52,12 +61,47 @@ TEST(DownloaderProgramTest, ASecondInstanceReturnsAtOnceAndTheFirstEndsSoonAfter
     EXPECT_EQ(0u, code);
 }
 
-TEST(DownloaderProgramTest, DownloadsReportsInstallsAndFinishesAfterAHardKill) {
-    MainWindowStandIn mainWindow;
-    ScratchDir dir;
-    const std::wstring folder = dir.Path() + L"DownModule\\";
-    ASSERT_TRUE(CopyDownloaderProgram(folder));
-    WebServicePeer peer;
+// The program's own lines in "logs\myeasylog.log" beside it: one start line
+// at each start, the failure line of a package given up after its three
+// attempts (its name as UTF-8, the file's encoding), nothing for a package
+// that came down.
+TEST_F(DownloaderProgramTest, LogsEachStartAndEachPackageGivenUp) {
+    const std::string bytes = SourceBytes(64 * 1024, 3);
+    WriteFileBytes(dir.File(L"good.apk"), bytes);
+    peer.ServeFile("good.apk", dir.File(L"good.apk"));
+    const std::string lostUrl = "http://127.0.0.1:1/lost.apk";  // nothing listens there
+
+    for (int start = 0; start < 2; ++start) {
+        ScopedHandle downloader = StartDownloader(folder);
+        ProcessGuard guard{downloader};
+        HWND window = WaitForDownloaderWindow(downloader);
+        ASSERT_NE(nullptr, window);
+        if (start == 0) {
+            ASSERT_TRUE(SendRecord(window, MakeRecord("201", "好的包", Url(peer, "good.apk"), "1", "", Md5Hex(bytes))));
+            ASSERT_TRUE(SendRecord(window, MakeRecord("202", "坏了的包", lostUrl, "1")));
+            ASSERT_TRUE(uiharness::PumpUntil(
+                [&] { return mainWindow.Report("好的包", "3") != nullptr && mainWindow.Report("坏了的包", "4") != nullptr; },
+                60000));
+        }
+        PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return Exited(downloader); }, 20000));
+    }
+
+    std::string log = ReadFileBytes(folder + L"logs\\myeasylog.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());  // written in text mode
+    const auto count = [&](const std::string& text) {
+        int found = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(2, count(" DEBUG [trivial] -+-+-\n")) << log;
+    EXPECT_EQ(1, count(" DEBUG [default] Download_error\n\t坏了的包\n\t" + lostUrl + "\n")) << log;
+    EXPECT_EQ(1, count("Download_error")) << log;
+    EXPECT_EQ(0, count("好的包")) << log;
+    EXPECT_EQ(0, count("下载出错")) << log;
+}
+
+TEST_F(DownloaderProgramTest, DownloadsReportsInstallsAndFinishesAfterAHardKill) {
     struct Package {
         const char* id;
         const char* name;
