@@ -106,7 +106,9 @@ ResumeRecord ReplyRecord(const TransferState& state) {
 // resume), or a 206 from exactly the resume offset of the same file.
 bool AcceptBody(TransferState& state) {
     if (state.httpStatus == 200 && state.offset == 0) {
-        if (!ReplyRecord(state).Save(state.validatorPath)) DeleteFileW(state.validatorPath.c_str());
+        ResumeRecord fresh = ReplyRecord(state);
+        fresh.SetOwner(state.task->name);
+        if (!fresh.Save(state.validatorPath)) DeleteFileW(state.validatorPath.c_str());
         return true;
     }
     if (state.httpStatus == 206 && state.rangeStart == state.offset) {
@@ -251,7 +253,15 @@ int download_proc(IProgress* task, std::atomic<void*>* slot, const std::atomic<b
     state.file = &file;
     state.offset = file.Size();
     state.validatorPath = AnsiToWide(paths->validator);
-    if (state.offset > 0) state.kept.Load(state.validatorPath);
+    if (state.offset > 0) {
+        state.kept.Load(state.validatorPath);
+        if (!state.kept.BelongsTo(task->name)) {
+            // Left under this name by another package: not a start of this one.
+            file.Truncate();
+            state.offset = 0;
+            state.kept = ResumeRecord();
+        }
+    }
     task->resumeOffset = state.offset;
 
     CurlEasy handle;

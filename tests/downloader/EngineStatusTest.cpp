@@ -205,6 +205,16 @@ const StatusCase kCases[] = {
          return Serve(peer, dir, "package.bin", reply);
      },
      3, true, 2, ""},
+    {"partial file of another package starts over",
+     [](auto& peer, auto& dir, auto&) {
+         WriteFileBytes(Target(dir) + L".tmp", SourceBytes(kSourceSize, 7).substr(0, 5000));
+         ResumeRecord other;
+         other.total = static_cast<int64_t>(kSourceSize);
+         other.SetOwner("another package");
+         other.Save(Target(dir) + L".tmp.validator");
+         return Serve(peer, dir, "package.bin");
+     },
+     3, true, 1, nullptr},
     {"partial file longer than the resource starts over",
      [](auto& peer, auto& dir, auto&) {
          WriteFileBytes(Target(dir) + L".tmp", std::string(kSourceSize + 10, 'x'));
