@@ -58,6 +58,21 @@ int RunAlone(RecordingTask& task) {
     return WaitForEnd(task, 60000);
 }
 
+// Serves the source without Content-Length (the close ends the body), cut
+// after `dropAfter` bytes in its first `dropTimes` GETs (-1: never); the
+// task knows the size from its record when `sizeKnown`.
+std::function<std::string(WebServicePeer&, const ScratchDir&, RecordingTask&)> BodyWithoutLength(
+    bool sizeKnown, long long dropAfter = -1, int dropTimes = 1) {
+    return [=](WebServicePeer& peer, const ScratchDir& dir, RecordingTask& task) {
+        if (sizeKnown) task.expectedSize = kSourceSize;
+        WebServicePeer::Reply reply;
+        reply.sendLength = false;
+        reply.dropAfterBytes = dropAfter;  // then an orderly close, which ends a body without length
+        reply.dropTimes = dropTimes;
+        return Serve(peer, dir, "package.bin", reply);
+    };
+}
+
 // A table of cases run with the engine's short pauses.
 template <class Case>
 class ShortTimingsTable : public ::testing::TestWithParam<Case> {
@@ -163,40 +178,12 @@ const StatusCase kCases[] = {
          return Serve(peer, dir, "package.bin", reply);
      },
      4, false, 3, "bytes=1001000-"},
-    {"a body without length cut short is resumed up to the record's size",
-     [](auto& peer, auto& dir, auto& task) {
-         task.expectedSize = kSourceSize;
-         WebServicePeer::Reply reply;
-         reply.sendLength = false;
-         reply.dropAfterBytes = 1000000;  // then an orderly close, which ends a body without length
-         return Serve(peer, dir, "package.bin", reply);
-     },
-     3, true, 2, "bytes=1000000-"},
+    {"a body without length cut short is resumed up to the record's size", BodyWithoutLength(true, 1000000, 1), 3,
+     true, 2, "bytes=1000000-"},
     {"a body without length always cut short of the record's size is never done",
-     [](auto& peer, auto& dir, auto& task) {
-         task.expectedSize = kSourceSize;
-         WebServicePeer::Reply reply;
-         reply.sendLength = false;
-         reply.dropAfterBytes = 1000000;
-         reply.dropTimes = 100;
-         return Serve(peer, dir, "package.bin", reply);
-     },
-     4, false, 3, "bytes=1000000-"},
-    {"a body without length of the record's size is done",
-     [](auto& peer, auto& dir, auto& task) {
-         task.expectedSize = kSourceSize;
-         WebServicePeer::Reply reply;
-         reply.sendLength = false;
-         return Serve(peer, dir, "package.bin", reply);
-     },
-     3, true, 1, nullptr},
-    {"a body without length and no size known is done as it ends",
-     [](auto& peer, auto& dir, auto&) {
-         WebServicePeer::Reply reply;
-         reply.sendLength = false;
-         return Serve(peer, dir, "package.bin", reply);
-     },
-     3, true, 1, nullptr},
+     BodyWithoutLength(true, 1000000, 100), 4, false, 3, "bytes=1000000-"},
+    {"a body without length of the record's size is done", BodyWithoutLength(true), 3, true, 1, nullptr},
+    {"a body without length and no size known is done as it ends", BodyWithoutLength(false), 3, true, 1, nullptr},
     {"server ignores Range: the partial file starts over",
      [](auto& peer, auto& dir, auto&) {
          WriteFileBytes(Target(dir) + L".tmp", std::string(5000, 'x'));
