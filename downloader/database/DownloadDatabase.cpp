@@ -98,7 +98,7 @@ std::vector<PackageRecord> DownloadDatabase::LoadTasks() {
         Report(error);
     }
     try {
-        for (CppSQLite3Query rows = db.Query("SELECT * FROM Packages"); !rows.AtEnd(); rows.NextRow()) {
+        for (CppSQLite3Query rows = db.Query("SELECT * FROM Packages ORDER BY rowid"); !rows.AtEnd(); rows.NextRow()) {
             PackageRecord record;
             std::memset(&record, 0, sizeof record);
             FromUtf8(record.Id, rows.GetText(0, ""));

@@ -26,7 +26,8 @@ public:
 
     const std::wstring& Path() const { return path_; }
 
-    // Every row worth restoring, in the database's order. Err -1 and 0 come
+    // Every row worth restoring, in the order the rows were added (the list
+    // hands out file names in that order). Err -1 and 0 come
     // back as "1" (paused: nothing restarts by itself); 1, 3 and 4 as they
     // are; 2 and anything else are skipped. Creates the table when missing;
     // a table of earlier builds, keyed by ObjectUrl, is rebuilt with every

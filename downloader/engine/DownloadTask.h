@@ -7,6 +7,14 @@
 #include <cstdint>
 #include <string>
 
+class FileClaims;
+
+// Why a task ended failed, beside its status 4.
+enum TaskFailure : int {
+    kFailureTransfer = 0,     // the server or the line failed every attempt
+    kFailureNameRefused = 1,  // its name gives no file name that may be used
+};
+
 class IProgress {
 public:
     IProgress(const std::string& folder, bool generatedName, bool folderIsAbsolute, int useCurl);
@@ -35,5 +43,12 @@ public:
     std::atomic<void*> transfer{nullptr};  // the live libcurl handle, else null
     // Lower-case hex MD5 the finished file must have; empty for no check.
     std::string expectedMd5;
+    // Bytes the finished file has, as its owner knows them; -1 when unknown.
+    // Checked when the server names no total.
+    int64_t expectedSize = -1;
+    // Keeps the task's file names apart from other tasks' (null: the plain
+    // name of its folder, name and extension).
+    FileClaims* claims = nullptr;
+    std::atomic<int> failure{kFailureTransfer};  // set with status 4
     int failedRounds = 0;  // times the task ended failed and went back to its queue
 };

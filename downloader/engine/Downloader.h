@@ -28,6 +28,7 @@ enum DownloadResult : int {
     kDownloadMoveFailed = 1002,
     kDownloadRangeRestart = 1003,  // the server ignored the range or its file changed; start again from 0
     kDownloadShort = 1004,         // a clean end with fewer bytes than announced; resume later
+    kDownloadNameRefused = 1005,   // the task's name gives no file name that may be used
 };
 
 // How long a pool waits for its workers to end at shutdown. A worker still

@@ -12,6 +12,7 @@ constexpr DWORD kMaxRecordBytes = 4096;
 const char kTotal[] = "total ";
 const char kEtag[] = "etag ";
 const char kLastModified[] = "last-modified ";
+const char kOwner[] = "owner ";
 
 bool TakeField(const std::string& line, const char* key, std::string& value) {
     const std::string prefix(key);
@@ -20,7 +21,19 @@ bool TakeField(const std::string& line, const char* key, std::string& value) {
     return true;
 }
 
+// A name as one line of the record.
+std::string OneLine(const std::string& text) {
+    std::string line = text;
+    for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
+    return line;
+}
+
 }  // namespace
+
+void ResumeRecord::SetOwner(const std::string& name) { owner = OneLine(name); }
+
+bool ResumeRecord::BelongsTo(const std::string& name) const { return owner.empty() || owner == OneLine(name); }
 
 std::string ResumeRecord::IfRangeValue() const {
     if (!etag.empty() && etag.compare(0, 2, "W/") != 0) return etag;
@@ -49,8 +62,8 @@ bool ResumeRecord::Load(const std::wstring& path) {
         std::string value;
         if (TakeField(line, kTotal, value)) {
             total = std::strtoll(value.c_str(), nullptr, 10);
-        } else if (!TakeField(line, kEtag, etag)) {
-            TakeField(line, kLastModified, lastModified);
+        } else if (!TakeField(line, kEtag, etag) && !TakeField(line, kLastModified, lastModified)) {
+            TakeField(line, kOwner, owner);
         }
         start = end + 1;
     }
@@ -59,7 +72,7 @@ bool ResumeRecord::Load(const std::wstring& path) {
 
 bool ResumeRecord::Save(const std::wstring& path) const {
     const std::string text = kTotal + std::to_string(total) + "\n" + kEtag + etag + "\n" + kLastModified +
-                             lastModified + "\n";
+                             lastModified + "\n" + kOwner + owner + "\n";
     if (text.size() > kMaxRecordBytes) return false;
     ScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                   nullptr));

@@ -56,8 +56,12 @@ std::optional<TaskFilePaths> FilePathsOf(const std::string& folder, const std::s
                                          const std::string& extension) {
     const std::optional<std::string> file = SafeFileName(name, extension);
     if (!file) return std::nullopt;
+    return PathsOfFile(folder, *file);
+}
+
+std::optional<TaskFilePaths> PathsOfFile(const std::string& folder, const std::string& file) {
     TaskFilePaths paths;
-    paths.target = folder + "\\" + *file;
+    paths.target = folder + "\\" + file;
     paths.partial = paths.target + ".tmp";
     paths.skip = paths.target + ".skip";
     paths.validator = paths.partial + ".validator";

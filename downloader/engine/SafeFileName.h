@@ -33,3 +33,5 @@ struct TaskFilePaths {
 // (target 2047 characters, the others 259).
 std::optional<TaskFilePaths> FilePathsOf(const std::string& folder, const std::string& name,
                                          const std::string& extension);
+// The same for a file name already made safe.
+std::optional<TaskFilePaths> PathsOfFile(const std::string& folder, const std::string& file);

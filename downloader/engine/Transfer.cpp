@@ -3,10 +3,11 @@
 // file is checked and moved into place before the task counts as done.
 // A resume asks for the rest only while the server's file is the one the
 // partial file was fetched from (If-Range with the validator kept beside
-// it); a file that changed, or that arrives shorter than announced, never
-// counts as done.
+// it); a file that changed, or that arrives shorter than announced (or, with
+// no total announced, than its owner knows it), never counts as done.
 #include "engine/Downloader.h"
 #include "engine/EngineTimings.h"
+#include "engine/FileClaims.h"
 
 #include "archive/ZMD5.h"
 #include "curl/CurlEasy.h"
@@ -93,7 +94,8 @@ size_t header_proc(char* data, size_t size, size_t count, void* user) {
 // What the current reply says about the whole file.
 ResumeRecord ReplyRecord(const TransferState& state) {
     ResumeRecord reply;
-    reply.total = state.httpStatus == 206 ? state.rangeTotal : state.contentLength;
+    // A 206 names the whole in its Content-Range, and so does a 416 ("*/N").
+    reply.total = state.httpStatus == 206 || state.httpStatus == 416 ? state.rangeTotal : state.contentLength;
     reply.etag = state.etag;
     reply.lastModified = state.lastModified;
     return reply;
@@ -104,7 +106,9 @@ ResumeRecord ReplyRecord(const TransferState& state) {
 // resume), or a 206 from exactly the resume offset of the same file.
 bool AcceptBody(TransferState& state) {
     if (state.httpStatus == 200 && state.offset == 0) {
-        if (!ReplyRecord(state).Save(state.validatorPath)) DeleteFileW(state.validatorPath.c_str());
+        ResumeRecord fresh = ReplyRecord(state);
+        fresh.SetOwner(state.task->name);
+        if (!fresh.Save(state.validatorPath)) DeleteFileW(state.validatorPath.c_str());
         return true;
     }
     if (state.httpStatus == 206 && state.rangeStart == state.offset) {
@@ -163,6 +167,13 @@ struct SlotGuard {
 // The result of a finished transfer, from what its replies said.
 int Outcome(CURLcode result, TransferState& state, bool flushed) {
     PartialFile& file = *state.file;
+    if (result == CURLE_OK && state.offset > 0 && !state.bodyStarted &&
+        (state.httpStatus == 416 || state.httpStatus == 206) && state.kept.ContradictedBy(ReplyRecord(state))) {
+        // A resume answered without a body still names the server's file:
+        // when that changed, the bytes kept belong to the old one.
+        file.Truncate();
+        return kDownloadRangeRestart;
+    }
     if (result == CURLE_OK && state.httpStatus == 416 && state.offset > 0 && state.rangeTotal == state.offset &&
         (state.kept.total < 0 || state.kept.total == state.offset)) {
         // The partial file already holds every byte (a run ended between the
@@ -181,11 +192,14 @@ int Outcome(CURLcode result, TransferState& state, bool flushed) {
     if (state.writeFailed || !flushed) return CURLE_WRITE_ERROR;
     if (result != CURLE_OK) return result;
     // A clean end is complete only when the file holds what was announced:
-    // the reply's total, and the total of the download's first reply.
+    // the reply's total, and the total of the download's first reply. A
+    // server that named no total (a body ended by the close) leaves it to
+    // the byte count the task's owner knows.
     const int64_t size = file.Size();
     const int64_t announced = ReplyRecord(state).total;
     const int64_t first = state.offset > 0 ? state.kept.total : announced;
-    const int64_t expected = announced >= 0 ? announced : first;
+    int64_t expected = announced >= 0 ? announced : first;
+    if (expected < 0 && state.task->expectedSize > 0) expected = state.task->expectedSize;
     if ((first >= 0 && announced >= 0 && first != announced) || (expected >= 0 && size > expected)) {
         file.Truncate();
         return kDownloadRangeRestart;
@@ -201,14 +215,21 @@ int download_proc(IProgress* task, std::atomic<void*>* slot, const std::atomic<b
     if (task->url.empty()) return kDownloadEmptyUrl;
 
     CreateFolderTree(AnsiToWide(task->folder));
-    const std::optional<TaskFilePaths> paths = FilePathsOf(task->folder, task->name, task->extension);
+    // Files of the task's own: no other task's target, partial file, skip
+    // marker or validator.
+    const std::optional<TaskFilePaths> paths =
+        task->claims != nullptr ? task->claims->Claim(task, task->folder, task->name, task->extension)
+                                : FilePathsOf(task->folder, task->name, task->extension);
     if (!paths) {
-        EngineLog("下载出错：\n 文件名： " + task->folder + "\\" + task->name + task->extension + ".tmp\n 地址： " +
-                  task->url);
-        return kDownloadCannotOpen;
+        EngineLog("下载出错，文件名被拒绝：\n 文件名： " + task->folder + "\\" + task->name + task->extension +
+                  "\n 地址： " + task->url);
+        return kDownloadNameRefused;
     }
     const std::wstring wideTarget = AnsiToWide(paths->target);
-    if (FileExists(wideTarget) || FileExists(AnsiToWide(paths->skip))) {
+    // A file already in place is done only when it is the package the
+    // task's checksum names; otherwise it is fetched and replaced.
+    if (FileExists(AnsiToWide(paths->skip)) ||
+        (FileExists(wideTarget) && Md5Matches(paths->target, task->expectedMd5))) {
         int expected = 0;
         task->status.compare_exchange_strong(expected, 3);
         return kDownloadOk;
@@ -232,7 +253,15 @@ int download_proc(IProgress* task, std::atomic<void*>* slot, const std::atomic<b
     state.file = &file;
     state.offset = file.Size();
     state.validatorPath = AnsiToWide(paths->validator);
-    if (state.offset > 0) state.kept.Load(state.validatorPath);
+    if (state.offset > 0) {
+        state.kept.Load(state.validatorPath);
+        if (!state.kept.BelongsTo(task->name)) {
+            // Left under this name by another package: not a start of this one.
+            file.Truncate();
+            state.offset = 0;
+            state.kept = ResumeRecord();
+        }
+    }
     task->resumeOffset = state.offset;
 
     CurlEasy handle;

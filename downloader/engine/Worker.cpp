@@ -84,6 +84,7 @@ void CDownloader::WaitTask() {
         // After a stop nothing of the task is touched: its owner may be gone.
         if (Stopping()) break;
         if (attempts == 3) {
+            current_->failure = kFailureTransfer;
             int expected = 0;
             if (current_->status.compare_exchange_strong(expected, 4)) current_->OnProgress();
             EngineLog("Download_error\n\t" + std::string(current_->name) + "\n\t" + current_->url);
@@ -124,7 +125,9 @@ int CDownloader::DownloadTask() {
             if (expected == 0 || expected == 3) task->OnProgress();
             return attempt;
         }
-        if (result == kDownloadCannotOpen) {
+        if (result == kDownloadCannotOpen || result == kDownloadNameRefused) {
+            // No later attempt can do better: failed at once.
+            task->failure = result == kDownloadNameRefused ? kFailureNameRefused : kFailureTransfer;
             int expected = 0;
             if (task->status.compare_exchange_strong(expected, 4)) task->OnProgress();
             return attempt;

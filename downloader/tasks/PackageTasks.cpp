@@ -20,6 +20,7 @@ void CPackagesTask::SetRecord(const PackageRecord& source) {
     std::memset(name, 0, sizeof name);
     CopyToFixedBuffer(std::string_view(record.Name, BoundedLength(record.Name, sizeof record.Name)), name, sizeof name);
     expectedMd5 = Md5FromHash(record.Hash, sizeof record.Hash);
+    expectedSize = ByteCountFromSize(record.Size, sizeof record.Size);
 }
 
 void CPackagesTask::OnProgress() {
@@ -90,6 +91,17 @@ std::string GenerateGuidName() {
                   static_cast<unsigned long>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1],
                   guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
     return text;
+}
+
+int64_t ByteCountFromSize(const char* size, size_t capacity) {
+    const std::string text(size, BoundedLength(size, capacity));
+    if (text.empty() || text.size() > 18) return -1;
+    int64_t bytes = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return -1;
+        bytes = bytes * 10 + (c - '0');
+    }
+    return bytes > 0 ? bytes : -1;
 }
 
 std::string Md5FromHash(const char* hash, size_t capacity) {

@@ -41,7 +41,8 @@ public:
     explicit CPackagesTask(IPackageTaskObserver* observer = nullptr);
 
     // Takes the record: URL from ObjectUrl, file name from Name, the MD5 to
-    // check from Hash when it holds one.
+    // check from Hash when it holds one, the byte count from Size while it
+    // is one.
     void SetRecord(const PackageRecord& source);
     void OnProgress() override;
 
@@ -89,6 +90,10 @@ void QueueIconDownload(CQueueMutex& lock, TaskQueue& queue, IIconRow* row, const
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" from a fresh GUID.
 std::string GenerateGuidName();
+
+// The byte count a Size field holds as plain decimal text, or -1 (no
+// number, 0, or the "%4.2lfM" text of a finished package).
+int64_t ByteCountFromSize(const char* size, size_t capacity);
 
 // The lower-case hex MD5 a Hash field holds, or "" when it holds none.
 std::string Md5FromHash(const char* hash, size_t capacity);

@@ -4,6 +4,7 @@
 #include "core/manager/UIScrollBar.h"
 #include "controls/UIButton.h"
 #include "controls/UITabLayout.h"
+#include "engine/FileClaims.h"
 #include "engine/SafeFileName.h"
 #include "engine/UrlHelpers.h"
 #include "ui/FakeProgressUI.h"
@@ -71,8 +72,10 @@ CPackagesListUI::~CPackagesListUI() {
     // Workers first: a transfer in flight is cut off and keeps its partial
     // file. A worker that does not end in time may still touch its task, so
     // then the tasks stay until the process ends.
-    if (!pool_->Stop())
+    if (!pool_->Stop()) {
         for (auto& task : tasks_) (void)task.release();
+        (void)claims_.release();
+    }
     pool_.reset();
 }
 
@@ -126,6 +129,13 @@ ListedTask* CPackagesListUI::ListTask(const PackageRecord& record, bool quiet) {
     std::lock_guard<std::mutex> hold(tasksLock_);
     if (LiveTaskNamed(FieldText(record.Name)) != nullptr) return nullptr;
     tasks_.push_back(std::move(owned));
+    // File names are handed out in list order, the order of the database's
+    // rows, so each task finds its own files again after a restart.
+    std::string stem, extension;
+    GetUrlExtension(task->url, stem, extension);
+    const bool done = task->status.load() == kStatusDone;
+    claims_->Enter(task, task->folder, task->name, extension, done ? FieldText(record.ObjectUrl) : std::string());
+    task->claims = claims_.get();
     return task;
 }
 
@@ -162,7 +172,7 @@ bool CPackagesListUI::BuildRow(ListedTask* task) {
         const std::string extension = ExtensionOf(task);
         std::memset(task->extension, 0, sizeof task->extension);
         CopyToFixedBuffer(extension, task->extension, sizeof task->extension);
-        if (const auto paths = FilePathsOf(task->folder, task->name, extension)) {
+        if (const auto paths = HeldPathsOf(*task)) {
             long long length = FileLength(paths->target);
             if (length < 0) length = FileLength(paths->partial);
             if (length >= 0) task->now = static_cast<double>(length);
@@ -274,8 +284,13 @@ void CPackagesListUI::ApplyRowTexts(ListedTask* task, int status) {
             speed->SetText(L"");
         }
     }
-    if (const wchar_t* text = StatusText(status))
-        if (CControlUI* line = manager_->FindSubControlByName(row, L"DownloadingstatusText")) line->SetText(text);
+    // A failure the user can do nothing about says why, as the row's tip.
+    const wchar_t* tip = status == kStatusFailed ? FailureTip(task->failure.load()) : nullptr;
+    row->SetToolTip(tip != nullptr ? tip : L"");
+    if (CControlUI* line = manager_->FindSubControlByName(row, L"DownloadingstatusText")) {
+        if (const wchar_t* text = StatusText(status)) line->SetText(text);
+        line->SetToolTip(tip != nullptr ? tip : L"");
+    }
     if (CControlUI* progress = manager_->FindSubControlByName(row, L"DownloadProgress")) {
         auto* bar = static_cast<CProgressUI*>(progress->GetInterface(L"Progress"));
         if (bar != nullptr) {
@@ -304,7 +319,7 @@ void CPackagesListUI::ApplyRowTexts(ListedTask* task, int status) {
 }
 
 void CPackagesListUI::ReportEnd(ListedTask* task, int status) {
-    const auto paths = FilePathsOf(task->folder, task->name, FieldText(task->extension));
+    const auto paths = HeldPathsOf(*task);
     if (status == kStatusDone && paths) {
         const std::string& path = paths->target;
         std::memset(task->record.ObjectUrl, 0, sizeof task->record.ObjectUrl);
@@ -376,12 +391,13 @@ void CPackagesListUI::Delete(ListedTask* task) {
         Remove(row);
     }
     RemovePartialFile(task);
+    claims_->Leave(task);
 }
 
 void CPackagesListUI::RemovePartialFile(ListedTask* task) {
     // A worker may still hold the file open (it shares deletion): move it
     // aside first so a new task of the same name starts from a free path.
-    const auto paths = FilePathsOf(task->folder, task->name, ExtensionOf(task));
+    const auto paths = HeldPathsOf(*task);
     if (!paths) return;
     RemoveFileEvenIfReadOnly(AnsiToWide(paths->validator));
     const std::wstring partial = AnsiToWide(paths->partial);

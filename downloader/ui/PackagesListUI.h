@@ -9,6 +9,7 @@
 #include "database/DownloadDatabase.h"
 #include "engine/Downloader.h"
 #include "engine/DownWrapper.h"
+#include "engine/FileClaims.h"
 #include "ui/ListedTask.h"
 
 #include <memory>
@@ -99,5 +100,7 @@ private:
     // workers once it has, so two workers never run one task.
     std::vector<ListedTask*> pendingResumes_;
     std::unique_ptr<DownWrapper> engineBinding_;
+    // The task files of the download folders; the workers use it.
+    std::unique_ptr<FileClaims> claims_ = std::make_unique<FileClaims>();
     std::unique_ptr<DownloadPool> pool_;
 };

@@ -1,5 +1,7 @@
 #include "ui/RowTexts.h"
 
+#include "engine/DownloadTask.h"
+
 #include <cstdio>
 #include <cwchar>
 
@@ -33,6 +35,10 @@ const wchar_t* StatusText(int status) {
         case 4: return L"资源出错";
         default: return nullptr;
     }
+}
+
+const wchar_t* FailureTip(int failure) {
+    return failure == kFailureNameRefused ? L"文件名无法使用，已拒绝下载！" : nullptr;
 }
 
 #define ROW_IMAGE(file) L".\\images-downslistitem\\" file

@@ -15,6 +15,10 @@ std::wstring SpeedText(double bytesPerSecond);
 // The status line of a row; null for statuses that leave it untouched.
 const wchar_t* StatusText(int status);
 
+// The tip of a failed row by the task's failure (TaskFailure): why it
+// failed where retrying cannot help; null for a failed transfer.
+const wchar_t* FailureTip(int failure);
+
 struct StatusButtonImages {
     const wchar_t* normal;
     const wchar_t* hot;

@@ -1,6 +1,7 @@
 // The real Pellarine_u.exe under Wine against records and servers an
 // attacker or a careless sender would send: names that try to leave the
-// download folder or name a device, packages that share one URL (with
+// download folder or name a device, names that meet once made safe (also
+// across a hard kill), packages that share one URL (with
 // different Ids and without Ids, a hard kill between them), a file that
 // changes on the server between the kill and the resume, and a close while
 // a worker waits on a host that never answers.
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -79,7 +81,7 @@ TEST(DownloaderHostileRecords, NamesNeverLeaveTheDownloadFolder) {
         const char* expected;  // the file in the download folder; nullptr: refused
     } cases[] = {
         {"..\\..\\escaped", "a.bat", ".._.._escaped.bat"},
-        {"../../escaped", "b.bat", ".._.._escaped.bat"},  // the same file name: the same package file
+        {"../../escaped", "b.bat", ".._.._escaped (2).bat"},  // the same safe name: a file of its own
         {"C:\\escaped", "c.apk", "C__escaped.apk"},
         {"stream:evil", "d.apk", "stream_evil.apk"},
         {"CON", "e.apk", "_CON.apk"},
@@ -90,6 +92,9 @@ TEST(DownloaderHostileRecords, NamesNeverLeaveTheDownloadFolder) {
         {"trailing. . ", "j", "trailing"},
         {"..", "k", nullptr},
         {"刷机包 億嘰", "l.zip", "刷机包 億嘰.zip"},
+        {"pkg", "m.zip", "pkg.zip"},
+        {"pkg.zip", "n.tmp", "pkg.zip (2).tmp"},     // not the partial file of pkg.zip
+        {"PKG.ZIP", "o.skip", "PKG.ZIP (2).skip"},   // nor its skip marker
     };
     for (const auto& c : cases) peer.ServeFile(c.path, downloader.dir.File(L"source.bin"));
     const std::set<std::wstring> before = FilesUnder(downloader.dir.Path());
@@ -125,6 +130,88 @@ TEST(DownloaderHostileRecords, NamesNeverLeaveTheDownloadFolder) {
     }
     for (const std::wstring& file : FilesUnder(AnsiToWide(downloader.downloads)))
         EXPECT_EQ(std::wstring::npos, file.find(L'\\')) << ToAnsi(file) << ": one plain name, no folder";
+    // The refused name says so in the log.
+    const std::string log = ReadFileBytes(downloader.folder + L"logs\\myeasylog.log");
+    const size_t refused = log.find("下载出错，文件名被拒绝：");
+    ASSERT_NE(std::string::npos, refused) << log;
+    EXPECT_NE(std::string::npos, log.find("文件名： " + downloader.downloads + "..", refused)) << log;
+}
+
+// Names that become one file name once made safe ("col:one", "col/one",
+// "col_one") or that differ only in case ("caseTEST", "CASEtest") each keep
+// their own file, also when the downloader is killed mid-transfer and
+// started again: every package resumes its own partial file.
+TEST(DownloaderHostileRecords, NamesThatMeetKeepTheirOwnFilesAcrossAKill) {
+    MainWindowStandIn mainWindow;
+    Downloader downloader;
+    ASSERT_TRUE(CopyDownloaderProgram(downloader.folder));
+    WebServicePeer peer;
+    const size_t size = 4 * 1024 * 1024;
+    const size_t kHeld = 2 * 1024 * 1024;
+    const struct {
+        const char* name;
+        const char* path;
+        const char* partial;  // where its bytes wait while it runs
+    } cases[] = {
+        {"col:one", "p1.zip", "col_one.zip.tmp"},
+        {"col/one", "p2.zip", "col_one (2).zip.tmp"},
+        {"col_one", "p3.zip", "col_one (3).zip.tmp"},
+        {"caseTEST", "p4.zip", "caseTEST.zip.tmp"},
+        {"CASEtest", "p5.zip", "CASEtest (2).zip.tmp"},
+    };
+    std::vector<std::string> sources;
+    std::vector<WebServicePeer::Reply> wholes;
+    for (unsigned i = 0; i < std::size(cases); ++i) {
+        sources.push_back(SourceBytes(size, 40 + i));
+        const std::wstring source = downloader.dir.File(L"p" + std::to_wstring(i) + L".bin");
+        WriteFileBytes(source, sources.back());
+        WebServicePeer::Reply& whole = wholes.emplace_back();
+        whole.contentType = "application/octet-stream";
+        whole.file = source;
+        WebServicePeer::Reply hanging = whole;
+        hanging.holdAfterBytes = kHeld;  // hangs there, so the kill lands mid-transfer
+        peer.SetReply(cases[i].path, hanging);
+    }
+    auto record = [&](unsigned i) {
+        return MakeRecord(std::to_string(700 + i).c_str(), cases[i].name, Url(peer, cases[i].path), "1");
+    };
+
+    ASSERT_TRUE(downloader.Start());
+    ProcessGuard guard{downloader.process};
+    for (unsigned i = 0; i < std::size(cases); ++i) ASSERT_TRUE(SendRecord(downloader.window, record(i)));
+    ASSERT_TRUE(uiharness::PumpUntil(
+        [&] {
+            for (const auto& c : cases)
+                if (ReadFileBytes(AnsiToWide(downloader.downloads + c.partial)).size() < kHeld) return false;
+            return true;
+        },
+        30000))
+        << "every package got going in a partial file of its own";
+    downloader.Kill();
+
+    for (unsigned i = 0; i < std::size(cases); ++i) peer.SetReply(cases[i].path, wholes[i]);
+    ASSERT_TRUE(downloader.Start());
+    // Restored paused; asking again resumes them, in another order than before.
+    for (unsigned i = std::size(cases); i-- > 0;) ASSERT_TRUE(SendRecord(downloader.window, record(i)));
+    ASSERT_TRUE(uiharness::PumpUntil(
+        [&] {
+            for (const auto& c : cases)
+                if (mainWindow.Report(c.name, "3") == nullptr) return false;
+            return true;
+        },
+        60000));
+    std::set<std::string> files;
+    for (unsigned i = 0; i < std::size(cases); ++i) {
+        const PackageRecord* report = mainWindow.Report(cases[i].name, "3");
+        std::string partial = cases[i].partial;
+        EXPECT_EQ(downloader.downloads + partial.substr(0, partial.size() - 4), std::string(report->ObjectUrl))
+            << cases[i].name;
+        EXPECT_TRUE(ReadFileBytes(AnsiToWide(report->ObjectUrl)) == sources[i]) << cases[i].name << ": its own bytes";
+        files.insert(report->ObjectUrl);
+        EXPECT_EQ("bytes=" + std::to_string(kHeld) + "-", RangeOfGet(peer, cases[i].path, 1))
+            << cases[i].name << " resumed its own partial file";
+    }
+    EXPECT_EQ(std::size(cases), files.size());
 }
 
 TEST(DownloaderHostileRecords, PackagesOfOneUrlStayApartAcrossAKillAndAChangedFile) {

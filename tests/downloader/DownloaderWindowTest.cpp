@@ -369,6 +369,22 @@ TEST_F(DownloaderWindowTest, ReportsAFailedDownload) {
     EXPECT_NE(std::wstring::npos,
               std::wstring(static_cast<CButtonUI*>(RowControl(task, L"StatusControlButton"))->GetNormalImage())
                   .find(L"ErrorButton.png"));
+    EXPECT_EQ(L"", std::wstring(task->Row()->GetToolTip())) << "a server's failure has no tip of its own";
+}
+
+TEST_F(DownloaderWindowTest, ARefusedNameFailsAtOnceAndItsRowSaysWhy) {
+    MainWindowStandIn mainWindow;
+    Open();
+    Request(MakeRecord("15", "..", Serve("dots", kSmall), "1"), 1);  // no extension: nothing but ".."
+    ListedTask* task = List()->Tasks()[0];
+    ASSERT_TRUE(WaitStatus(task, 4, 30000));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return mainWindow.records.size() == 1; }, 5000));
+    EXPECT_STREQ("4", mainWindow.records[0].Err);
+    EXPECT_EQ(0, GetCount(peer_, "dots")) << "nothing fetched for a name that gives no file";
+    EXPECT_EQ(L"资源出错", std::wstring(RowControl(task, L"DownloadingstatusText")->GetText()));
+    const std::wstring tip = L"文件名无法使用，已拒绝下载！";
+    EXPECT_EQ(tip, std::wstring(task->Row()->GetToolTip()));
+    EXPECT_EQ(tip, std::wstring(RowControl(task, L"DownloadingstatusText")->GetToolTip()));
 }
 
 TEST_F(DownloaderWindowTest, PauseResumeAndDeleteByTheRowButtons) {

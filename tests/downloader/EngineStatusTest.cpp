@@ -3,13 +3,17 @@
 // which bytes end up on disk.
 #include "EngineTestSupport.h"
 #include "TestPaths.h"
+#include "engine/FileClaims.h"
+#include "engine/ResumeRecord.h"
 #include "win32/FileUtil.h"
 #include "win32/ScopedHandle.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -39,6 +43,35 @@ std::string Serve(WebServicePeer& peer, const ScratchDir& dir, const std::string
 }
 
 std::wstring Target(const ScratchDir& dir) { return dir.File(L"out\\package.bin"); }
+
+// Serves the bytes of `file` at "package.bin" as `reply` says.
+void ServePackageFrom(WebServicePeer& peer, WebServicePeer::Reply reply, const std::wstring& file) {
+    reply.contentType = "application/octet-stream";
+    reply.file = file;
+    peer.SetReply("package.bin", reply);
+}
+
+// Runs the task alone on a pool of its own: its final status.
+int RunAlone(RecordingTask& task) {
+    DownloadPool pool(1, true);
+    pool.Hand(&task);
+    return WaitForEnd(task, 60000);
+}
+
+// Serves the source without Content-Length (the close ends the body), cut
+// after `dropAfter` bytes in its first `dropTimes` GETs (-1: never); the
+// task knows the size from its record when `sizeKnown`.
+std::function<std::string(WebServicePeer&, const ScratchDir&, RecordingTask&)> BodyWithoutLength(
+    bool sizeKnown, long long dropAfter = -1, int dropTimes = 1) {
+    return [=](WebServicePeer& peer, const ScratchDir& dir, RecordingTask& task) {
+        if (sizeKnown) task.expectedSize = kSourceSize;
+        WebServicePeer::Reply reply;
+        reply.sendLength = false;
+        reply.dropAfterBytes = dropAfter;  // then an orderly close, which ends a body without length
+        reply.dropTimes = dropTimes;
+        return Serve(peer, dir, "package.bin", reply);
+    };
+}
 
 // A table of cases run with the engine's short pauses.
 template <class Case>
@@ -101,6 +134,20 @@ const StatusCase kCases[] = {
          return Serve(peer, dir, "package.bin");
      },
      3, true, 0, nullptr},
+    {"target already present with the record's MD5",
+     [](auto& peer, auto& dir, auto& task) {
+         WriteFileBytes(Target(dir), SourceBytes(kSourceSize));
+         task.expectedMd5 = Md5Hex(SourceBytes(kSourceSize));
+         return Serve(peer, dir, "package.bin");
+     },
+     3, true, 0, nullptr},
+    {"target already present but not the record's MD5 is fetched",
+     [](auto& peer, auto& dir, auto& task) {
+         WriteFileBytes(Target(dir), "another package's bytes");
+         task.expectedMd5 = Md5Hex(SourceBytes(kSourceSize));
+         return Serve(peer, dir, "package.bin");
+     },
+     3, true, 1, nullptr},
     {"skip marker present",
      [](auto& peer, auto& dir, auto&) {
          WriteFileBytes(Target(dir) + L".skip", "");
@@ -131,6 +178,12 @@ const StatusCase kCases[] = {
          return Serve(peer, dir, "package.bin", reply);
      },
      4, false, 3, "bytes=1001000-"},
+    {"a body without length cut short is resumed up to the record's size", BodyWithoutLength(true, 1000000, 1), 3,
+     true, 2, "bytes=1000000-"},
+    {"a body without length always cut short of the record's size is never done",
+     BodyWithoutLength(true, 1000000, 100), 4, false, 3, "bytes=1000000-"},
+    {"a body without length of the record's size is done", BodyWithoutLength(true), 3, true, 1, nullptr},
+    {"a body without length and no size known is done as it ends", BodyWithoutLength(false), 3, true, 1, nullptr},
     {"server ignores Range: the partial file starts over",
      [](auto& peer, auto& dir, auto&) {
          WriteFileBytes(Target(dir) + L".tmp", std::string(5000, 'x'));
@@ -139,6 +192,16 @@ const StatusCase kCases[] = {
          return Serve(peer, dir, "package.bin", reply);
      },
      3, true, 2, ""},
+    {"partial file of another package starts over",
+     [](auto& peer, auto& dir, auto&) {
+         WriteFileBytes(Target(dir) + L".tmp", SourceBytes(kSourceSize, 7).substr(0, 5000));
+         ResumeRecord other;
+         other.total = static_cast<int64_t>(kSourceSize);
+         other.SetOwner("another package");
+         other.Save(Target(dir) + L".tmp.validator");
+         return Serve(peer, dir, "package.bin");
+     },
+     3, true, 1, nullptr},
     {"partial file longer than the resource starts over",
      [](auto& peer, auto& dir, auto&) {
          WriteFileBytes(Target(dir) + L".tmp", std::string(kSourceSize + 10, 'x'));
@@ -225,10 +288,8 @@ TEST_P(EngineChangedFile, IsFetchedAgainNotStitched) {
     WriteFileBytes(dir.File(L"v1.bin"), first);
     WriteFileBytes(dir.File(L"v2.bin"), second);
     WebServicePeer::Reply before = c.before;
-    before.contentType = "application/octet-stream";
-    before.file = dir.File(L"v1.bin");
     before.pausePerBlockMs = 100;
-    peer.SetReply("package.bin", before);
+    ServePackageFrom(peer, before, dir.File(L"v1.bin"));
 
     RecordingTask cut(ToAnsi(dir.File(L"out")));
     cut.url = Url(peer, "package.bin");
@@ -240,17 +301,10 @@ TEST_P(EngineChangedFile, IsFetchedAgainNotStitched) {
     const size_t kept = ReadFileBytes(Target(dir) + L".tmp").size();
     ASSERT_LT(kept, kSourceSize);
 
-    WebServicePeer::Reply after = c.after;
-    after.contentType = "application/octet-stream";
-    after.file = dir.File(L"v2.bin");
-    peer.SetReply("package.bin", after);
+    ServePackageFrom(peer, c.after, dir.File(L"v2.bin"));
     RecordingTask resumed(ToAnsi(dir.File(L"out")));
     resumed.url = Url(peer, "package.bin");
-    {
-        DownloadPool pool(1, true);
-        pool.Hand(&resumed);
-        ASSERT_EQ(3, WaitForEnd(resumed, 60000)) << c.what;
-    }
+    ASSERT_EQ(3, RunAlone(resumed)) << c.what;
     EXPECT_TRUE(ReadFileBytes(Target(dir)) == second) << c.what << ": the file on the server now";
     EXPECT_FALSE(FileExists(Target(dir) + L".tmp.validator")) << c.what;
     std::vector<WebServicePeer::Request> gets;
@@ -266,6 +320,66 @@ TEST_P(EngineChangedFile, IsFetchedAgainNotStitched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineChangedFile, ::testing::ValuesIn(kChangeCases), CaseName<ChangeCase>);
+
+// A partial file that was already whole when its run ended (between the
+// last byte and the move) and a server whose file then changed at the same
+// size: the resume gets no body (416, or an empty 206), and its validator
+// alone tells the files apart.
+struct WholePartialCase {
+    const char* what;
+    WebServicePeer::Reply after;  // the server's file now (the same size)
+    bool changed;
+};
+
+WebServicePeer::Reply RangeAtEndReply(const char* etag, const char* lastModified, bool emptyPartial) {
+    WebServicePeer::Reply reply = Validators(etag, lastModified, false);  // the range is answered as it is
+    reply.emptyPartialAtEnd = emptyPartial;
+    return reply;
+}
+
+const WholePartialCase kWholePartialCases[] = {
+    {"416 with another ETag", RangeAtEndReply("\"v2\"", "", false), true},
+    {"416 with another Last-Modified", RangeAtEndReply("", kTuesday, false), true},
+    {"empty 206 with another ETag", RangeAtEndReply("\"v2\"", "", true), true},
+    {"empty 206 with another Last-Modified", RangeAtEndReply("", kTuesday, true), true},
+    {"416 of the same file", RangeAtEndReply("\"v1\"", kMonday, false), false},
+    {"empty 206 of the same file", RangeAtEndReply("\"v1\"", kMonday, true), false},
+};
+
+using EngineWholePartial = ShortTimingsTable<WholePartialCase>;
+
+TEST_P(EngineWholePartial, IsDoneOnlyWhileTheServersFileIsTheSame) {
+    const WholePartialCase& c = GetParam();
+    WebServicePeer peer;
+    ScratchDir dir;
+    CreateFolderTree(dir.File(L"out"));
+    const std::string first = SourceBytes(kSourceSize, 1);
+    const std::string now = c.changed ? SourceBytes(kSourceSize, 2) : first;
+    // What a run that ended after the last byte leaves: the whole file as
+    // the partial file, and what it was fetched under.
+    WriteFileBytes(Target(dir) + L".tmp", first);
+    ResumeRecord kept;
+    kept.total = static_cast<int64_t>(kSourceSize);
+    kept.etag = "\"v1\"";
+    kept.lastModified = kMonday;
+    ASSERT_TRUE(kept.Save(Target(dir) + L".tmp.validator"));
+    WriteFileBytes(dir.File(L"now.bin"), now);
+    ServePackageFrom(peer, c.after, dir.File(L"now.bin"));
+
+    RecordingTask task(ToAnsi(dir.File(L"out")));
+    task.url = Url(peer, "package.bin");
+    ASSERT_EQ(3, RunAlone(task)) << c.what;
+    EXPECT_TRUE(ReadFileBytes(Target(dir)) == now) << c.what << ": the file on the server now";
+    EXPECT_EQ(c.changed ? 2 : 1, GetCount(peer, "package.bin")) << c.what;
+    EXPECT_EQ("bytes=" + std::to_string(kSourceSize) + "-", RangeOfGet(peer, "package.bin", 0)) << c.what;
+    if (c.changed) {
+        EXPECT_EQ("", RangeOfGet(peer, "package.bin", 1)) << c.what << ": started again from 0";
+    }
+    EXPECT_FALSE(FileExists(Target(dir) + L".tmp")) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EngineWholePartial, ::testing::ValuesIn(kWholePartialCases),
+                         CaseName<WholePartialCase>);
 
 TEST(EngineResume, PartialFileIsResumedFromItsSize) {
     UseShortTimings();
@@ -287,6 +401,66 @@ TEST(EngineResume, PartialFileIsResumedFromItsSize) {
     EXPECT_EQ(static_cast<double>(kSourceSize), task.total.load()) << "total counts the bytes already on disk";
     EXPECT_TRUE(ReadFileBytes(Target(dir)) == source);
     EXPECT_FALSE(FileExists(Target(dir) + L".tmp"));
+}
+
+// Packages whose names meet once made safe, or spell another package's
+// partial file, skip marker or validator, run side by side: each ends with
+// its own bytes in its own file.
+TEST(EngineFileClaims, PackagesWhoseNamesMeetKeepTheirOwnFiles) {
+    UseShortTimings();
+    WebServicePeer peer;
+    ScratchDir dir;
+    const std::string folder = ToAnsi(dir.File(L"out"));
+    const struct {
+        const char* name;
+        const char* path;  // on the peer; its extension becomes the file's
+        const wchar_t* file;
+    } cases[] = {
+        {"col:one", "a.zip", L"col_one.zip"},
+        {"col/one", "b.zip", L"col_one (2).zip"},
+        {"col_one", "c.zip", L"col_one (3).zip"},
+        {"caseTEST", "d.zip", L"caseTEST.zip"},
+        {"CASEtest", "e.zip", L"CASEtest (2).zip"},
+        {"pkg", "f.zip", L"pkg.zip"},
+        {"pkg.zip", "g.tmp", L"pkg.zip (2).tmp"},
+        {"PKG.ZIP", "h.skip", L"PKG.ZIP (2).skip"},
+        {"pkg.zip.tmp", "i.validator", L"pkg.zip.tmp (2).validator"},
+    };
+    FileClaims claims;
+    std::vector<std::unique_ptr<RecordingTask>> tasks;
+    for (unsigned i = 0; i < std::size(cases); ++i) {
+        const std::wstring source = dir.File(L"source" + std::to_wstring(i) + L".bin");
+        WriteFileBytes(source, SourceBytes(200 * 1024, 20 + i));
+        WebServicePeer::Reply reply;
+        reply.contentType = "application/octet-stream";
+        reply.file = source;
+        reply.pausePerBlockMs = 50;  // every transfer is still running while the others start
+        peer.SetReply(cases[i].path, reply);
+        tasks.push_back(std::make_unique<RecordingTask>(folder, cases[i].name));
+        tasks.back()->url = Url(peer, cases[i].path);
+        tasks.back()->claims = &claims;
+        claims.Enter(tasks.back().get(), folder, cases[i].name, std::string(std::strrchr(cases[i].path, '.')));
+    }
+    {
+        DownloadPool pool(static_cast<int>(std::size(cases)), true);
+        for (auto& task : tasks) pool.Hand(task.get());
+        for (unsigned i = 0; i < std::size(cases); ++i)
+            EXPECT_EQ(3, WaitForEnd(*tasks[i], 60000)) << cases[i].name;
+    }
+    for (unsigned i = 0; i < std::size(cases); ++i) {
+        EXPECT_TRUE(ReadFileBytes(dir.File(L"out\\") + cases[i].file) == SourceBytes(200 * 1024, 20 + i))
+            << cases[i].name << ": its own bytes in its own file";
+        EXPECT_EQ(1, GetCount(peer, cases[i].path)) << cases[i].name;
+    }
+    std::vector<std::wstring> files;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(dir.File(L"out\\*").c_str(), &found);
+    ASSERT_NE(INVALID_HANDLE_VALUE, search);
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    EXPECT_EQ(std::size(cases), files.size()) << "one finished file per package, nothing left beside them";
 }
 
 TEST(EngineRedirects, FinalUrlAndItsExtensionAreTaken) {

@@ -125,6 +125,18 @@ TEST(PackageTask, TakesUrlNameAndChecksumFromItsRecord) {
         task.SetRecord(record);
         EXPECT_EQ("", task.expectedMd5) << notMd5;
     }
+
+    // Size is the exact byte count while it is plain decimal text.
+    const struct {
+        const char* size;
+        long long bytes;
+    } sizes[] = {{"10485760", 10485760}, {"3221225472", 3221225472LL}, {"", -1}, {"0", -1}, {"12.50M", -1},
+                 {"-5", -1}, {" 7", -1}, {"99999999999999999999", -1}};
+    for (const auto& c : sizes) {
+        std::strcpy(record.Size, c.size);
+        task.SetRecord(record);
+        EXPECT_EQ(c.bytes, task.expectedSize) << c.size;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // URL probe over loopback, the extension of a URL, the file names made from
-// outside text, and the conversions into fixed fields.
+// outside text and which task holds them, and the conversions into fixed
+// fields.
+#include "engine/FileClaims.h"
 #include "engine/SafeFileName.h"
 #include "engine/UrlHelpers.h"
 
@@ -8,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using namespace enginetest;
 
@@ -170,6 +174,74 @@ TEST(SafeFileName, PathsOfATaskStayInItsFolderOrAreRefused) {
     EXPECT_EQ("D:\\down\\.._evil.bat.tmp.validator", paths->validator);
     EXPECT_FALSE(FilePathsOf("D:\\down", "..", "").has_value());
     EXPECT_FALSE(FilePathsOf("D:\\down", std::string(250, 'n'), ".zip").has_value()) << "longer than 259";
+}
+
+// Tasks entered in list order: names that meet once made safe, or that
+// spell another task's companion files, get their own names; a name alone
+// keeps the one it always had.
+TEST(FileClaims, TasksThatWouldMeetGetNamesOfTheirOwn) {
+    const struct {
+        const char* stem;
+        const char* extension;
+        const char* expected;  // the file name held; nullptr: refused
+    } cases[] = {
+        {"col:one", ".zip", "col_one.zip"},
+        {"col/one", ".zip", "col_one (2).zip"},
+        {"col_one", ".zip", "col_one (3).zip"},
+        {"caseTEST", ".apk", "caseTEST.apk"},
+        {"CASEtest", ".apk", "CASEtest (2).apk"},
+        {"pkg", ".zip", "pkg.zip"},
+        {"pkg.zip", ".tmp", "pkg.zip (2).tmp"},          // pkg.zip's partial file
+        {"PKG.ZIP", ".skip", "PKG.ZIP (2).skip"},        // its skip marker
+        {"pkg.zip.tmp", ".validator", "pkg.zip.tmp (2).validator"},
+        {"x.y", "", "x.y"},
+        {"x", ".y.tmp", "x (2).y.tmp"},                  // x.y's partial file
+        {"MIUI 6.0.1", ".zip", "MIUI 6.0.1.zip"},
+        {"MIUI 6.0.2", ".zip", "MIUI 6.0.2.zip"},
+        {"..", "", nullptr},
+    };
+    FileClaims claims;
+    std::vector<std::unique_ptr<enginetest::RecordingTask>> tasks;
+    for (const auto& c : cases) {
+        tasks.push_back(std::make_unique<enginetest::RecordingTask>("D:\\down", c.stem));
+        claims.Enter(tasks.back().get(), "D:\\down", c.stem, c.extension);
+    }
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        const auto held = claims.Held(tasks[i].get());
+        if (cases[i].expected == nullptr) {
+            EXPECT_FALSE(held.has_value()) << cases[i].stem;
+            EXPECT_FALSE(claims.Claim(tasks[i].get(), "D:\\down", cases[i].stem, cases[i].extension).has_value());
+            continue;
+        }
+        ASSERT_TRUE(held.has_value()) << cases[i].stem;
+        EXPECT_EQ(std::string("D:\\down\\") + cases[i].expected, held->target) << cases[i].stem;
+        // The engine's claim after the probe, with the same extension, finds the same files.
+        const auto claimed = claims.Claim(tasks[i].get(), "D:\\down", cases[i].stem, cases[i].extension);
+        ASSERT_TRUE(claimed.has_value());
+        EXPECT_EQ(held->target, claimed->target) << cases[i].stem;
+    }
+
+    // Another folder is another set of files; the same folder written
+    // otherwise is not.
+    enginetest::RecordingTask elsewhere("E:\\other", "col_one");
+    claims.Enter(&elsewhere, "E:\\other", "col_one", ".zip");
+    EXPECT_EQ("E:\\other\\col_one.zip", claims.Held(&elsewhere)->target);
+    enginetest::RecordingTask sameFolder("d:\\DOWN\\", "col|one");
+    claims.Enter(&sameFolder, "d:\\DOWN\\", "col|one", ".zip");
+    EXPECT_EQ("d:\\DOWN\\\\col_one (4).zip", claims.Held(&sameFolder)->target);
+
+    // A finished task holds the file its record names, and nobody else gets it.
+    enginetest::RecordingTask done("D:\\down", "done");
+    claims.Enter(&done, "D:\\down", "done", ".zip", "D:\\down\\ready.zip");
+    EXPECT_EQ("D:\\down\\ready.zip", claims.Held(&done)->target);
+    enginetest::RecordingTask ready("D:\\down", "ready");
+    EXPECT_EQ("D:\\down\\ready (2).zip", claims.Claim(&ready, "D:\\down", "ready", ".zip")->target);
+
+    // A redirect to another extension claims anew; a task that leaves frees its files.
+    EXPECT_EQ("D:\\down\\col_one.apk", claims.Claim(tasks[1].get(), "D:\\down", "col/one", ".apk")->target);
+    claims.Leave(tasks[0].get());
+    enginetest::RecordingTask later("D:\\down", "col?one");
+    EXPECT_EQ("D:\\down\\col_one.zip", claims.Claim(&later, "D:\\down", "col?one", ".zip")->target);
 }
 
 }  // namespace

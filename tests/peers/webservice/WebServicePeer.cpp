@@ -250,7 +250,11 @@ void WebServicePeer::Answer(SOCKET client, const Request& request, const Reply& 
             long long last = size - 1;
             if (dash != std::string::npos && dash + 1 < range->second.size())
                 last = std::min(last, std::strtoll(range->second.c_str() + dash + 1, nullptr, 10));
-            if (start >= size) {
+            if (start == size && reply.emptyPartialAtEnd) {
+                status = 206;
+                count = 0;
+                extra += "\r\nContent-Range: bytes */" + std::to_string(size);
+            } else if (start >= size) {
                 status = 416;
                 count = 0;
                 extra += "\r\nContent-Range: bytes */" + std::to_string(size);

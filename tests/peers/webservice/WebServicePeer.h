@@ -47,6 +47,7 @@ public:
         std::string etag;
         std::string lastModified;
         bool honourIfRange = true;         // false: If-Range is ignored (the range is served anyway)
+        bool emptyPartialAtEnd = false;    // a range from the file's end gets an empty 206, not 416
     };
 
     struct Request {
