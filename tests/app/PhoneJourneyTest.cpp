@@ -33,6 +33,8 @@ using testpeers::WebServicePeer;
 namespace {
 
 const wchar_t kPhonePath[] = L"\\\\?\\USB#VID_18D1&PID_4EE7#JOURNEY01#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+// A flash drive, a USB device of its own beside the phone.
+const wchar_t kDrivePath[] = L"\\\\?\\USB#VID_0781&PID_5567#4C5300012345#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
 const GUID kUsbClass = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -43,6 +45,22 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 void SendDeviceChange(HWND frame, WPARAM event, const GUID& cls, const std::wstring& path);
+
+// What the user sees of the my-phone panel, as the plug-in stand-in reads it
+// from the frame's controls.
+struct PanelView {
+    std::string visible;  // the shown ones of HoLayUP HoLayDown HoSecondLayLeft BtnConnectNow BtnBackupNow gif
+    std::string newsPane;  // "WebRecentNews" at "left,top,right,bottom"
+    std::string phonePicture, screenPicture;  // of "LabelPhoneUIBk" and "LabelPhoneUI"
+    std::string status;  // "TextPhoneStatue"
+};
+
+// The connected look: the phone's column with its buttons, the news pane
+// beside it, the phone's picture.
+const char kConnectedLook[] = "HoSecondLayLeft BtnBackupNow";
+const char kNewsPaneBesideThePhone[] = "280,110,995,660";
+// The connect prompt and the USB debugging steps; no news pane, no picture.
+const char kDisconnectedLook[] = "HoLayUP HoLayDown BtnConnectNow";
 
 struct JourneyFixture : ::testing::Test {
     AdbServerPeer adb;
@@ -116,15 +134,55 @@ struct JourneyFixture : ::testing::Test {
     bool WaitForWeb(const std::string& path, DWORD timeoutMs = 20000) const {
         return uiharness::PumpUntil([&] { return WebSaw(path); }, timeoutMs);
     }
+    PanelView Panel(HWND frame) const {
+        static const UINT panelState = RegisterWindowMessageW(L"TorvanikPluginPanelState");
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(frame, panelState, 0, 0, SMTO_NORMAL, 10000, &result);
+        const std::vector<std::string> lines = PluginLines("panel");
+        PanelView view;
+        if (lines.empty()) return view;
+        std::vector<std::string> fields;
+        std::istringstream line(lines.back());
+        for (std::string field; std::getline(line, field, '\t');) fields.push_back(field);
+        fields.resize(5);
+        view.visible = fields[1];
+        std::istringstream pictures(fields[2]);
+        std::getline(pictures, view.newsPane, '|');
+        std::getline(pictures, view.phonePicture, '|');
+        std::getline(pictures, view.screenPicture, '|');
+        view.status = fields[4];
+        return view;
+    }
+    // The panel has finished showing the connected phone.
+    ::testing::AssertionResult PanelShowsThePhone(HWND frame, const std::string& status) const {
+        PanelView view;
+        if (uiharness::PumpUntil([&] { return (view = Panel(frame)).visible == kConnectedLook; }, 20000) &&
+            view.newsPane == kNewsPaneBesideThePhone && view.phonePicture == "PhoneScreen\\Default.png" &&
+            view.status == status)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "panel shows [" << view.visible << "], news pane at " << view.newsPane
+                                             << ", picture '" << view.phonePicture << "', status " << view.status;
+    }
+    ::testing::AssertionResult PanelShowsNoPhone(HWND frame) const {
+        const PanelView view = Panel(frame);
+        if (view.visible == kDisconnectedLook && view.newsPane == "0,0,0,0" && view.phonePicture.empty() &&
+            view.screenPicture.empty() && view.status == u8"设备未连接")
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "panel shows [" << view.visible << "], news pane at " << view.newsPane
+                                             << ", pictures '" << view.phonePicture << "' '" << view.screenPicture
+                                             << "', status " << view.status;
+    }
     // Another device's removal leaves the connected phone alone; the phone's
-    // own removal disconnects it and forgets its name.
+    // own removal disconnects it and forgets its name and pictures.
     void ExpectOnlyThePhonesRemovalDisconnects(HWND frame, const std::wstring& otherDevice) const {
+        const std::string status = Panel(frame).status;
         SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, otherDevice);
-        uiharness::PumpFor(500);
+        EXPECT_TRUE(PanelShowsThePhone(frame, status));
         EXPECT_TRUE(PluginLines("romflash_Disconnect").empty());
         SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
         ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", 1, 5000));
         EXPECT_EQ(0u, PluginLines("romflash_Disconnect")[0].find("romflash_Disconnect\t\t\t\t"));
+        EXPECT_TRUE(PanelShowsNoPhone(frame));
     }
 };
 
@@ -202,6 +260,63 @@ TEST_F(JourneyFixture, AUsbArrivalConnectsAndOnlyThePhonesRemovalDisconnects) {
 
     ExpectOnlyThePhonesRemovalDisconnects(
         frame, L"\\\\?\\USB#VID_18D1&PID_4EE7#ANOTHER#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
+}
+
+// A flash drive plugged in beside the connected phone is not taken for it,
+// whichever of the two is pulled out first.
+TEST_F(JourneyFixture, AnotherUsbDeviceComingAndGoingLeavesTheConnectedPhoneAlone) {
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(WaitForPhoneAtStart());
+    const std::string status = u8"小米 MI 4LTE 已连接";
+    ASSERT_TRUE(PanelShowsThePhone(frame, status));
+
+    // The drive comes and goes while the phone stays.
+    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kDrivePath);
+    EXPECT_TRUE(PanelShowsThePhone(frame, status));
+    SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kDrivePath);
+    EXPECT_TRUE(PanelShowsThePhone(frame, status));
+    EXPECT_TRUE(PluginLines("romflash_Disconnect").empty());
+
+    // The drive comes again; now the phone goes first, then the drive.
+    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kDrivePath);
+    EXPECT_TRUE(PanelShowsThePhone(frame, status));
+    SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+    ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", 1, 5000));
+    EXPECT_TRUE(PanelShowsNoPhone(frame));
+    SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kDrivePath);
+    EXPECT_TRUE(PanelShowsNoPhone(frame));
+    EXPECT_EQ(1u, PluginLines("romflash_Disconnect").size());
+
+    // The phone was identified once, and never under the drive's ids.
+    EXPECT_EQ(1u, PluginLines("romflash_connect").size());
+    EXPECT_FALSE(WebSaw(DriversPath("0781", "5567")));
+    EXPECT_FALSE(WebSaw(ShuajiPath("0781", "5567", model)));
+}
+
+// A drive plugged in while the phone is being identified leaves the
+// identification alone: its answer shows the phone.
+TEST_F(JourneyFixture, AnotherUsbDeviceArrivingWhileThePhoneIsIdentifiedLetsTheAnswerShowIt) {
+    WebServicePeer::Reply slow;
+    slow.body = u8R"({"manufactory":"小米","model":"MI 4LTE","recovery_url":"http://127.0.0.1/rec.img",)"
+                u8R"("largeIconPath":"","phoneType_id":"31","sid":"s31"})";
+    slow.stallAfterHeadersMs = 3000;
+    web.SetReply(ShuajiPath("18D1", "4EE7", model), slow);
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(WaitForWeb(ShuajiPath("18D1", "4EE7", model), 60000));  // the phone is being identified
+    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kDrivePath);
+    ASSERT_TRUE(WaitForPhoneAtStart(30000));
+    EXPECT_EQ(u8"romflash_connect\thttp://127.0.0.1/rec.img\t31,s31\t小米 MI 4LTE\t小米 MI 4LTE 已连接",
+              PluginLines("romflash_connect")[0]);
+    EXPECT_TRUE(PanelShowsThePhone(frame, u8"小米 MI 4LTE 已连接"));
+    EXPECT_FALSE(WebSaw(DriversPath("0781", "5567")));
+    // The phone's own removal still counts.
+    SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+    ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", 1, 5000));
+    EXPECT_TRUE(PanelShowsNoPhone(frame));
 }
 
 TEST_F(JourneyFixture, LocalRequestsReachTheDownloaderAndInstallRequestsThePlugin) {
@@ -426,6 +541,7 @@ TEST_F(JourneyFixture, APhonePresentAtStartIsDisconnectedByItsRemoval) {
     SavePanel(frame, L"myphone-identifying.png");
     ASSERT_TRUE(WaitForPhoneAtStart());
     EXPECT_TRUE(WaitForWeb("svexe/index/sid/s31.html"));
+    EXPECT_TRUE(PanelShowsThePhone(frame, u8"小米 MI 4LTE 已连接"));
     SavePanel(frame, L"myphone-connected.png");
 
     // Found without a USB arrival: a device with other ids is not the phone,
