@@ -40,8 +40,12 @@ session="$TEST_BUILD_DIR/run-session"
 mkdir -p "$session/phone"
 run "$bin/web_service_peer.exe" --port "$port" --site "Z:$TORVANIK_ROOT/tests/peers/webservice/demo" \
     --log "Z:$session/web-requests.log" >"$session/web-service.out" 2>&1 </dev/null &
-# The simulated phone: the adb server stand-in with the demo phone's scenario.
-export ADB_PEER_PHONE="Z:$session/phone" ADB_PEER_SCENARIO="Z:$TORVANIK_ROOT/tests/peers/adbserver/demo/phone.txt"
+# The simulated phone: the adb server stand-in with the demo phone's scenario,
+# whose screen is drawn beside it.
+demo_phone="$TORVANIK_ROOT/tests/peers/adbserver/demo"
+cp "$demo_phone/phone.txt" "$session/phone.txt"
+bash "$demo_phone/draw-screen.sh" "$session/screen.png"
+export ADB_PEER_PHONE="Z:$session/phone" ADB_PEER_SCENARIO="Z:$session/phone.txt"
 export ADB_PEER_LOG="Z:$session/adb-requests.log"
 # devcon lists the demo phone's ADB interface, so the phone's USB ids are known.
 mkdir -p "$session/tools"
