@@ -37,7 +37,7 @@ fi
 port=8090
 export TORVANIK_API_HOST="127.0.0.1:$port" TORVANIK_PAGE_HOST="127.0.0.1:$port" TORVANIK_PROBE_HOST="127.0.0.1:$port"
 session="$TEST_BUILD_DIR/run-session"
-mkdir -p "$session/phone"
+mkdir -p "$session/phone/sdcard"
 run "$bin/web_service_peer.exe" --port "$port" --site "Z:$TORVANIK_ROOT/tests/peers/webservice/demo" \
     --log "Z:$session/web-requests.log" >"$session/web-service.out" 2>&1 </dev/null &
 # The simulated phone: the adb server stand-in with the demo phone's scenario,
@@ -60,7 +60,14 @@ if [ -z "$screenshot" ]; then
     run Torvanik.exe
 else
     run Torvanik.exe &
-    sleep "${SCREENSHOT_WAIT:-8}"
+    # The picture shows the demo phone connected: taken once its news page was
+    # asked for and its screen pulled (at most 90 s), and painted.
+    for _ in $(seq 90); do
+        grep -qs 'svexe/index/sid/' "$session/web-requests.log" &&
+            grep -qs 'sync STAT /sdcard/screenshot.png' "$session/adb-requests.log" && break
+        sleep 1
+    done
+    sleep "${SCREENSHOT_WAIT:-3}"
     xwd -root -display "$DISPLAY" | convert xwd:- -crop 800x600+240+212 "png:$screenshot"
     echo "saved $screenshot"
 fi
