@@ -33,6 +33,9 @@ using testpeers::WebServicePeer;
 namespace {
 
 const wchar_t kPhonePath[] = L"\\\\?\\USB#VID_18D1&PID_4EE7#JOURNEY01#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+// The service's identification of the journeys' phone.
+const char kIdentity[] = u8R"({"manufactory":"小米","model":"MI 4LTE","recovery_url":"http://127.0.0.1/rec.img",)"
+                         u8R"("largeIconPath":"","phoneType_id":"31","sid":"s31"})";
 // A flash drive, a USB device of its own beside the phone.
 const wchar_t kDrivePath[] = L"\\\\?\\USB#VID_0781&PID_5567#4C5300012345#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
 const GUID kUsbClass = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
@@ -88,9 +91,7 @@ struct JourneyFixture : ::testing::Test {
         HMODULE hemlar = LoadLibraryW(L"Hemlar.dll");
         ASSERT_NE(nullptr, hemlar);
         model = WideToAnsi(DeviceBridge(hemlar).PhoneVersion());
-        web.SetJson(ShuajiPath("18D1", "4EE7", model),
-                    u8R"({"manufactory":"小米","model":"MI 4LTE","recovery_url":"http://127.0.0.1/rec.img",)"
-                    u8R"("largeIconPath":"","phoneType_id":"31","sid":"s31"})");
+        web.SetJson(ShuajiPath("18D1", "4EE7", model), kIdentity);
     }
     void TearDown() override {
         if (HWND downloader = FindWindowW(L"CPellarinesFrame", L"Downloader")) SendMessageW(downloader, WM_CLOSE, 0, 0);
@@ -133,6 +134,13 @@ struct JourneyFixture : ::testing::Test {
     }
     bool WaitForWeb(const std::string& path, DWORD timeoutMs = 20000) const {
         return uiharness::PumpUntil([&] { return WebSaw(path); }, timeoutMs);
+    }
+    // The service answers the phone's identification only after `stallMs`.
+    void IdentifySlowly(unsigned stallMs) {
+        WebServicePeer::Reply slow;
+        slow.body = kIdentity;
+        slow.stallAfterHeadersMs = stallMs;
+        web.SetReply(ShuajiPath("18D1", "4EE7", model), slow);
     }
     PanelView Panel(HWND frame) const {
         static const UINT panelState = RegisterWindowMessageW(L"TorvanikPluginPanelState");
@@ -298,11 +306,7 @@ TEST_F(JourneyFixture, AnotherUsbDeviceComingAndGoingLeavesTheConnectedPhoneAlon
 // A drive plugged in while the phone is being identified leaves the
 // identification alone: its answer shows the phone.
 TEST_F(JourneyFixture, AnotherUsbDeviceArrivingWhileThePhoneIsIdentifiedLetsTheAnswerShowIt) {
-    WebServicePeer::Reply slow;
-    slow.body = u8R"({"manufactory":"小米","model":"MI 4LTE","recovery_url":"http://127.0.0.1/rec.img",)"
-                u8R"("largeIconPath":"","phoneType_id":"31","sid":"s31"})";
-    slow.stallAfterHeadersMs = 3000;
-    web.SetReply(ShuajiPath("18D1", "4EE7", model), slow);
+    IdentifySlowly(3000);
     TorvanikProcess torvanik(dir.Path());
     HWND frame = torvanik.WaitForFrame();
     ASSERT_NE(nullptr, frame);
@@ -556,11 +560,7 @@ TEST_F(JourneyFixture, APhonePresentAtStartIsDisconnectedByItsRemoval) {
 }
 
 TEST_F(JourneyFixture, APhoneUnpluggedWhileBeingIdentifiedIsNotShownConnectedWhenTheAnswerComes) {
-    WebServicePeer::Reply slow;
-    slow.body = u8R"({"manufactory":"小米","model":"MI 4LTE","recovery_url":"http://127.0.0.1/rec.img",)"
-                u8R"("largeIconPath":"","phoneType_id":"31","sid":"s31"})";
-    slow.stallAfterHeadersMs = 6000;
-    web.SetReply(ShuajiPath("18D1", "4EE7", model), slow);
+    IdentifySlowly(6000);
     TorvanikProcess torvanik(dir.Path());
     HWND frame = torvanik.WaitForFrame();
     ASSERT_NE(nullptr, frame);
@@ -583,9 +583,7 @@ TEST_F(JourneyFixture, AnUnreadableIdentificationShowsThePhoneByItsModelAndConne
     EXPECT_EQ("romflash_connect\t\t,\t" + model + "\t" + model + u8" 已连接", PluginLines("romflash_connect")[0]);
 
     // The service answers again; the plug-in's connect request queries again.
-    web.SetJson(ShuajiPath("18D1", "4EE7", model),
-                u8R"({"manufactory":"小米","model":"MI 4LTE","recovery_url":"http://127.0.0.1/rec.img",)"
-                u8R"("largeIconPath":"","phoneType_id":"31","sid":"s31"})");
+    web.SetJson(ShuajiPath("18D1", "4EE7", model), kIdentity);
     DWORD_PTR result = 0;
     SendMessageTimeoutW(frame, WM_USER + 506, 0, 0, SMTO_NORMAL, 10000, &result);
     ASSERT_TRUE(WaitForPlugin("romflash_connect", 2));
