@@ -472,6 +472,27 @@ TEST_F(JourneyFixture, AnAbsentPhoneGivesTheConnectFailDialogAndItsRetryConnects
                                      10000));
 }
 
+// A device that turns out to be no phone is said so, and the phone plugged
+// in after it is identified.
+TEST_F(JourneyFixture, ADeviceThatIsNoPhoneLeavesTheNextArrivalToBeIdentified) {
+    adb.SetScenario("state=none\n");
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kDrivePath);
+    ASSERT_TRUE(
+        uiharness::PumpUntil([] { return VisibleWindow(L"ConnectFailDialog", L"ConnectFailDialog"); }, 60000));
+    PostMessageW(FindWindowW(L"ConnectFailDialog", L"ConnectFailDialog"), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(uiharness::PumpUntil([] { return FindWindowW(L"ConnectFailDialog", L"ConnectFailDialog") == nullptr; },
+                                     10000));
+    adb.SetScenario("state=device\nserial=JOURNEY01\nprop.ro.product.model=MI 4LTE\n");
+    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kPhonePath);
+    ASSERT_TRUE(WaitForPlugin("romflash_connect", 1, 60000));
+    EXPECT_EQ(u8"romflash_connect\thttp://127.0.0.1/rec.img\t31,s31\t小米 MI 4LTE\t小米 MI 4LTE 已连接",
+              PluginLines("romflash_connect")[0]);
+    EXPECT_TRUE(PanelShowsThePhone(frame, u8"小米 MI 4LTE 已连接"));
+}
+
 TEST_F(JourneyFixture, ARecommendedAppClickStartsTheDownloaderHandsItTheAppAndCountsIt) {
     web.SetJson("api/getApp/", u8R"([{"name":"微信","img":"http://)" + web.HostAndPort() +
                                    u8R"(/icons/none.png","trueUrl":"http://127.0.0.1/wx.apk","id":"77","type":"1",)"
