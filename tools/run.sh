@@ -37,11 +37,15 @@ fi
 port=8090
 export TORVANIK_API_HOST="127.0.0.1:$port" TORVANIK_PAGE_HOST="127.0.0.1:$port" TORVANIK_PROBE_HOST="127.0.0.1:$port"
 session="$TEST_BUILD_DIR/run-session"
-mkdir -p "$session/phone"
+mkdir -p "$session/phone/sdcard"
 run "$bin/web_service_peer.exe" --port "$port" --site "Z:$TORVANIK_ROOT/tests/peers/webservice/demo" \
     --log "Z:$session/web-requests.log" >"$session/web-service.out" 2>&1 </dev/null &
-# The simulated phone: the adb server stand-in with the demo phone's scenario.
-export ADB_PEER_PHONE="Z:$session/phone" ADB_PEER_SCENARIO="Z:$TORVANIK_ROOT/tests/peers/adbserver/demo/phone.txt"
+# The simulated phone: the adb server stand-in with the demo phone's scenario,
+# whose screen is drawn beside it.
+demo_phone="$TORVANIK_ROOT/tests/peers/adbserver/demo"
+cp "$demo_phone/phone.txt" "$session/phone.txt"
+bash "$demo_phone/draw-screen.sh" "$session/screen.png"
+export ADB_PEER_PHONE="Z:$session/phone" ADB_PEER_SCENARIO="Z:$session/phone.txt"
 export ADB_PEER_LOG="Z:$session/adb-requests.log"
 # devcon lists the demo phone's ADB interface, so the phone's USB ids are known.
 mkdir -p "$session/tools"
@@ -56,7 +60,14 @@ if [ -z "$screenshot" ]; then
     run Torvanik.exe
 else
     run Torvanik.exe &
-    sleep "${SCREENSHOT_WAIT:-8}"
+    # The picture shows the demo phone connected: taken once its news page was
+    # asked for and its screen pulled (at most 90 s), and painted.
+    for _ in $(seq 90); do
+        grep -qs 'svexe/index/sid/' "$session/web-requests.log" &&
+            grep -qs 'sync STAT /sdcard/screenshot.png' "$session/adb-requests.log" && break
+        sleep 1
+    done
+    sleep "${SCREENSHOT_WAIT:-3}"
     xwd -root -display "$DISPLAY" | convert xwd:- -crop 800x600+240+212 "png:$screenshot"
     echo "saved $screenshot"
 fi

@@ -71,7 +71,7 @@ int TryConnectAndroid(const PhoneJob& job) {
             break;
         case 0:
             CLog::AgentLog(L"TrytoConncetAndroid_WM_UI_PHONE_CONNECT_FAIL");
-            Post(job, appmsg::kPhoneConnectFail);
+            Post(job, appmsg::kPhoneConnectFail, job.phoneSession);
             return -1;
         default:
             break;
@@ -100,7 +100,7 @@ int ConnectPhone(const PhoneJob& job) {
         bridge.ReScanDev();
     } else if (state == 0) {
         CLog::AgentLog(L"TrytoConncetPhone_WM_UI_PHONE_CONNECT_FAIL");
-        Post(job, appmsg::kPhoneConnectFail);
+        Post(job, appmsg::kPhoneConnectFail, job.phoneSession);
         return -1;
     }
     std::wstring vid = job.vid, pid = job.pid;

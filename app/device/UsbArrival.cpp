@@ -29,6 +29,13 @@ std::wstring IdAfter(const std::wstring& upperPath, const wchar_t* key) {
     return upperPath.substr(at + 4, 4);
 }
 
+// A device path with the given VID and PID; none while the ids are unknown.
+bool PathHasIds(const std::wstring& devicePath, const UsbIds& ids) {
+    UsbIds found;
+    return !ids.vid.empty() && !ids.pid.empty() && ParseUsbIds(devicePath, found) &&
+           found.vid == Upper(ids.vid) && found.pid == Upper(ids.pid);
+}
+
 }  // namespace
 
 std::wstring BroadcastDevicePath(const DEV_BROADCAST_HDR* header) {
@@ -63,9 +70,11 @@ bool SameDevicePath(const std::wstring& a, const std::wstring& b) {
 
 bool RemovalNamesPhone(const std::wstring& phonePath, const UsbIds& phone, const std::wstring& removedPath) {
     if (!phonePath.empty()) return SameDevicePath(phonePath, removedPath);
-    UsbIds removed;
-    return !phone.vid.empty() && !phone.pid.empty() && ParseUsbIds(removedPath, removed) &&
-           Upper(removed.vid) == Upper(phone.vid) && Upper(removed.pid) == Upper(phone.pid);
+    return PathHasIds(removedPath, phone);
+}
+
+bool ArrivalNamesPhone(const std::wstring& phonePath, const UsbIds& phone, const std::wstring& arrivedPath) {
+    return SameDevicePath(phonePath, arrivedPath) || PathHasIds(arrivedPath, phone);
 }
 
 int RegisterDeviceBroadcasts(HWND window) {

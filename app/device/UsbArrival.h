@@ -36,6 +36,11 @@ bool SameDevicePath(const std::wstring& a, const std::wstring& b);
 // Nothing is the phone while no phone is known.
 bool RemovalNamesPhone(const std::wstring& phonePath, const UsbIds& phone, const std::wstring& removedPath);
 
+// True when an arriving device is the known phone again: its arrival path,
+// or a path with its VID and PID (a phone found without an arrival that now
+// arrives). Any other device is another one. Nothing is while no phone is known.
+bool ArrivalNamesPhone(const std::wstring& phonePath, const UsbIds& phone, const std::wstring& arrivedPath);
+
 // Registers the window for device-interface broadcasts of USB devices,
 // disks, HID devices and network adapters, stopping at the first refusal.
 // Returns how many classes were registered.

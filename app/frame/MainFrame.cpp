@@ -266,7 +266,7 @@ bool VOvoduReridOro::OnAppMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESU
             OnOpenSidPage();
             return true;
         case appmsg::kPhoneConnectFail:
-            OnPhoneConnectFail();
+            OnPhoneConnectFail(static_cast<unsigned>(wParam));
             return true;
         case appmsg::kPhoneOffline:
             OnPhoneOffline();

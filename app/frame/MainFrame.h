@@ -88,11 +88,16 @@ private:
     void OnDeviceChange(const DEV_BROADCAST_HDR* header, WPARAM event);
     void OnPhoneConnect(PhoneConnectReport* report);
     void OnOpenSidPage();
-    void OnPhoneConnectFail();
+    void OnPhoneConnectFail(unsigned session);
     void OnPhoneOffline();
     void OnAndroidId(char* text);
     void OnFreshViewScreen(bool arrived);
     void ConnectNow();
+    // Starts the connection worker for the known ids; the phone is being
+    // identified until its report or its failure comes.
+    void StartIdentifying();
+    // A phone is connected, or a device is being identified as one.
+    bool PhoneKnown() const;
     void ShowConnectFailPopup();
     bool FlashingUnderWay();
     PhoneJob MakePhoneJob() const;
@@ -176,6 +181,7 @@ private:
     // Counts the phones plugged in and unplugged: a worker's report for an
     // earlier session names a phone that is gone or replaced.
     unsigned phoneSession_ = 0;
+    bool identifyingPhone_ = false;  // a worker of this session is identifying the phone
     bool restoringPageOption_ = false;
     PhoneServerData phone_;    // the web service's data of the connected phone
     std::wstring phoneName_;

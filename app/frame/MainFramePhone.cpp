@@ -69,7 +69,10 @@ void VOvoduReridOro::ShowPhoneLook(bool connected) {
     SetVisible(L"HoSecondLayLeft", connected);
 }
 
+bool VOvoduReridOro::PhoneKnown() const { return identifyingPhone_ || !phoneName_.empty(); }
+
 void VOvoduReridOro::ForgetPhone() {
+    identifyingPhone_ = false;
     devicePath_.clear();
     vendorId_.clear();
     productId_.clear();
@@ -93,6 +96,12 @@ void VOvoduReridOro::OnDeviceChange(const DEV_BROADCAST_HDR* header, WPARAM even
     if (event == DBT_DEVICEARRIVAL) {
         UsbIds ids;
         if (!ParseUsbIds(path, ids)) return;
+        // A device plugged in beside a phone that is connected or being
+        // identified (a flash drive, a second phone) is not taken for it.
+        if (PhoneKnown() && !ArrivalNamesPhone(devicePath_, UsbIds{vendorId_, productId_}, path.substr(0, 129))) {
+            OutputDebugStringA("设备接入：另一设备，手机不变");
+            return;
+        }
         OutputDebugStringA("设备接入");
         SetVisible(L"gif", true);
         // A newly plugged phone: a report still due for an earlier one is stale.
@@ -102,7 +111,10 @@ void VOvoduReridOro::OnDeviceChange(const DEV_BROADCAST_HDR* header, WPARAM even
         devicePath_ = path.substr(0, 129);
         if (CControlUI* line = StatusLine()) line->SetVisible(false);
         OutputDebugStringA("RecoveryBug  _beginthreadex TrytoConncetAndroid");
-        if (HANDLE thread = StartTryConnectAndroidThread(MakePhoneJob())) CloseHandle(thread);
+        if (HANDLE thread = StartTryConnectAndroidThread(MakePhoneJob())) {
+            CloseHandle(thread);
+            identifyingPhone_ = true;
+        }
         return;
     }
     if (event != DBT_DEVICEREMOVECOMPLETE) return;
@@ -133,6 +145,7 @@ void VOvoduReridOro::OnPhoneConnect(PhoneConnectReport* received) {
         OutputDebugStringA("PNT 设备已移除，丢弃连接结果");
         return;
     }
+    identifyingPhone_ = false;
     CLog::AgentLog(L"TrytoConncetAndroid_ConnectPhone_Sucess");
     if (HWND fail = FindWindowW(L"ConnectFailDialog", L"ConnectFailDialog")) ::SendMessageW(fail, WM_CLOSE, 0, 0);
     CControlUI* nameLabel = Find(L"textConnectPhoneName");
@@ -195,7 +208,10 @@ void VOvoduReridOro::OnOpenSidPage() {
     if (webRecentNews_) webRecentNews_->Navigate(PageUrl("/svexe/index/sid/" + UrlEncodeForm(phone_.sid) + ".html"));
 }
 
-void VOvoduReridOro::OnPhoneConnectFail() {
+void VOvoduReridOro::OnPhoneConnectFail(unsigned session) {
+    // The device being identified answered as no phone; the next arrival is a
+    // candidate again.
+    if (session == phoneSession_) identifyingPhone_ = false;
     if (CControlUI* line = StatusLine()) line->SetVisible(true);
     SetVisible(L"gif", false);
     ShowConnectFailPopup();
@@ -219,7 +235,7 @@ void VOvoduReridOro::OnAndroidId(char* text) {
     // Without a USB arrival the phone's ids are those of its Android id, so
     // that its removal is recognised even while it is being identified.
     if (vendorId_.empty() || productId_.empty()) SplitAndroidId(androidId_, vendorId_, productId_);
-    if (HANDLE thread = StartConnectPhoneThread(MakePhoneJob())) CloseHandle(thread);
+    StartIdentifying();
 }
 
 void VOvoduReridOro::OnFreshViewScreen(bool arrived) {
@@ -254,6 +270,13 @@ void VOvoduReridOro::OnFreshViewScreen(bool arrived) {
     screenRefresh_ = 0;
 }
 
+void VOvoduReridOro::StartIdentifying() {
+    if (HANDLE thread = StartConnectPhoneThread(MakePhoneJob())) {
+        CloseHandle(thread);
+        identifyingPhone_ = true;
+    }
+}
+
 void VOvoduReridOro::ConnectNow() {
     SetVisible(L"BtnConnectNow", false);
     if (CControlUI* hint = PanelCableHint()) hint->SetVisible(false);
@@ -262,7 +285,7 @@ void VOvoduReridOro::ConnectNow() {
     OutputDebugStringA("立即连接");
     OutputDebugStringW(productId_.c_str());
     if (!vendorId_.empty() && !productId_.empty()) {
-        if (HANDLE thread = StartConnectPhoneThread(MakePhoneJob())) CloseHandle(thread);
+        StartIdentifying();
     } else {
         ShowConnectFailPopup();
     }

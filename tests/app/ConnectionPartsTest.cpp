@@ -109,6 +109,27 @@ TEST(UsbArrival, ARemovalIsThePhonesByItsArrivalPathElseByItsIds) {
     for (const auto& c : cases) EXPECT_EQ(c.isPhone, RemovalNamesPhone(c.phonePath, c.phone, c.removed)) << c.removed;
 }
 
+TEST(UsbArrival, AnArrivalIsThePhonesByItsPathOrItsIdsAndAnyOtherDeviceIsAnother) {
+    const std::wstring arrival = L"\\\\?\\USB#VID_18D1&PID_4EE7#A";
+    const UsbIds phone{L"18D1", L"4EE7"};
+    const std::wstring drive = L"\\\\?\\USB#VID_0781&PID_5567#4C53#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+    const struct {
+        std::wstring phonePath;
+        UsbIds phone;
+        std::wstring arrived;
+        bool isPhone;
+    } cases[] = {
+        {arrival, phone, L"\\\\?\\usb#vid_18d1&pid_4ee7#a", true},
+        {arrival, phone, drive, false},
+        // Found without an arrival: its ids name it.
+        {L"", phone, L"\\\\?\\USB#vid_18d1&pid_4ee7#SERIAL", true},
+        {L"", phone, drive, false},
+        {L"", phone, L"\\\\?\\USB#VID_18D1&PID_4EE8#SERIAL", false},
+        {L"", UsbIds{}, drive, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.isPhone, ArrivalNamesPhone(c.phonePath, c.phone, c.arrived)) << c.arrived;
+}
+
 TEST(PhoneQuery, SplitsTheAndroidId) {
     std::wstring vid, pid;
     SplitAndroidId("VID_18D1&PID_4EE7", vid, pid);

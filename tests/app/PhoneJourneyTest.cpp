@@ -33,6 +33,11 @@ using testpeers::WebServicePeer;
 namespace {
 
 const wchar_t kPhonePath[] = L"\\\\?\\USB#VID_18D1&PID_4EE7#JOURNEY01#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+// The service's identification of the journeys' phone.
+const char kIdentity[] = u8R"({"manufactory":"小米","model":"MI 4LTE","recovery_url":"http://127.0.0.1/rec.img",)"
+                         u8R"("largeIconPath":"","phoneType_id":"31","sid":"s31"})";
+// A flash drive, a USB device of its own beside the phone.
+const wchar_t kDrivePath[] = L"\\\\?\\USB#VID_0781&PID_5567#4C5300012345#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
 const GUID kUsbClass = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -43,6 +48,22 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 void SendDeviceChange(HWND frame, WPARAM event, const GUID& cls, const std::wstring& path);
+
+// What the user sees of the my-phone panel, as the plug-in stand-in reads it
+// from the frame's controls.
+struct PanelView {
+    std::string visible;  // the shown ones of HoLayUP HoLayDown HoSecondLayLeft BtnConnectNow BtnBackupNow gif
+    std::string newsPane;  // "WebRecentNews" at "left,top,right,bottom"
+    std::string phonePicture, screenPicture;  // of "LabelPhoneUIBk" and "LabelPhoneUI"
+    std::string status;  // "TextPhoneStatue"
+};
+
+// The connected look: the phone's column with its buttons, the news pane
+// beside it, the phone's picture.
+const char kConnectedLook[] = "HoSecondLayLeft BtnBackupNow";
+const char kNewsPaneBesideThePhone[] = "280,110,995,660";
+// The connect prompt and the USB debugging steps; no news pane, no picture.
+const char kDisconnectedLook[] = "HoLayUP HoLayDown BtnConnectNow";
 
 struct JourneyFixture : ::testing::Test {
     AdbServerPeer adb;
@@ -70,9 +91,7 @@ struct JourneyFixture : ::testing::Test {
         HMODULE hemlar = LoadLibraryW(L"Hemlar.dll");
         ASSERT_NE(nullptr, hemlar);
         model = WideToAnsi(DeviceBridge(hemlar).PhoneVersion());
-        web.SetJson(ShuajiPath("18D1", "4EE7", model),
-                    u8R"({"manufactory":"小米","model":"MI 4LTE","recovery_url":"http://127.0.0.1/rec.img",)"
-                    u8R"("largeIconPath":"","phoneType_id":"31","sid":"s31"})");
+        web.SetJson(ShuajiPath("18D1", "4EE7", model), kIdentity);
     }
     void TearDown() override {
         if (HWND downloader = FindWindowW(L"CPellarinesFrame", L"Downloader")) SendMessageW(downloader, WM_CLOSE, 0, 0);
@@ -116,15 +135,62 @@ struct JourneyFixture : ::testing::Test {
     bool WaitForWeb(const std::string& path, DWORD timeoutMs = 20000) const {
         return uiharness::PumpUntil([&] { return WebSaw(path); }, timeoutMs);
     }
+    // The service answers the phone's identification only after `stallMs`.
+    void IdentifySlowly(unsigned stallMs) {
+        WebServicePeer::Reply slow;
+        slow.body = kIdentity;
+        slow.stallAfterHeadersMs = stallMs;
+        web.SetReply(ShuajiPath("18D1", "4EE7", model), slow);
+    }
+    PanelView Panel(HWND frame) const {
+        static const UINT panelState = RegisterWindowMessageW(L"TorvanikPluginPanelState");
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(frame, panelState, 0, 0, SMTO_NORMAL, 10000, &result);
+        const std::vector<std::string> lines = PluginLines("panel");
+        PanelView view;
+        if (lines.empty()) return view;
+        std::vector<std::string> fields;
+        std::istringstream line(lines.back());
+        for (std::string field; std::getline(line, field, '\t');) fields.push_back(field);
+        fields.resize(5);
+        view.visible = fields[1];
+        std::istringstream pictures(fields[2]);
+        std::getline(pictures, view.newsPane, '|');
+        std::getline(pictures, view.phonePicture, '|');
+        std::getline(pictures, view.screenPicture, '|');
+        view.status = fields[4];
+        return view;
+    }
+    // The panel has finished showing the connected phone.
+    ::testing::AssertionResult PanelShowsThePhone(HWND frame, const std::string& status) const {
+        PanelView view;
+        if (uiharness::PumpUntil([&] { return (view = Panel(frame)).visible == kConnectedLook; }, 20000) &&
+            view.newsPane == kNewsPaneBesideThePhone && view.phonePicture == "PhoneScreen\\Default.png" &&
+            view.status == status)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "panel shows [" << view.visible << "], news pane at " << view.newsPane
+                                             << ", picture '" << view.phonePicture << "', status " << view.status;
+    }
+    ::testing::AssertionResult PanelShowsNoPhone(HWND frame) const {
+        const PanelView view = Panel(frame);
+        if (view.visible == kDisconnectedLook && view.newsPane == "0,0,0,0" && view.phonePicture.empty() &&
+            view.screenPicture.empty() && view.status == u8"设备未连接")
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "panel shows [" << view.visible << "], news pane at " << view.newsPane
+                                             << ", pictures '" << view.phonePicture << "' '" << view.screenPicture
+                                             << "', status " << view.status;
+    }
     // Another device's removal leaves the connected phone alone; the phone's
-    // own removal disconnects it and forgets its name.
+    // own removal disconnects it and forgets its name and pictures.
     void ExpectOnlyThePhonesRemovalDisconnects(HWND frame, const std::wstring& otherDevice) const {
+        const std::string status = Panel(frame).status;
         SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, otherDevice);
-        uiharness::PumpFor(500);
+        EXPECT_TRUE(PanelShowsThePhone(frame, status));
         EXPECT_TRUE(PluginLines("romflash_Disconnect").empty());
         SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
         ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", 1, 5000));
         EXPECT_EQ(0u, PluginLines("romflash_Disconnect")[0].find("romflash_Disconnect\t\t\t\t"));
+        EXPECT_TRUE(PanelShowsNoPhone(frame));
     }
 };
 
@@ -202,6 +268,59 @@ TEST_F(JourneyFixture, AUsbArrivalConnectsAndOnlyThePhonesRemovalDisconnects) {
 
     ExpectOnlyThePhonesRemovalDisconnects(
         frame, L"\\\\?\\USB#VID_18D1&PID_4EE7#ANOTHER#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
+}
+
+// A flash drive plugged in beside the connected phone is not taken for it,
+// whichever of the two is pulled out first.
+TEST_F(JourneyFixture, AnotherUsbDeviceComingAndGoingLeavesTheConnectedPhoneAlone) {
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(WaitForPhoneAtStart());
+    const std::string status = u8"小米 MI 4LTE 已连接";
+    ASSERT_TRUE(PanelShowsThePhone(frame, status));
+
+    // The drive comes and goes while the phone stays.
+    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kDrivePath);
+    EXPECT_TRUE(PanelShowsThePhone(frame, status));
+    SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kDrivePath);
+    EXPECT_TRUE(PanelShowsThePhone(frame, status));
+    EXPECT_TRUE(PluginLines("romflash_Disconnect").empty());
+
+    // The drive comes again; now the phone goes first, then the drive.
+    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kDrivePath);
+    EXPECT_TRUE(PanelShowsThePhone(frame, status));
+    SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+    ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", 1, 5000));
+    EXPECT_TRUE(PanelShowsNoPhone(frame));
+    SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kDrivePath);
+    EXPECT_TRUE(PanelShowsNoPhone(frame));
+    EXPECT_EQ(1u, PluginLines("romflash_Disconnect").size());
+
+    // The phone was identified once, and never under the drive's ids.
+    EXPECT_EQ(1u, PluginLines("romflash_connect").size());
+    EXPECT_FALSE(WebSaw(DriversPath("0781", "5567")));
+    EXPECT_FALSE(WebSaw(ShuajiPath("0781", "5567", model)));
+}
+
+// A drive plugged in while the phone is being identified leaves the
+// identification alone: its answer shows the phone.
+TEST_F(JourneyFixture, AnotherUsbDeviceArrivingWhileThePhoneIsIdentifiedLetsTheAnswerShowIt) {
+    IdentifySlowly(3000);
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(WaitForWeb(ShuajiPath("18D1", "4EE7", model), 60000));  // the phone is being identified
+    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kDrivePath);
+    ASSERT_TRUE(WaitForPhoneAtStart(30000));
+    EXPECT_EQ(u8"romflash_connect\thttp://127.0.0.1/rec.img\t31,s31\t小米 MI 4LTE\t小米 MI 4LTE 已连接",
+              PluginLines("romflash_connect")[0]);
+    EXPECT_TRUE(PanelShowsThePhone(frame, u8"小米 MI 4LTE 已连接"));
+    EXPECT_FALSE(WebSaw(DriversPath("0781", "5567")));
+    // The phone's own removal still counts.
+    SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+    ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", 1, 5000));
+    EXPECT_TRUE(PanelShowsNoPhone(frame));
 }
 
 TEST_F(JourneyFixture, LocalRequestsReachTheDownloaderAndInstallRequestsThePlugin) {
@@ -353,6 +472,27 @@ TEST_F(JourneyFixture, AnAbsentPhoneGivesTheConnectFailDialogAndItsRetryConnects
                                      10000));
 }
 
+// A device that turns out to be no phone is said so, and the phone plugged
+// in after it is identified.
+TEST_F(JourneyFixture, ADeviceThatIsNoPhoneLeavesTheNextArrivalToBeIdentified) {
+    adb.SetScenario("state=none\n");
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kDrivePath);
+    ASSERT_TRUE(
+        uiharness::PumpUntil([] { return VisibleWindow(L"ConnectFailDialog", L"ConnectFailDialog"); }, 60000));
+    PostMessageW(FindWindowW(L"ConnectFailDialog", L"ConnectFailDialog"), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(uiharness::PumpUntil([] { return FindWindowW(L"ConnectFailDialog", L"ConnectFailDialog") == nullptr; },
+                                     10000));
+    adb.SetScenario("state=device\nserial=JOURNEY01\nprop.ro.product.model=MI 4LTE\n");
+    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kPhonePath);
+    ASSERT_TRUE(WaitForPlugin("romflash_connect", 1, 60000));
+    EXPECT_EQ(u8"romflash_connect\thttp://127.0.0.1/rec.img\t31,s31\t小米 MI 4LTE\t小米 MI 4LTE 已连接",
+              PluginLines("romflash_connect")[0]);
+    EXPECT_TRUE(PanelShowsThePhone(frame, u8"小米 MI 4LTE 已连接"));
+}
+
 TEST_F(JourneyFixture, ARecommendedAppClickStartsTheDownloaderHandsItTheAppAndCountsIt) {
     web.SetJson("api/getApp/", u8R"([{"name":"微信","img":"http://)" + web.HostAndPort() +
                                    u8R"(/icons/none.png","trueUrl":"http://127.0.0.1/wx.apk","id":"77","type":"1",)"
@@ -426,6 +566,7 @@ TEST_F(JourneyFixture, APhonePresentAtStartIsDisconnectedByItsRemoval) {
     SavePanel(frame, L"myphone-identifying.png");
     ASSERT_TRUE(WaitForPhoneAtStart());
     EXPECT_TRUE(WaitForWeb("svexe/index/sid/s31.html"));
+    EXPECT_TRUE(PanelShowsThePhone(frame, u8"小米 MI 4LTE 已连接"));
     SavePanel(frame, L"myphone-connected.png");
 
     // Found without a USB arrival: a device with other ids is not the phone,
@@ -440,11 +581,7 @@ TEST_F(JourneyFixture, APhonePresentAtStartIsDisconnectedByItsRemoval) {
 }
 
 TEST_F(JourneyFixture, APhoneUnpluggedWhileBeingIdentifiedIsNotShownConnectedWhenTheAnswerComes) {
-    WebServicePeer::Reply slow;
-    slow.body = u8R"({"manufactory":"小米","model":"MI 4LTE","recovery_url":"http://127.0.0.1/rec.img",)"
-                u8R"("largeIconPath":"","phoneType_id":"31","sid":"s31"})";
-    slow.stallAfterHeadersMs = 6000;
-    web.SetReply(ShuajiPath("18D1", "4EE7", model), slow);
+    IdentifySlowly(6000);
     TorvanikProcess torvanik(dir.Path());
     HWND frame = torvanik.WaitForFrame();
     ASSERT_NE(nullptr, frame);
@@ -467,9 +604,7 @@ TEST_F(JourneyFixture, AnUnreadableIdentificationShowsThePhoneByItsModelAndConne
     EXPECT_EQ("romflash_connect\t\t,\t" + model + "\t" + model + u8" 已连接", PluginLines("romflash_connect")[0]);
 
     // The service answers again; the plug-in's connect request queries again.
-    web.SetJson(ShuajiPath("18D1", "4EE7", model),
-                u8R"({"manufactory":"小米","model":"MI 4LTE","recovery_url":"http://127.0.0.1/rec.img",)"
-                u8R"("largeIconPath":"","phoneType_id":"31","sid":"s31"})");
+    web.SetJson(ShuajiPath("18D1", "4EE7", model), kIdentity);
     DWORD_PTR result = 0;
     SendMessageTimeoutW(frame, WM_USER + 506, 0, 0, SMTO_NORMAL, 10000, &result);
     ASSERT_TRUE(WaitForPlugin("romflash_connect", 2));

@@ -50,13 +50,14 @@ private:
 struct Posted {
     UINT message;
     std::unique_ptr<PhoneConnectReport> report;
+    WPARAM wParam;
 };
 
 std::vector<Posted> TakePosted(HWND window) {
     std::vector<Posted> posted;
     MSG msg;
     while (PeekMessageW(&msg, window, 0, 0, PM_REMOVE)) {
-        Posted p{msg.message, nullptr};
+        Posted p{msg.message, nullptr, msg.wParam};
         if (msg.message == appmsg::kPhoneConnect) p.report.reset(reinterpret_cast<PhoneConnectReport*>(msg.wParam));
         posted.push_back(std::move(p));
     }
@@ -232,6 +233,17 @@ TEST_F(PhoneWorkersFixture, ConnectingFromTheAndroidIdQueriesWithItsIdsAndAFaile
     MSG msg;
     ASSERT_TRUE(PeekMessageW(&msg, window, appmsg::kFreshViewScreen, appmsg::kFreshViewScreen, PM_REMOVE));
     EXPECT_EQ(0u, msg.wParam);
+}
+
+TEST_F(PhoneWorkersFixture, NoPhoneIsReportedAsAFailureOfTheWorkersSession) {
+    adb.SetScenario("state=none\n");
+    PhoneJob job = Job(nullptr);
+    job.phoneSession = 5;
+    EXPECT_EQ(-1, TryConnectAndroid(job));
+    EXPECT_EQ(-1, ConnectPhone(job));
+    const std::vector<Posted> posted = TakePosted(window);
+    ASSERT_EQ((std::vector<UINT>{appmsg::kPhoneConnectFail, appmsg::kPhoneConnectFail}), Messages(posted));
+    for (const Posted& p : posted) EXPECT_EQ(5u, p.wParam);
 }
 
 TEST_F(PhoneWorkersFixture, TheServiceCheckAsksForAuthorisationUnlessTheAppLeftItsFailureMarker) {

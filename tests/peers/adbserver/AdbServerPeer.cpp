@@ -10,7 +10,9 @@
 //   ADB_PEER_LOG       every request received, one line each
 // Scenario keys: state (none, device, offline, recovery, unauthorized),
 // serial, prop.<name>, shell.<command> (exact reply), pm.install, root,
-// framebuffer ("16 W H" or "1 32 W H"), send.fail (a SEND answers FAIL),
+// framebuffer ("16 W H" or "1 32 W H"), screencap.picture (a PNG file, named
+// from the scenario's folder, that screencap writes as the screen; without it
+// screencap writes a PNG signature and a few bytes), send.fail (a SEND answers FAIL),
 // pm.package (the package an installed APK provides, default
 // com.vandrell.mrtq), screencap=denied (screencap cannot write until a
 // "su ... chmod"), lineend=crlf (shell replies end lines in CR LF, as a
@@ -329,7 +331,11 @@ std::string RunShell(const Scenario& s, const std::string& command) {
         }
         fs::path p;
         if (denied || !PhonePath(w[2], p)) return "Error opening file: " + w[2] + " (Permission denied)\n";
-        std::ofstream(p, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << "hemlar screen";
+        const std::string picture = Get(s, "screencap.picture");
+        std::error_code ec;
+        if (picture.empty() || !fs::copy_file(fs::path(g_scenarioPath).parent_path() / fs::u8path(picture), p,
+                                              fs::copy_options::overwrite_existing, ec))
+            std::ofstream(p, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << "hemlar screen";
         return {};
     }
     return "/system/bin/sh: " + w[0] + ": not found\n";

@@ -11,6 +11,11 @@
 // page clicks it once the phone's counts arrived, as a user would then.
 // When TORVANIK_PLUGIN_SEMAPHORE names a semaphore, it is released once for
 // every line, so a waiting program needs no polling of the file.
+// The registered window message "TorvanikPluginPanelState", sent to the host
+// window, appends what the user sees of the my-phone panel at that moment:
+//   panel\t<visible ones of HoLayUP HoLayDown HoSecondLayLeft BtnConnectNow
+//   BtnBackupNow gif>\t<WebRecentNews l,t,r,b>|<LabelPhoneUIBk image>|
+//   <LabelPhoneUI image>\t<phone name label>\t<phone status label>
 #include <windows.h>
 
 #include <fstream>
@@ -27,10 +32,26 @@ namespace {
 
 std::string Field(const char* text, size_t capacity) { return WideToUtf8(AnsiToWide(std::string(text, BoundedLength(text, capacity)))); }
 
-class RecordingPage : public CControlUI, public INotifyUI {
+class RecordingPage : public CControlUI, public INotifyUI, public IMessageFilterUI {
 public:
-    explicit RecordingPage(CPaintManagerUI* manager) : host_(manager) { host_->AddNotifier(this); }
-    ~RecordingPage() override { host_->RemoveNotifier(this); }
+    explicit RecordingPage(CPaintManagerUI* manager) : host_(manager) {
+        host_->AddNotifier(this);
+        host_->AddMessageFilter(this);
+    }
+    ~RecordingPage() override {
+        host_->RemoveMessageFilter(this);
+        host_->RemoveNotifier(this);
+    }
+
+    LRESULT MessageHandler(UINT message, WPARAM, LPARAM, bool& handled) override {
+        static const UINT panelState = RegisterWindowMessageW(L"TorvanikPluginPanelState");
+        if (message != panelState) return 0;
+        handled = true;
+        Append("panel\t" + VisibleOnPanel() + "\t" + PanelPictures() + "\t" + LabelText(L"textConnectPhoneName") + "\t" +
+               LabelText(L"TextPhoneStatue") + "\n");
+        Signal();
+        return 1;
+    }
 
     void Notify(TNotifyUI& msg) override {
         if (msg.pSender != this) return;
@@ -61,6 +82,32 @@ private:
         wchar_t name[64] = {};
         if (!GetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", name, 64)) return;
         if (CControlUI* control = host_->FindControl(name)) host_->SendNotify(control, L"click", 0, 0);
+    }
+
+    std::string VisibleOnPanel() const {
+        std::string visible;
+        for (const wchar_t* name :
+             {L"HoLayUP", L"HoLayDown", L"HoSecondLayLeft", L"BtnConnectNow", L"BtnBackupNow", L"gif"}) {
+            CControlUI* control = host_->FindControl(name);
+            if (!control || !control->IsVisible()) continue;
+            if (!visible.empty()) visible += " ";
+            visible += WideToUtf8(name);
+        }
+        return visible;
+    }
+
+    std::string PanelPictures() const {
+        std::string pictures;
+        if (CControlUI* news = host_->FindControl(L"WebRecentNews")) {
+            const RECT& at = news->GetPos();
+            pictures = std::to_string(at.left) + "," + std::to_string(at.top) + "," + std::to_string(at.right) + "," +
+                       std::to_string(at.bottom);
+        }
+        for (const wchar_t* name : {L"LabelPhoneUIBk", L"LabelPhoneUI"}) {
+            CControlUI* label = host_->FindControl(name);
+            pictures += "|" + (label && label->GetBkImage() ? WideToUtf8(label->GetBkImage()) : std::string());
+        }
+        return pictures;
     }
 
     std::string LabelText(const wchar_t* name) const {
