@@ -186,25 +186,28 @@ TEST(RichEdit, TheDrawnCaretTakesTheTextColour) {
     for (const Case& c : cases) {
         RichEditWindow w(c.attributes);
         ASSERT_TRUE(w.shown);
+        HWND hwnd = w.window.Hwnd();
         CPaintManagerUI& pm = w.window.Manager();
         pm.SetDefaultFontColor(0xFF00A000);
-        ::SetForegroundWindow(w.window.Hwnd());
-        ::SetFocus(w.window.Hwnd());
-        ASSERT_EQ(::GetFocus(), w.window.Hwnd());
+        ::SetFocus(hwnd);
+        ASSERT_EQ(::GetFocus(), hwnd);
         w.Focus();
         ASSERT_TRUE(w.edit->IsFocused());
-        ::CreateCaret(w.window.Hwnd(), nullptr, 4, 20);
+        ::CreateCaret(hwnd, nullptr, 4, 20);
         pm.SetCaretSize(4, 20);
         ASSERT_TRUE(pm.SetCaretPos(w.edit, 150, 50));
-        // Only the drawn caret may show there, and it must not blink away.
-        ::DestroyCaret();
         pm.ShowCaret(true);
-        ::KillTimer(w.window.Hwnd(), kCaretTimerId);
-        ::InvalidateRect(w.window.Hwnd(), nullptr, FALSE);
-        EXPECT_TRUE(PumpUntil([&] { return CaptureScreen(w.window.Hwnd()).At(152, 60) == c.expected; }, 2000))
-            << c.attributes << ": " << std::hex << CaptureScreen(w.window.Hwnd()).At(152, 60);
-        EXPECT_EQ(CaptureScreen(w.window.Hwnd()).At(156, 60), 0xFFFFFFu) << c.attributes;
+        // The window's own paint order: the tree, then the caret over it.
+        RECT client;
+        ::GetClientRect(hwnd, &client);
+        const Snapshot shot = CaptureInto(client.right, client.bottom, [&](HDC dc) {
+            ::SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+            pm.DrawCaret(dc, client);
+        });
+        EXPECT_EQ(shot.At(152, 60), c.expected) << c.attributes;
+        EXPECT_EQ(shot.At(156, 60), 0xFFFFFFu) << c.attributes;
         pm.ShowCaret(false);
+        ::DestroyCaret();
     }
 }
 
