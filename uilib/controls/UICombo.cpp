@@ -18,7 +18,11 @@ IListItemUI* AsListItem(CControlUI* control) {
 }
 }  // namespace
 
-CComboUI::CComboUI() = default;
+// Rows of a drop-down are drawn without separator lines, unlike a list's.
+CComboUI::CComboUI() {
+    m_ListInfo.bShowVLine = false;
+    m_ListInfo.bShowHLine = false;
+}
 
 CComboUI::~CComboUI() {
     // A combo destroyed while dropped takes its rows back and closes the pop-up.

@@ -90,7 +90,8 @@ LRESULT CEditWnd::Dispatch(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         if (manager) manager->SetTimer(m_pOwner, kEditTimerId, m_pOwner->m_uTimerDelay);
         break;
     case WM_KILLFOCUS: {
-        if (manager) manager->KillTimer(m_pOwner, kEditTimerId);
+        // Every timer of the owner ends with the editor's focus, not only the poll.
+        if (manager) manager->KillControlTimers(m_pOwner);
         const LRESULT result = CallEditProc(uMsg, wParam, lParam);
         ::PostMessageW(m_hWnd, WM_CLOSE, 0, 0);
         return result;

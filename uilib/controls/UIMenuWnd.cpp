@@ -140,6 +140,12 @@ void CMenuWnd::CreateSubMenu() {
         item->SetOwner(m_pLayout);
         m_pLayout->Add(item);
     }
+    // A sub-menu casts the shadow of the menu it opens from; attaching the root creates it.
+    if (ownerManager) {
+        CShadowUI* ownerShadow = ownerManager->GetShadow();
+        m_pm.GetShadow()->ShowShadow(ownerShadow->IsShowShadow());
+        m_pm.GetShadow()->CopyShadow(ownerShadow);
+    }
     m_pm.AttachRoot(m_pLayout);
     m_pm.AddNotifier(this);
     PlaceSubMenu();

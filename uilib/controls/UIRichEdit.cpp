@@ -453,9 +453,10 @@ LRESULT CRichEditUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, boo
                 ::GetCursorPos(&pt);
                 ::ScreenToClient(m_pManager->GetPaintWindow(), &pt);
             }
-            if (uMsg >= WM_LBUTTONDOWN && uMsg <= WM_RBUTTONDOWN && m_pManager->FindControl(pt) != this) return 0;
+            if (uMsg >= WM_LBUTTONDOWN && uMsg <= WM_RBUTTONUP && m_pManager->FindControl(pt) != this) return 0;
+            // A mouse another control holds is not the text's, even over it.
             const RECT client = m_pTwh->GetClientRect();
-            if (!::PtInRect(&client, pt)) return 0;
+            if (!::PtInRect(&client, pt) || m_pManager->IsCaptured()) return 0;
         }
         if (uMsg == WM_SETCURSOR) {
             TxSendMessage(uMsg, wParam, lParam, nullptr);
@@ -550,9 +551,14 @@ void CRichEditUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
 }
 
 unUserData CRichEditUI::GetAttribute(const wchar_t* name) {
+    unUserData answer = {};
     if (name && Is(name, L"wanttab")) {
-        unUserData answer = {};
         answer.bValue = m_bWantTab;
+        return answer;
+    }
+    // Also the colour the paint manager draws this field's caret in.
+    if (name && Is(name, L"textcolor")) {
+        answer.dwValue = m_dwTextColor;
         return answer;
     }
     return CContainerUI::GetAttribute(name);

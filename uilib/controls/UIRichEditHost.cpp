@@ -308,13 +308,15 @@ void CTxtWinHost::TxKillTimer(UINT idTimer) {
 
 void CTxtWinHost::TxScrollWindowEx(INT, INT, LPCRECT, LPCRECT, HRGN, LPRECT, UINT) {}
 
+// The manager's capture state follows, so its own mouse handling and other
+// controls' filters know the text services hold the mouse.
 void CTxtWinHost::TxSetCapture(WINBOOL fCapture) {
-    HWND window = PaintWindow();
+    CPaintManagerUI* manager = m_re->GetManager();
     if (fCapture) {
-        if (window) ::SetCapture(window);
+        if (manager) manager->SetCapture();
         m_dwFlags |= kCaptured;
     } else {
-        if (CPaintManagerUI* manager = m_re->GetManager())
+        if (manager)
             manager->ReleaseCapture();
         else
             ::ReleaseCapture();

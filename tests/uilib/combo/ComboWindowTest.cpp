@@ -304,6 +304,24 @@ TEST(ComboDropWindow, KeysAndWheelInTheDropWindowScrollTheSelectionIntoView) {
     EXPECT_GE(cw.Row(0)->GetPos().top, 0);
 }
 
+// A line colour alone draws no separator under the dropped rows: a combo's
+// rows start without row lines (a list's start with them).
+TEST(ComboDropWindow, RowsDropWithoutRowLinesUntilAskedFor) {
+    ComboWindow cw(4, {}, L"itemlinecolor=\"#FFFF0000\"");
+    ASSERT_TRUE(cw.shown);
+    EXPECT_FALSE(cw.combo->GetListInfo()->bShowHLine);
+    EXPECT_FALSE(cw.combo->GetListInfo()->bShowVLine);
+    HWND drop = cw.Drop();
+    ASSERT_NE(drop, nullptr);
+    RECT client;
+    ::GetClientRect(drop, &client);
+    const int redShift = 16;
+    EXPECT_EQ(CountTinted(CaptureWindow(drop), client, redShift), 0);
+
+    cw.combo->GetListInfo()->bShowHLine = true;
+    EXPECT_GT(CountTinted(CaptureWindow(drop), client, redShift), 4 * 100) << "one line under each row";
+}
+
 TEST(ComboDropWindow, APickWithTheMouseSelectsReportsAndCloses) {
     ComboWindow cw(4);
     ASSERT_TRUE(cw.shown);

@@ -228,6 +228,20 @@ TEST(EditTimer, TheOpenEditorPollsWhateverTheSwitchSaysAndOnlyOnItsOwnTimer) {
     EXPECT_EQ(ew.notifier.Count(L"editTimer"), 1);
 }
 
+// The editor losing the focus ends every timer of the control, the poll and
+// any other one the control runs.
+TEST(EditTimer, LosingTheFocusEndsEveryTimerOfTheControl) {
+    EditWindow ew(L"timerdelay=\"1000000\"");
+    ASSERT_TRUE(ew.shown);
+    ASSERT_NE(ew.Open(), nullptr);
+    CPaintManagerUI& manager = ew.window.Manager();
+    ASSERT_TRUE(manager.SetTimer(ew.edit, 77, 1000000));
+    ASSERT_FALSE(manager.SetTimer(ew.edit, kEditTimerId, 1000000)) << "the open editor polls";
+    ASSERT_TRUE(ew.Close());
+    EXPECT_FALSE(manager.KillTimer(ew.edit, 77));
+    EXPECT_FALSE(manager.KillTimer(ew.edit, kEditTimerId));
+}
+
 TEST(EditPainting, ClosedEditDrawsTextPlaceholderAndMask) {
     EditWindow ew(L"tipvalue=\"name\" tipvaluecolor=\"#FFFF0000\" textcolor=\"#FF0000FF\"");
     ASSERT_TRUE(ew.shown);

@@ -222,4 +222,35 @@ TEST(ControlEffects, NamedStylesComeFromTheManagerAndTriggeringNeedsTheFlag) {
     CEffectSpooler::Instance().CleanUp();
 }
 
+// "easyeffects" takes only the named effects into the current record; the
+// explicit keys and the style applied before it are left alone.
+TEST(ControlEffects, EasyEffectsReadOnlyTheNamedEffectsAndKeepTheStyle) {
+    ActionWindow w;
+    const wchar_t* fly = L"anim='right2left' offset='30' needtimer='250'";
+    w.window.Manager().AddEffectsStyle(L"fly", fly);
+    CControlUI* control = w.Add(L"pos=\"10,10,60,40\"");
+    control->SetAttribute(L"effectstyle", L"fly");
+    ASSERT_EQ(std::wstring(control->GetEffectStyle()), fly);
+
+    control->SetAttribute(L"easyeffects", L"zoom='7' alpha='9' offsetx='4' offsety='5' rotation='2.5' anim='zoom+' "
+                                          L"needtimer='120' fillingbk='#FF102030'");
+    EXPECT_EQ(std::wstring(control->GetEffectStyle()), fly);
+    const TEffectAge* record = control->GetCurEffects();
+    EXPECT_TRUE(record->m_bEnableEffect);
+    EXPECT_EQ(record->m_iZoom, 1);
+    EXPECT_EQ(record->m_iAlpha, 255);
+    EXPECT_EQ(record->m_iOffectX, 30);
+    EXPECT_EQ(record->m_iOffectY, 0);
+    EXPECT_EQ(record->m_fRotation, 0.0f);
+    EXPECT_EQ(record->m_iNeedTimer, 120);
+    EXPECT_EQ(record->m_dFillingBK, 0xFF102030u);
+
+    // A style's name is no effect text: nothing changes.
+    control->SetAttribute(L"easyeffects", L"fly");
+    EXPECT_EQ(std::wstring(control->GetEffectStyle()), fly);
+    EXPECT_EQ(record->m_iZoom, 1);
+    EXPECT_EQ(record->m_iOffectX, 30);
+    EXPECT_EQ(record->m_iNeedTimer, 120);
+}
+
 }  // namespace

@@ -157,8 +157,7 @@ int CountTinted(const Snapshot& shot, const RECT& rc, int shift) {
     return count;
 }
 
-// Draws `width` x `height` pixels into a 32-bit bitmap with `draw` and reads them back.
-static Snapshot CaptureInto(int width, int height, const std::function<void(HDC)>& draw) {
+Snapshot CaptureInto(int width, int height, const std::function<void(HDC)>& draw) {
     Snapshot shot;
     shot.width = width;
     shot.height = height;

@@ -37,6 +37,8 @@ struct Snapshot {
 // 8 green, 0 blue) by a clear margin: antialiased text keeps its hue.
 int CountTinted(const Snapshot& shot, const RECT& rc, int shift);
 
+// Draws `width` x `height` pixels into a 32-bit bitmap with `draw` and reads them back.
+Snapshot CaptureInto(int width, int height, const std::function<void(HDC)>& draw);
 // Paints a window's client area through WM_PRINTCLIENT into a 32-bit bitmap.
 Snapshot CaptureWindow(HWND hwnd);
 // What the screen shows of a window, its child windows included.

@@ -101,9 +101,9 @@ protected:
     }
 
     // Opens the test menu at a screen point and waits for its first paint.
-    CMenuWnd* Open(POINT at, DWORD alignment = 0) {
+    CMenuWnd* Open(POINT at, DWORD alignment = 0, const wchar_t* xml = kMenuXml) {
         CMenuWnd* menu = new CMenuWnd;
-        menu->Init(nullptr, &states, &main.Manager(), kMenuXml, alignment, at);
+        menu->Init(nullptr, &states, &main.Manager(), xml, alignment, at);
         PumpUntil([menu] { return !menu->GetManager().IsUpdateNeeded(); }, 1000);
         return OpenMenus() > 0 ? MenuAt(OpenMenus() - 1) : nullptr;
     }
@@ -214,6 +214,59 @@ TEST_F(MenuTest, EscapeClosesOnlyTheMenuThatHasIt) {
     // The item can open its sub-menu again once the mouse comes back to it.
     MouseTo(menu->GetHWND(), 40, kPlainY);
     EXPECT_NE(OpenSubMenuAt(menu, kMoreY), nullptr);
+}
+
+// Every sub-menu level casts the shadow the top menu's skin asks for, and
+// none when it asks for none.
+TEST_F(MenuTest, SubMenusTakeTheShadowOfTheMenuTheyOpenFrom) {
+    struct Case {
+        const char* name;
+        const wchar_t* window;
+        bool shows;
+        int size;
+    } cases[] = {
+        {"generated", L"<Window showshadow=\"true\" shadowsize=\"6\" shadowsharpness=\"4\" shadowdarkness=\"90\" "
+                      L"shadowposition=\"2,3\" shadowcolor=\"#00203040\">",
+         true, 6},
+        {"from an image", L"<Window showshadow=\"true\" shadowimage=\"menu_shadow.png\" shadowcorner=\"5,6,7,8\">", true, 0},
+        {"none", L"<Window shadowsize=\"6\">", false, 6},
+    };
+    const std::wstring items = kMenuXml + std::wstring(L"<Window>").size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring xml = c.window + items;
+        CMenuWnd* menu = Open(POINT{100, 100}, 0, xml.c_str());
+        ASSERT_NE(menu, nullptr);
+        CMenuWnd* sub = OpenSubMenuAt(menu, kMoreY);
+        ASSERT_NE(sub, nullptr);
+        CMenuWnd* deep = OpenSubMenuAt(sub, 45);
+        ASSERT_NE(deep, nullptr);
+        CShadowUI* top = menu->GetManager().GetShadow();
+        ASSERT_EQ(top->IsShowShadow(), c.shows);
+        ASSERT_EQ(top->GetSize(), c.size);
+        for (CMenuWnd* level : {sub, deep}) {
+            CShadowUI* shadow = level->GetManager().GetShadow();
+            EXPECT_EQ(shadow->IsShowShadow(), top->IsShowShadow());
+            EXPECT_EQ(shadow->IsImageMode(), top->IsImageMode());
+            EXPECT_EQ(std::wstring(shadow->GetImage().GetData()), top->GetImage().GetData());
+            const RECT corner = shadow->GetShadowCorner();
+            EXPECT_TRUE(RectIs(corner, top->GetShadowCorner()));
+            EXPECT_EQ(shadow->GetSize(), top->GetSize());
+            EXPECT_EQ(shadow->GetSharpness(), top->GetSharpness());
+            EXPECT_EQ(shadow->GetDarkness(), top->GetDarkness());
+            EXPECT_EQ(shadow->GetOffsetX(), top->GetOffsetX());
+            EXPECT_EQ(shadow->GetOffsetY(), top->GetOffsetY());
+            EXPECT_EQ(shadow->GetColor(), top->GetColor());
+            if (top->IsShowShadow()) {
+                ASSERT_NE(shadow->GetShadowWindow(), nullptr);
+                EXPECT_TRUE(::IsWindowVisible(shadow->GetShadowWindow()));
+            } else {
+                EXPECT_EQ(shadow->GetShadowWindow(), nullptr);
+            }
+        }
+        ObserverImpl::Instance().Broadcast(kMenuCloseAll, nullptr);
+        ASSERT_TRUE(PumpUntil([] { return OpenMenus() == 0; }));
+    }
 }
 
 TEST_F(MenuTest, SubMenusAtTheRightEdgeOpenToTheLeftLevelAfterLevel) {

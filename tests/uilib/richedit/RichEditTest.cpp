@@ -1,6 +1,7 @@
 // The rich edit in a real window over msftedit.dll's text services: text
 // round trips, typing through WM_CHAR, the Return rules, the text limit,
-// the placeholder that is painted but never stored, and the drawn text.
+// the placeholder that is painted but never stored, the drawn text and caret,
+// and the mouse capture shared with the paint manager.
 #include "UiHarness.h"
 #include "controls/UIRichEdit.h"
 #include "controls/UIRichEditHost.h"
@@ -8,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace UiLib;
 using namespace uiharness;
@@ -18,11 +21,23 @@ namespace {
 const DWORD kRed = 0xFF0000;
 const DWORD kTip = 0x3366CC;
 
+// A rich edit that notes every message it hands to its text services.
+class RecordingRichEdit : public CRichEditUI {
+public:
+    HRESULT TxSendMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* plresult) const override {
+        messages.push_back(msg);
+        return CRichEditUI::TxSendMessage(msg, wParam, lParam, plresult);
+    }
+    int Count(UINT msg) const { return static_cast<int>(std::count(messages.begin(), messages.end(), msg)); }
+
+    mutable std::vector<UINT> messages;
+};
+
 struct RichEditWindow {
     explicit RichEditWindow(const wchar_t* attributes) {
-        CContainerUI* root = new CContainerUI;
+        root = new CContainerUI;
         root->SetBkColor(0xFFFFFFFF);
-        edit = AddFloating<CRichEditUI>(root, L"pos=\"10,10,290,110\"");
+        edit = AddFloating<RecordingRichEdit>(root, L"pos=\"10,10,290,110\"");
         edit->ApplyAttributeList(attributes);
         window.Manager().AddNotifier(&notifier);
         shown = window.Show(root);
@@ -61,7 +76,8 @@ struct RichEditWindow {
 
     HarnessWindow window{300, 120};
     RecordingNotifier notifier;
-    CRichEditUI* edit = nullptr;
+    CContainerUI* root = nullptr;
+    RecordingRichEdit* edit = nullptr;
     bool shown = false;
 };
 
@@ -158,6 +174,90 @@ TEST(RichEdit, TheEmulatedCaretTakesItsSizeFromItsCreator) {
         }
         w.window.Manager().SetBackgroundTransparent(false);
     }
+}
+
+// The manager draws the caret in the colour of the text it stands in, and in
+// the window's default text colour for a field without one.
+TEST(RichEdit, TheDrawnCaretTakesTheTextColour) {
+    struct Case {
+        const wchar_t* attributes;
+        DWORD expected;
+    } cases[] = {{L"textcolor=\"#FFFF0000\"", 0xFF0000}, {L"", 0x00A000}};
+    for (const Case& c : cases) {
+        RichEditWindow w(c.attributes);
+        ASSERT_TRUE(w.shown);
+        HWND hwnd = w.window.Hwnd();
+        CPaintManagerUI& pm = w.window.Manager();
+        pm.SetDefaultFontColor(0xFF00A000);
+        ::SetFocus(hwnd);
+        ASSERT_EQ(::GetFocus(), hwnd);
+        w.Focus();
+        ASSERT_TRUE(w.edit->IsFocused());
+        ::CreateCaret(hwnd, nullptr, 4, 20);
+        pm.SetCaretSize(4, 20);
+        ASSERT_TRUE(pm.SetCaretPos(w.edit, 150, 50));
+        pm.ShowCaret(true);
+        // The window's own paint order: the tree, then the caret over it.
+        RECT client;
+        ::GetClientRect(hwnd, &client);
+        const Snapshot shot = CaptureInto(client.right, client.bottom, [&](HDC dc) {
+            ::SendMessageW(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+            pm.DrawCaret(dc, client);
+        });
+        EXPECT_EQ(shot.At(152, 60), c.expected) << c.attributes;
+        EXPECT_EQ(shot.At(156, 60), 0xFFFFFFu) << c.attributes;
+        pm.ShowCaret(false);
+        ::DestroyCaret();
+    }
+}
+
+// The text services take and give back the mouse through the paint manager.
+TEST(RichEdit, TheTextServicesCaptureTheMouseThroughTheManager) {
+    RichEditWindow w(L"");
+    ASSERT_TRUE(w.shown);
+    ASSERT_NE(w.edit->GetTextHost(), nullptr);
+    CPaintManagerUI& pm = w.window.Manager();
+    w.edit->GetTextHost()->TxSetCapture(TRUE);
+    EXPECT_TRUE(pm.IsCaptured());
+    EXPECT_EQ(::GetCapture(), w.window.Hwnd());
+    w.edit->GetTextHost()->TxSetCapture(FALSE);
+    EXPECT_FALSE(pm.IsCaptured());
+    EXPECT_EQ(::GetCapture(), nullptr);
+
+    // A press in the text lets the services select by dragging until the release.
+    w.window.MouseDown(50, 50);
+    EXPECT_TRUE(pm.IsCaptured());
+    w.window.MouseUp(50, 50);
+    EXPECT_FALSE(pm.IsCaptured());
+}
+
+// The mouse goes to the text services only where the field is the control
+// under it (the right button's release too) and while no other control holds
+// the mouse.
+TEST(RichEdit, TheFilterLeavesTheMouseToTheControlOnTopAndToAnotherControlsCapture) {
+    RichEditWindow w(L"");
+    ASSERT_TRUE(w.shown);
+    ASSERT_NE(w.edit->GetTextHost(), nullptr);
+    RecordingControl* cover = AddFloating<RecordingControl>(w.root, L"pos=\"200,60,280,100\"");
+    w.window.Settle();
+    HWND hwnd = w.window.Hwnd();
+    CPaintManagerUI& pm = w.window.Manager();
+    w.edit->messages.clear();
+    ::SendMessageW(hwnd, WM_RBUTTONUP, 0, MAKELPARAM(240, 80));
+    EXPECT_EQ(w.edit->Count(WM_RBUTTONUP), 0);
+    ::SendMessageW(hwnd, WM_RBUTTONUP, 0, MAKELPARAM(50, 50));
+    EXPECT_EQ(w.edit->Count(WM_RBUTTONUP), 1);
+
+    w.window.MouseDown(240, 80);
+    ASSERT_TRUE(pm.IsCaptured());
+    w.window.MouseMove(50, 50);
+    EXPECT_EQ(w.edit->Count(WM_MOUSEMOVE), 0);
+    w.window.MouseUp(50, 50);
+    EXPECT_EQ(w.edit->Count(WM_LBUTTONUP), 0);
+    EXPECT_EQ(cover->Count(UIEVENT_BUTTONUP), 1);
+    EXPECT_FALSE(pm.IsCaptured());
+    w.window.MouseMove(50, 50);
+    EXPECT_EQ(w.edit->Count(WM_MOUSEMOVE), 1);
 }
 
 TEST(RichEdit, PlaceholderIsPaintedButNeverStored) {

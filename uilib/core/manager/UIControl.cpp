@@ -416,8 +416,10 @@ void CControlUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
         SetAnimEffects(ParseBoolValue(value));
     } else if (is(L"shortcut")) {
         SetShortcut(value[0]);
-    } else if (is(L"adveffects") || is(L"effectstyle") || is(L"easyeffects")) {
+    } else if (is(L"adveffects") || is(L"effectstyle")) {
         SetEffectsStyle(value, &m_tCurEffects);
+    } else if (is(L"easyeffects")) {
+        ReadEasyEffects(value);
     } else if (is(L"mouseineffects") || is(L"mouseinstyle")) {
         SetEffectsStyle(value, &m_tMouseInEffects);
     } else if (is(L"mouseouteffects") || is(L"mouseoutstyle")) {

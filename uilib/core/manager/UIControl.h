@@ -325,6 +325,9 @@ protected:
     // description without the property's key.
     bool NextActionImage(IUiTimer* timer, tagTProperty* property, const wchar_t* image, CUiString& next);
     void WriteActionValue(const tagTProperty& property, const INT32 (&value)[4]);
+    // "easyeffects": only the named effects ("anim", "offset", "needtimer",
+    // "fillingbk") into the current record; the effect style stays.
+    void ReadEasyEffects(const wchar_t* text);
 
     bool m_bAnimEffects = false;
     CUiString m_sEffectStyle;

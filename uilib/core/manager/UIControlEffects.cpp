@@ -142,6 +142,11 @@ void CControlUI::SetEffectsStyle(const wchar_t* effectStyle, TEffectAge* effect)
     record.m_bEnableEffect = true;
 }
 
+void CControlUI::ReadEasyEffects(const wchar_t* text) {
+    ReadNamedEffects(ReadPairs(text), m_tCurEffects);
+    m_tCurEffects.m_bEnableEffect = true;
+}
+
 void CControlUI::TriggerEffects(TEffectAge* effect) {
     const TEffectAge& record = effect ? *effect : m_tCurEffects;
     if (!m_pManager || !m_bAnimEffects || !record.m_bEnableEffect) return;

@@ -958,7 +958,10 @@ void CPaintManagerUI::DrawCaret(HDC hDC, const RECT& rcPaint) {
     if (!m_bCaretActive || !m_bCaretShowing) return;
     RECT visible;
     if (!::IntersectRect(&visible, &rcPaint, &m_rcCaret)) return;
-    DWORD color = GetDefaultFontColor();
+    // The caret takes the colour of the text it stands in ("textcolor" of its
+    // owner); an owner without one gets the window's default text colour.
+    DWORD color = m_pCaretOwner->GetAttribute(L"textcolor").dwValue;
+    if (color == 0) color = GetDefaultFontColor();
     if (color > 0x00FFFFFF) CRenderEngine::DrawColor(hDC, visible, color);
 }
 

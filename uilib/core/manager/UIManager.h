@@ -135,6 +135,12 @@ public:
         ::ReleaseCapture();
         m_bMouseCapture = false;
     }
+    // Takes the mouse for a windowless control that tracks it itself (the rich edit's text services).
+    void SetCapture() {
+        ::SetCapture(m_hWndPaint);
+        m_bMouseCapture = true;
+    }
+    bool IsCaptured() const { return m_bMouseCapture; }
 
     CControlUI* FindControl(POINT pt) const;
     CControlUI* FindControl(const wchar_t* name) const;
