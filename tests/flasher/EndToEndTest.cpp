@@ -11,7 +11,6 @@
 #include "AdbTestPeers.h"
 #include "FlashFixtures.h"
 #include "HostWindow.h"
-#include "PngWriter.h"
 #include "TestPaths.h"
 #include "WebServicePeer.h"
 #include "record/PackageRecord.h"
@@ -26,18 +25,6 @@ namespace {
 
 constexpr UINT kPrepareHelper = WM_USER + 501, kBackup = WM_USER + 502;
 constexpr DWORD kFlashLimitMs = 240000;
-
-// What the screen shows of the host window, the web view's own window
-// included (after the page's slide-in has finished).
-void Screenshot(BrevlinHost& host, const wchar_t* name) {
-    uiharness::PumpFor(1200);
-    const uiharness::Snapshot shot = uiharness::CaptureScreen(host.Window().Hwnd());
-    std::vector<uint32_t> argb(shot.pixels.size());
-    for (size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000u | shot.pixels[i];
-    const std::wstring folder = testsupport::ProgramFolder() + L"screenshots\\";
-    std::filesystem::create_directories(folder);
-    testsupport::WritePng(folder + name, shot.width, shot.height, argb);
-}
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -138,7 +125,7 @@ AdbServerPeer* EndToEnd::adb_ = nullptr;
 TEST_F(EndToEnd, RomForAnotherPhoneShowsTheMismatch) {
     ConnectPhone(RecoveryUrl("rec/cancro.zip"));
     ASSERT_EQ(1, host_.CurrentPage());
-    Screenshot(host_, L"brevlin-1-choose-rom.png");
+    host_.Screenshot(L"brevlin-1-choose-rom.png");
     ChooseRom(WriteRom(L"hermes.zip", "hermes", "Redmi Note 2"));
     EXPECT_TRUE(uiharness::PumpUntil([&] { return closer_.Count(L"CBasicDialog") == 1; }, 30000));
     uiharness::PumpFor(300);
@@ -154,13 +141,13 @@ TEST_F(EndToEnd, RomIsFlashedThroughRecovery) {
     CompleteBackup();
     EXPECT_EQ(1, host_.Main().Count(kPrepareHelper));
     EXPECT_EQ(3, host_.CurrentPage());
-    Screenshot(host_, L"brevlin-2-backing-up.png");
+    host_.Screenshot(L"brevlin-2-backing-up.png");
     ASSERT_TRUE(uiharness::PumpUntil([&] { return host_.TextOf(L"FlashingProgressTitle") == L"正在刷机"; },
                                      kFlashLimitMs));
-    Screenshot(host_, L"brevlin-3-pushing.png");
+    host_.Screenshot(L"brevlin-3-pushing.png");
     ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
     EXPECT_EQ(L"恭喜，设备已完成刷机！", host_.TextOf(L"DonePageInfo"));
-    Screenshot(host_, L"brevlin-4-success.png");
+    host_.Screenshot(L"brevlin-4-success.png");
     // The phone went to recovery through the scripts, and the ROM was pushed with the exact line.
     EXPECT_NE(std::string::npos, Calls().find("Kovi_adb reboot recovery\n"));
     EXPECT_NE(std::string::npos,
@@ -203,7 +190,7 @@ TEST_F(EndToEnd, CablePulledDuringThePushEndsWithThePushFailure) {
     ASSERT_TRUE(host_.WaitForPage(4, 90000));
     EXPECT_LT(GetTickCount64() - pulled, 60000u);
     EXPECT_EQ(L"ROM包推送失败，请重新连接手机后重试！", host_.TextOf(L"DonePageInfo"));
-    Screenshot(host_, L"brevlin-6-push-failed.png");
+    host_.Screenshot(L"brevlin-6-push-failed.png");
     // The flashing script, which would blame the ROM path, never ran.
     EXPECT_FALSE(testsupport::PathExists(Scripts() + L"rom_arg.txt"));
 }
@@ -211,7 +198,7 @@ TEST_F(EndToEnd, CablePulledDuringThePushEndsWithThePushFailure) {
 TEST_F(EndToEnd, MissingRecoveryPackageEndsInTheErrorPage) {
     FlashToTheEnd("rec/missing.zip");
     EXPECT_EQ(L"刷机方案下载失败，请稍后重试！", host_.TextOf(L"DonePageInfo"));
-    Screenshot(host_, L"brevlin-5-error.png");
+    host_.Screenshot(L"brevlin-5-error.png");
     EXPECT_EQ("", Calls());  // no script ran: none reached the scripts' adb
     EXPECT_FALSE(testsupport::PathExists(Scripts() + L"rec.bat"));
     // The failed download is in the plug-in's log beside the host program.

@@ -158,6 +158,7 @@ TEST_F(PageTest, AFailedBackupCopyIsNamedAndTheUserIsAsked) {
     EXPECT_EQ(L"联系人备份完成", host_.TextOf(L"FlashingsText-OkSomething"));
     EXPECT_EQ(L"备份 (1/2)，通话记录备份失败", host_.TextOf(L"FlashingsText-CheckingSomething"));
     EXPECT_NE(skinColour, line->GetTextColor());
+    host_.Screenshot(L"brevlin-7-backup-item-failed.png");
     EXPECT_TRUE(Box(host_, L"BackupItemCallhistorys")->GetUserData() == L"0");
     const std::string log = testsupport::ReadFileBytes(testsupport::ProgramFolder() + L"logs\\myeasylog.log");
     EXPECT_NE(std::string::npos, log.find(u8"通话记录 backup failed"));

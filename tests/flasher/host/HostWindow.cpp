@@ -1,5 +1,10 @@
 #include "HostWindow.h"
 
+#include <filesystem>
+
+#include "PngWriter.h"
+#include "TestPaths.h"
+
 #include "controls/UITabLayout.h"
 #include "core/manager/UIContainer.h"
 #include "core/manager/UIManager.h"
@@ -189,4 +194,14 @@ std::wstring BrevlinHost::TextOf(const wchar_t* name) {
 
 bool BrevlinHost::WaitForPage(int page, DWORD timeoutMs) {
     return uiharness::PumpUntil([&] { return CurrentPage() == page; }, timeoutMs);
+}
+
+void BrevlinHost::Screenshot(const wchar_t* name) {
+    uiharness::PumpFor(1200);
+    const uiharness::Snapshot shot = uiharness::CaptureScreen(window_.Hwnd());
+    std::vector<uint32_t> argb(shot.pixels.size());
+    for (size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000u | shot.pixels[i];
+    const std::wstring folder = testsupport::ProgramFolder() + L"screenshots\\";
+    std::filesystem::create_directories(folder);
+    testsupport::WritePng(folder + name, shot.width, shot.height, argb);
 }

@@ -86,6 +86,9 @@ public:
     int CurrentPage();
     std::wstring TextOf(const wchar_t* name);
     bool WaitForPage(int page, DWORD timeoutMs);
+    // What the screen shows of the host window, the web view's own window
+    // included (after the page's slide-in has finished), to bin\screenshots\<name>.
+    void Screenshot(const wchar_t* name);
 
 private:
     MainFrameRecorder main_;
