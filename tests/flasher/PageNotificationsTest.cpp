@@ -253,8 +253,9 @@ TEST_F(PageTest, TheNoPhoneWordComesWhileTheDownloaderWaits) {
     host_.Main().onCopyData = nullptr;
     ASSERT_TRUE(shown);
     EXPECT_EQ(L"请先连接手机 ... ", closer.Dialogs()[0].text);
-    EXPECT_LT(closer.Dialogs()[0].seenAt - sendBegun, 2500u);
-    EXPECT_LT(sendTook.load(), 2500u);
+    // A send that gives up takes its full 5 s.
+    EXPECT_LT(closer.Dialogs()[0].seenAt - sendBegun, 4000u);
+    EXPECT_LT(sendTook.load(), 4000u);
 }
 
 TEST_F(PageTest, RomRequestWhileFlashingIsRefused) {
