@@ -228,7 +228,9 @@ void CBrevlinsUI::OnWindowInit() {
 void CBrevlinsUI::OnTabSelect(int page) {
     const std::wstring& folder = PluginState::Get().exeFolder;
     scriptrunner::RunBatch(folder + L"BrushClear.cmd", L"", nullptr);
-    KillProcessesByImageName(L"Kovi_adb.exe", 0);
+    // What a flash left running goes; an app install, which runs the same
+    // tool, is left to finish.
+    if (!*PluginState::Get().installing) KillProcessesByImageName(L"Kovi_adb.exe", 0);
     CControlUI* back = Find(L"Backward");
     switch (page) {
         case kPageChooseRom:

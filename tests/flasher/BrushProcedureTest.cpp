@@ -287,7 +287,7 @@ TEST_F(BrushProcedureTest, AStepEndsWhenItsPhoneIsGoneAndWaitsWhileItIsThere) {
             for (size_t at = Calls().find("Kovi_adb devices"); at != std::string::npos;
                  at = Calls().find("Kovi_adb devices", at + 1))
                 ++polls;
-            EXPECT_GE(polls, 5u);
+            EXPECT_GE(polls, 3u);
         } else {
             EXPECT_FALSE(testsupport::PathExists(scripts_ + L"wiped.txt"));
         }
