@@ -16,9 +16,13 @@ namespace {
 const wchar_t kPushTool[] = L"Kovi_adb.exe";
 constexpr int kRecoveryMode = 2;
 constexpr int kProbes = 10;
-// A push gets ten minutes plus a second per MiB before it counts as hung.
-constexpr DWORD kPushBaseLimitMs = 10 * 60 * 1000;
-constexpr DWORD kPushLimitPerMiBMs = 1000;
+// From this step on (the final reboot) the phone is meant to go away.
+constexpr int kFinalReboot = 13;
+// The push's own end: a status of its script after it counts as pushed.
+constexpr int kPushDone = 10;
+// An adb list that takes longer than this says nothing.
+constexpr ULONGLONG kListLimitMs = 15000;
+constexpr size_t kListLimitBytes = 64 * 1024;
 // The creep of the bar during the push: 150 ms a thousandth for 250 MiB,
 // never so fast that the timer would spin.
 constexpr UINT kCreepPerQuarterGiBMs = 150;
@@ -36,7 +40,10 @@ void DebugLine(const std::string& text) { OutputDebugStringA(text.c_str()); }
 }  // namespace
 
 BrushProcedure::BrushProcedure(BrushSettings settings, IBrushPage& page)
-    : settings_(std::move(settings)), page_(page), scanner_(1) {
+    : settings_(std::move(settings)),
+      page_(page),
+      scanner_(1),
+      watch_([this] { return ProbePhone(); }, settings_.removals, settings_.phonePollMs) {
     echo_ = FileExists(Tool(L"flagcmdecho"));
 }
 
@@ -96,12 +103,51 @@ void BrushProcedure::ProbeAdb() {
     Sleep(settings_.settleMs);
 }
 
-int BrushProcedure::RunScript(const wchar_t* name, const std::wstring& argument) {
-    const int result = scriptrunner::RunBatch(Tool(L"Rirorivuvi\\") + name, argument,
-                                              [this](std::string_view chunk) { OnOutput(chunk.data(), chunk.size()); });
+PhonePresence BrushProcedure::ProbePhone() const {
+    const std::wstring adb = Tool(L"Rirorivuvi\\adb\\Kovi_adb.exe");
+    std::string listing;
+    const ULONGLONG begun = GetTickCount64();
+    const int result = scriptrunner::RunCaptured(
+        adb.c_str(), L"\"" + adb + L"\" devices",
+        [&](std::string_view chunk) {
+            if (listing.size() < kListLimitBytes) listing.append(chunk);
+        },
+        [begun] { return GetTickCount64() - begun > kListLimitMs; });
+    return result == scriptrunner::kRunOk ? ReadDeviceList(listing) : PhonePresence::Unknown;
+}
+
+bool BrushProcedure::PhoneGone() { return scanner_.Current() < kFinalReboot && watch_.Gone(); }
+
+int BrushProcedure::RunScript(const wchar_t* name, const std::wstring& argument, DWORD absenceAllowedMs,
+                              DWORD& exitCode) {
+    exitCode = 0;
+    watch_.Arm(absenceAllowedMs);
+    const int result = scriptrunner::RunBatch(
+        Tool(L"Rirorivuvi\\") + name, argument, [this](std::string_view chunk) { OnOutput(chunk.data(), chunk.size()); },
+        [this] { return PhoneGone(); }, &exitCode);
     KillProcessesByImageName(kPushTool, 0);
-    if (result != scriptrunner::kRunOk) PluginLog("script did not start: " + WideToAnsi(name));
+    const std::string script = WideToAnsi(name);
+    if (result == scriptrunner::kStopped) PluginLog("the phone went away while " + script + " ran; it was ended");
+    else if (result != scriptrunner::kRunOk) PluginLog("script did not start: " + script);
+    else if (exitCode != 0) PluginLog(script + " ended with status " + std::to_string(exitCode));
     return result;
+}
+
+// The plug-in's own push of the ROM; false when it did not arrive (the tool
+// failed, could not start, or the phone went away), and the run has ended.
+bool BrushProcedure::PushRom(const std::string& target) {
+    watch_.Arm(settings_.phoneAbsenceMs);
+    DWORD status = 0;
+    const int pushed = scriptrunner::RunPush(
+        Tool(L"Rirorivuvi\\adb\\Kovi_adb.exe"), settings_.romPath, target,
+        [this](std::string_view chunk) { OnOutput(chunk.data(), chunk.size()); }, [this] { return PhoneGone(); },
+        &status);
+    if (pushed == scriptrunner::kRunOk && status == 0) return true;
+    if (pushed == scriptrunner::kStopped) PluginLog("the phone went away during the push; it was ended");
+    else if (pushed != scriptrunner::kRunOk) PluginLog("the push did not start");
+    else PluginLog("the push ended with status " + std::to_string(status));
+    Fail(flashsteps::kPushFailed);
+    return false;
 }
 
 UINT BrushProcedure::PushCreepPeriod() const {
@@ -131,12 +177,16 @@ int BrushProcedure::Run() {
         return scanner_.Current();
     }
 
-    if (RunScript(L"rec.bat", L"") != scriptrunner::kRunOk) Fail(flashsteps::kScriptNotStarted);
+    DWORD status = 0;
+    const int recRun = RunScript(L"rec.bat", L"", settings_.rebootAbsenceMs, status);
+    if (recRun == scriptrunner::kStopped) Fail(flashsteps::kPhoneLost);
+    else if (recRun != scriptrunner::kRunOk) Fail(flashsteps::kScriptNotStarted);
     if (ended_) return scanner_.Current();
     SetStep(4);
     Raise();
 
-    if (const auto target = scriptfiles::FindPushTarget(push)) {
+    const auto target = scriptfiles::FindPushTarget(push);
+    if (target) {
         const std::string romAnsi = WideToAnsi(settings_.romPath);
         DebugLine("#1.4.8 push " + romAnsi + " " + *target);
         if (!WaitForRecovery()) {
@@ -150,30 +200,28 @@ int BrushProcedure::Run() {
         SetStep(5);
         Raise();
         page_.SetCreepPeriod(PushCreepPeriod());
-        const DWORD limit = kPushBaseLimitMs +
-                            static_cast<DWORD>(FileSize(settings_.romPath) / (1024 * 1024)) * kPushLimitPerMiBMs;
-        const int pushed =
-            scriptrunner::RunPush(Tool(L"Rirorivuvi\\adb\\Kovi_adb.exe"), settings_.romPath, *target,
-                                  [this](std::string_view chunk) { OnOutput(chunk.data(), chunk.size()); }, limit);
-        if (pushed != scriptrunner::kRunOk) {
-            PluginLog(pushed == scriptrunner::kTimedOut ? "the push did not end in time" : "the push did not start");
-            Fail(flashsteps::kPushFailed);
-            return scanner_.Current();
-        }
-        if (ended_) return scanner_.Current();
+        if (!PushRom(*target) || ended_) return scanner_.Current();
         SetStep(10);
         Raise();
         FillUpTo(5);
         DebugLine("#1.4.8 push " + romAnsi + " " + *target);
     }
 
-    if (RunScript(L"push_brush.bat", settings_.romPath) != scriptrunner::kRunOk) Fail(flashsteps::kScriptNotStarted);
+    // Without a push of its own the flashing script may still have to bring
+    // the phone into recovery.
+    const DWORD pushAbsence = target ? settings_.phoneAbsenceMs : settings_.rebootAbsenceMs;
+    const int pushRun = RunScript(L"push_brush.bat", settings_.romPath, pushAbsence, status);
+    if (pushRun == scriptrunner::kStopped) Fail(flashsteps::kPhoneLost);
+    else if (pushRun != scriptrunner::kRunOk) Fail(flashsteps::kScriptNotStarted);
+    else if (status != 0 && scanner_.Current() < kPushDone) Fail(flashsteps::kPushFailed);  // it pushed itself and failed
     if (ended_) return scanner_.Current();
     page_.SetCreepPeriod(kScriptCreepMs);
     FillUpTo(11);
     SetStep(11);
     Raise();
-    if (RunScript(L"wipe.bat", L"") != scriptrunner::kRunOk) Fail(flashsteps::kScriptNotStarted);
+    const int wipeRun = RunScript(L"wipe.bat", L"", settings_.phoneAbsenceMs, status);
+    if (wipeRun == scriptrunner::kStopped) Fail(flashsteps::kPhoneLost);
+    else if (wipeRun != scriptrunner::kRunOk) Fail(flashsteps::kScriptNotStarted);
     FillUpTo(13);
     // Scripts that stop without their final marker leave the run failed.
     if (!ended_) {

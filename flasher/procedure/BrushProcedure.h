@@ -6,11 +6,13 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
 #include "HemlarEntries.h"
 #include "MarkerScanner.h"
+#include "PhoneWatch.h"
 
 class IBrushPage {
 public:
@@ -34,6 +36,8 @@ struct BrushSettings {
     std::wstring romPath;
     std::string recoveryUrl;  // for the log
     std::shared_ptr<const HemlarEntries> hemlar;
+    // How often the main program has reported the phone removed (may be null).
+    std::shared_ptr<const std::atomic<int>> removals;
     // Waits, in milliseconds: between recovery polls (36 of them), before
     // and between push probes, and the pause before reporting success.
     DWORD recoveryPollMs = 3000;
@@ -42,6 +46,12 @@ struct BrushSettings {
     DWORD settleMs = 3000;
     DWORD fillStepMs = 100;
     DWORD successPauseMs = 2000;
+    // While a step runs: how often the adb list is asked whether the phone
+    // is still attached, how long it may be away while a step reboots it,
+    // and how long otherwise.
+    DWORD phonePollMs = 5000;
+    DWORD rebootAbsenceMs = 180000;
+    DWORD phoneAbsenceMs = 10000;
 };
 
 class BrushProcedure {
@@ -63,12 +73,20 @@ private:
     bool Ended() const { return ended_; }
     bool WaitForRecovery();
     void ProbeAdb();
-    int RunScript(const wchar_t* name, const std::wstring& argument);
+    // Runs a script while watching the phone. Returns the runner's result;
+    // `exitCode` receives the script's status when it ran to its end.
+    int RunScript(const wchar_t* name, const std::wstring& argument, DWORD absenceAllowedMs, DWORD& exitCode);
+    bool PushRom(const std::string& target);
+    // The step ends when the phone is gone; after the final reboot the
+    // phone is meant to go.
+    bool PhoneGone();
+    PhonePresence ProbePhone() const;
     UINT PushCreepPeriod() const;
 
     BrushSettings settings_;
     IBrushPage& page_;
     MarkerScanner scanner_;
+    PhoneWatch watch_;
     bool pushBegun_ = false;
     bool ended_ = false;
     bool echo_ = false;

@@ -45,6 +45,7 @@ std::wstring StepText(int step) {
     case kScriptsUnfinished: return L"刷机脚本意外结束，刷机未完成，请重试！";
     case kPushFailed: return L"ROM包推送失败，请重新连接手机后重试！";
     case kRecoveryDamaged: return L"本地刷机方案已损坏，请删除后重试！";
+    case kPhoneLost: return L"与手机的连接已断开，刷机未完成，请重新连接手机后重试！";
     default: return {};
     }
 }

@@ -19,8 +19,9 @@ constexpr int kBridgeMissing = 91;       // Hemlar.dll or one of its entry point
 constexpr int kRecoveryUnreached = 92;   // the phone never came up in recovery mode
 constexpr int kScriptNotStarted = 93;    // a script could not be started
 constexpr int kScriptsUnfinished = 94;   // the scripts ended without their final marker
-constexpr int kPushFailed = 95;          // the ROM push could not start or did not end in time
+constexpr int kPushFailed = 95;          // the ROM push could not start, failed, or lost the phone
 constexpr int kRecoveryDamaged = 96;     // the recovery package beside the ROM does not unpack
+constexpr int kPhoneLost = 97;           // the phone went away while a script worked on it
 
 // The marker of a row (narrow, as the scripts print it); null past the table.
 const char* Marker(int step);

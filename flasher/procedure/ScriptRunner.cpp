@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "win32/ProcessKill.h"
 #include "win32/ProcessLauncher.h"
 #include "win32/ScopedHandle.h"
 #include "win32/TextConvert.h"
@@ -36,7 +37,7 @@ std::wstring QuoteBatchArgument(const std::wstring& argument) {
 }
 
 int RunCaptured(const wchar_t* application, const std::wstring& commandLine, const ChunkHandler& onChunk,
-                DWORD limitMs) {
+                const StopCheck& stop, DWORD* exitCode) {
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) return kPipeFailed;
     ScopedHandle reader(readEnd), writer(writeEnd);
@@ -53,31 +54,35 @@ int RunCaptured(const wchar_t* application, const std::wstring& commandLine, con
     if (!onChunk) return kRunOk;
 
     std::vector<char> buffer(kChunkBytes);
-    const ULONGLONG started = GetTickCount64();
+    bool open = true;
     for (;;) {
-        if (!DrainAvailable(reader.Get(), buffer, onChunk)) break;  // every writer has gone
+        // Once every writer has gone the pipe is done with, but the child
+        // may still be ending: its status is what the caller asks for.
+        if (open) open = DrainAvailable(reader.Get(), buffer, onChunk);
         if (WaitForSingleObject(child.Get(), kPollMs) == WAIT_OBJECT_0) {
-            DrainAvailable(reader.Get(), buffer, onChunk);
+            if (open) DrainAvailable(reader.Get(), buffer, onChunk);
             break;
         }
-        if (limitMs != INFINITE && GetTickCount64() - started >= limitMs) {
-            TerminateProcess(child.Get(), 1);
-            return kTimedOut;
+        if (stop && stop()) {
+            KillProcessTree(child.Get(), 1);
+            return kStopped;
         }
     }
+    if (exitCode && !GetExitCodeProcess(child.Get(), exitCode)) *exitCode = 1;
     return kRunOk;
 }
 
-int RunBatch(const std::wstring& batch, const std::wstring& argument, const ChunkHandler& onChunk, DWORD limitMs) {
+int RunBatch(const std::wstring& batch, const std::wstring& argument, const ChunkHandler& onChunk, const StopCheck& stop,
+             DWORD* exitCode) {
     std::wstring line = L"\"" + batch + L"\"";
     if (!argument.empty()) line += L" " + QuoteBatchArgument(argument);
-    return RunCaptured(nullptr, line, onChunk, limitMs);
+    return RunCaptured(nullptr, line, onChunk, stop, exitCode);
 }
 
 int RunPush(const std::wstring& adb, const std::wstring& rom, const std::string& target, const ChunkHandler& onChunk,
-            DWORD limitMs) {
+            const StopCheck& stop, DWORD* exitCode) {
     const std::wstring line = L"\"" + adb + L"\" push \"" + rom + L"\" " + AnsiToWide(target);
-    return RunCaptured(adb.c_str(), line, onChunk, limitMs);
+    return RunCaptured(adb.c_str(), line, onChunk, stop, exitCode);
 }
 
 }  // namespace scriptrunner

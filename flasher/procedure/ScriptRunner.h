@@ -12,13 +12,16 @@ namespace scriptrunner {
 
 // Called with each piece of output (at most kChunkBytes).
 using ChunkHandler = std::function<void(std::string_view chunk)>;
+// Asked again and again while the child runs; true ends the child and every
+// process it started.
+using StopCheck = std::function<bool()>;
 constexpr size_t kChunkBytes = 4096;
 
 enum RunResult : int {
-    kRunOk = 0,
+    kRunOk = 0,  // the child ran to its end; its exit status is reported apart
     kPipeFailed = -1,
     kStartFailed = -2,
-    kTimedOut = -3,  // the child was still running at the limit and was ended
+    kStopped = -3,  // the stop check asked for the end, and the child's tree was ended
 };
 
 // One argument for a batch script: quoted, with "%" doubled so the command
@@ -28,17 +31,18 @@ std::wstring QuoteBatchArgument(const std::wstring& argument);
 // Runs `commandLine` (the program named by `application`, or by the line's
 // first token when null) with its output and errors in one pipe. With a
 // handler the output is read until the child has ended (a grandchild that
-// keeps the pipe open does not hold the reader) or `limitMs` passes; without
-// one the pipe is closed at once and nothing is waited for.
+// keeps the pipe open does not hold the reader), and `exitCode`, when
+// given, receives the child's exit status; without one the pipe is closed at
+// once and nothing is waited for.
 int RunCaptured(const wchar_t* application, const std::wstring& commandLine, const ChunkHandler& onChunk,
-                DWORD limitMs = INFINITE);
+                const StopCheck& stop = {}, DWORD* exitCode = nullptr);
 
 // A batch script with an optional argument (empty: none).
 int RunBatch(const std::wstring& batch, const std::wstring& argument, const ChunkHandler& onChunk,
-             DWORD limitMs = INFINITE);
+             const StopCheck& stop = {}, DWORD* exitCode = nullptr);
 
 // "<adb> push "<rom>" <target>" with the plug-in's adb.
 int RunPush(const std::wstring& adb, const std::wstring& rom, const std::string& target, const ChunkHandler& onChunk,
-            DWORD limitMs);
+            const StopCheck& stop, DWORD* exitCode);
 
 }  // namespace scriptrunner

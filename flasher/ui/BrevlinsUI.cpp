@@ -40,6 +40,8 @@ const BackupItem kBackupItems[] = {
 // did not arrive, empty while it is awaited.
 const wchar_t kItemDone[] = L"1";
 const wchar_t kItemFailed[] = L"0";
+// What the page says went wrong is drawn in this colour.
+constexpr DWORD kFailureTextColor = 0xFFD9363E;
 
 bool IsType(const TNotifyUI& msg, const wchar_t* type) { return _wcsicmp(msg.sType, type) == 0; }
 
@@ -174,7 +176,6 @@ int CBrevlinsUI::BackupItemsMarked(const wchar_t* mark) const {
 
 int CBrevlinsUI::BackupDoneCount() const { return BackupItemsMarked(kItemDone); }
 
-int CBrevlinsUI::BackupFailedCount() const { return BackupItemsMarked(kItemFailed); }
 
 bool CBrevlinsUI::BackupFinished() const { return BackupDoneCount() == BackupCount(BackupMask()); }
 
@@ -214,6 +215,9 @@ void CBrevlinsUI::OnWindowInit() {
     SelectStep(kPageWaitPhone);
     CControlUI* slider = Find(L"FlashingProgressSlider");
     progress_ = slider ? static_cast<CBrushProgressUI*>(slider->GetInterface(L"BrushProgress")) : nullptr;
+    if (CControlUI* line = Find(L"FlashingsText-CheckingSomething")) {
+        if (auto* label = static_cast<CLabelUI*>(line->GetInterface(L"Label"))) checkingColor_ = label->GetTextColor();
+    }
     if (progress_) {
         if (host_) host_->AddNotifier(progress_);
         progress_->SetOwner(this);
@@ -224,7 +228,9 @@ void CBrevlinsUI::OnWindowInit() {
 void CBrevlinsUI::OnTabSelect(int page) {
     const std::wstring& folder = PluginState::Get().exeFolder;
     scriptrunner::RunBatch(folder + L"BrushClear.cmd", L"", nullptr);
-    KillProcessesByImageName(L"Kovi_adb.exe", 0);
+    // What a flash left running goes; an app install, which runs the same
+    // tool, is left to finish.
+    if (!*PluginState::Get().installing) KillProcessesByImageName(L"Kovi_adb.exe", 0);
     CControlUI* back = Find(L"Backward");
     switch (page) {
         case kPageChooseRom:
@@ -315,7 +321,9 @@ void CBrevlinsUI::OnConnect(TNotifyUI& msg) {
 }
 
 void CBrevlinsUI::OnDisconnect() {
-    PluginState::Get().connected = false;
+    PluginState& state = PluginState::Get();
+    state.connected = false;
+    ++*state.removals;  // a running flash step asks adb whether its phone went
     const int page = CurrentPage();
     if (page != kPageFlashing && page != kPageResult) SelectStep(kPageWaitPhone);
 }
@@ -338,16 +346,28 @@ void CBrevlinsUI::OnBackupReceived(TNotifyUI& msg) {
         if (candidate.bit <= 4 && static_cast<WPARAM>(candidate.bit) == msg.wParam) item = &candidate;
     if (!item) return;
     const bool copied = msg.lParam != 0;
-    SetTextOf(L"FlashingsText-OkSomething", std::wstring(item->caption) + (copied ? L"备份完成" : L"备份失败"));
     if (CControlUI* box = Find(item->name)) box->SetUserData(copied ? kItemDone : kItemFailed);
-    if (!copied) PluginLog(WideToUtf8(item->caption) + " backup failed");
-    wchar_t progress[64];
-    const int failed = BackupFailedCount();
-    if (failed > 0)
-        swprintf(progress, 64, L"备份 (%d/%d)，%d 项失败", BackupDoneCount(), BackupCount(BackupMask()), failed);
-    else
-        swprintf(progress, 64, L"备份 (%d/%d)", BackupDoneCount(), BackupCount(BackupMask()));
-    SetTextOf(L"FlashingsText-CheckingSomething", progress);
+    if (copied) SetTextOf(L"FlashingsText-OkSomething", std::wstring(item->caption) + L"备份完成");
+    else PluginLog(WideToAnsi(item->caption) + " backup failed");
+    // The line under the title keeps naming every failed item, in the
+    // failure colour, until the flash goes on.
+    std::wstring failed;
+    for (const BackupItem& candidate : kBackupItems) {
+        COptionUI* box = AsOption(Find(candidate.name));
+        if (!box || !box->IsSelected() || box->GetUserData() != kItemFailed) continue;
+        failed += (failed.empty() ? L"" : L"、") + std::wstring(candidate.caption);
+    }
+    wchar_t progress[32];
+    swprintf(progress, 32, L"备份 (%d/%d)", BackupDoneCount(), BackupCount(BackupMask()));
+    SetCheckingLine(failed.empty() ? progress : progress + (L"，" + failed + L"备份失败"), !failed.empty());
+}
+
+void CBrevlinsUI::SetCheckingLine(const std::wstring& text, bool failure) {
+    CControlUI* control = Find(L"FlashingsText-CheckingSomething");
+    if (!control) return;
+    control->SetText(text.c_str());
+    if (auto* label = static_cast<CLabelUI*>(control->GetInterface(L"Label")))
+        label->SetTextColor(failure ? kFailureTextColor : checkingColor_);
 }
 
 void CBrevlinsUI::RefreshFlashingTexts() {
@@ -355,7 +375,7 @@ void CBrevlinsUI::RefreshFlashingTexts() {
     const int current = progress_->CurrentStep();
     SetTextOf(L"FlashingsText-OkSomething", flashsteps::StepText(progress_->PreviousStep()));
     SetTextOf(L"FlashingProgressTitle", flashsteps::Title(current));
-    SetTextOf(L"FlashingsText-CheckingSomething", flashsteps::StepText(current));
+    SetCheckingLine(flashsteps::StepText(current), false);
     if (!(current == 5 && !progress_->PushBegun())) SetAnimation(flashsteps::Animation(current));
 }
 
@@ -365,13 +385,13 @@ void CBrevlinsUI::ShowPushPercentage(const std::string& text) {
     percent = std::min(std::max(percent, 0.0f), 100.0f);  // the text is the tool's, the label is ours
     wchar_t line[32];
     swprintf(line, 32, L"刷机：推送ROM包到刷机环境 %3.2f%%", percent);
-    SetTextOf(L"FlashingsText-CheckingSomething", line);
+    SetCheckingLine(line, false);
 }
 
 void CBrevlinsUI::ShowCloudCheck() {
     if (progress_) progress_->StartCreep();
     SetTextOf(L"FlashingsText-OkSomething", L"");
-    SetTextOf(L"FlashingsText-CheckingSomething", L"云端检测：刷机方案");
+    SetCheckingLine(L"云端检测：刷机方案", false);
     SetAnimation(L"images/FlashingGif.gif");
 }
 
@@ -398,7 +418,7 @@ void CBrevlinsUI::OnFlashDecided() {
         SetTextOf(L"FlashingProgressTitle", L"正在备份");
         wchar_t text[32];
         swprintf(text, 32, L"备份 (0/%d)", BackupCount(mask));
-        SetTextOf(L"FlashingsText-CheckingSomething", text);
+        SetCheckingLine(text, false);
         SendToMainWindow(WM_ROMFLASH_BACKUP, static_cast<WPARAM>(mask));
     }
     StartFlash();

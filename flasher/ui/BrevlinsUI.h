@@ -45,8 +45,6 @@ public:
     int BackupMask() const;
     static int BackupCount(int mask);
     int BackupDoneCount() const;
-    // How many checked items the main program reported as not copied.
-    int BackupFailedCount() const;
     // How many checked items carry this done or failed mark.
     int BackupItemsMarked(const wchar_t* mark) const;
     bool BackupFinished() const;
@@ -67,6 +65,9 @@ private:
     UiLib::CControlUI* Find(const wchar_t* name) const;
     void SetTextOf(const wchar_t* name, const std::wstring& text);
     void SetAnimation(const std::wstring& file);
+    // The line under the flashing title, in the skin's colour or, for what
+    // went wrong, in the failure colour.
+    void SetCheckingLine(const std::wstring& text, bool failure);
     void ShowDebugArrows();
 
     void OnWindowInit();
@@ -81,12 +82,14 @@ private:
     void OnSelectLocalRom();
     void StartRomCheck(const std::wstring& romPath, POINT tipAt, bool fromDownloader);
     void StartInstall(const std::string& apkPath, POINT tipAt);
+    void TipLater(POINT at, const wchar_t* text);
 
     UiLib::CPaintManagerUI* host_;
     std::shared_ptr<UiThreadPost> post_;
     CBrushProgressUI* progress_ = nullptr;
     std::string romPath_;
     bool debug_ = false;
+    DWORD checkingColor_ = 0;
 };
 
 // Sends one of the page's messages to the main window; 0 when it is absent.

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
+#include "AppInstall.h"
 #include "BrevlinsUI.h"
 #include "BrushProgressUI.h"
 #include "FlashSteps.h"
-#include "NotifyRecord.h"
 #include "PluginDialogs.h"
 #include "PluginState.h"
 #include "PreFlash.h"
@@ -52,6 +52,7 @@ public:
             CControlUI* tabs = host ? host->FindControl(L"TabSwitch") : nullptr;
             if (tabs) static_cast<CTabLayoutUI*>(tabs->GetInterface(L"TabLayout"))->SelectItem(1);
         });
+        broughtUp_ = true;
     }
     void SayRomMismatch() override {
         post_->Call([&] {
@@ -67,24 +68,23 @@ public:
         post_->Call([&] { plugindialogs::InfoBox(DialogWindow(), flashsteps::StepText(flashsteps::kBridgeMissing)); });
     }
     void AcceptRom() override {
-        post_->Call([&] {
-            page_->SelectStep(kPageBackup);
-            if (!fromDownloader_) return;
-            // A downloaded ROM goes straight on to flashing.
-            TNotifyUI click = MakeNotify(L"click", page_->FindSubControl(L"FlashDecided"));
-            if (click.pSender) page_->Notify(click);
-        });
+        // A ROM from the downloader stops at the backup choice too: only the
+        // user's "FlashDecided" starts a flash, which wipes the phone.
+        post_->Call([&] { page_->SelectStep(kPageBackup); });
     }
 
 private:
+    // The downloader is hidden once the ROM page is up: later dialogs belong
+    // to the main window.
     HWND DialogWindow() const {
-        return fromDownloader_ ? plugindialogs::DownloaderWindow() : plugindialogs::MainWindow();
+        return fromDownloader_ && !broughtUp_ ? plugindialogs::DownloaderWindow() : plugindialogs::MainWindow();
     }
 
     std::shared_ptr<UiThreadPost> post_;
     CBrevlinsUI* page_;  // used only inside jobs that run on the UI thread
     POINT tipAt_;
     bool fromDownloader_;
+    bool broughtUp_ = false;
 };
 
 class FlashBridge final : public IFlashPage {
@@ -161,6 +161,7 @@ void CBrevlinsUI::StartFlash() {
     job.brush.romPath = AnsiToWide(romPath_);
     job.brush.recoveryUrl = state.recoveryUrl;
     job.brush.hemlar = state.hemlar;
+    job.brush.removals = state.removals;
     std::thread([job, post = post_, page = this, mirror = progress_->Mirror(), flashing = state.flashing] {
         FlashBridge bridge(post, page, mirror);
         RunFlash(job, bridge);
@@ -171,18 +172,26 @@ void CBrevlinsUI::StartFlash() {
 void CBrevlinsUI::StartInstall(const std::string& apkPath, POINT tipAt) {
     PluginState& state = PluginState::Get();
     if (state.installing->exchange(true)) {
-        plugindialogs::Balloon(plugindialogs::DownloaderWindow(), tipAt.x - kTipLeft, tipAt.y - kTipUp,
-                               L"正在安装其他APP ... ");
+        TipLater(tipAt, L"正在安装其他APP ... ");
         return;
     }
-    std::thread([apkPath, hemlar = state.hemlar, installing = state.installing, post = post_, tipAt] {
-        const bool installed = hemlar && hemlar->installAndroidApp && hemlar->installAndroidApp(apkPath.c_str()) != 0;
+    std::thread([apkPath, folder = state.exeFolder, installing = state.installing, post = post_] {
+        const AppInstallResult result = InstallApp(folder, AnsiToWide(apkPath));
         *installing = false;
-        post->Post([installed, tipAt] {
-            plugindialogs::Balloon(plugindialogs::DownloaderWindow(), tipAt.x - kTipLeft, tipAt.y - kTipUp,
-                                   installed ? L"应用安装成功" : L"应用安装失败");
-        });
+        std::wstring text = L"应用安装成功";
+        if (!result.installed)
+            text = result.reason.empty() ? L"应用安装失败" : L"应用安装失败：" + AnsiToWide(result.reason);
+        post->Post([text] { plugindialogs::Notice(text); });
     }).detach();
+}
+
+// The downloader waits in its send until this notification returns: a modal
+// window owned by it would stall until the send gives up, so every answer
+// to a request is shown after the return.
+void CBrevlinsUI::TipLater(POINT at, const wchar_t* text) {
+    post_->Post([at, tip = std::wstring(text)] {
+        plugindialogs::Balloon(plugindialogs::DownloaderWindow(), at.x - kTipLeft, at.y - kTipUp, tip);
+    });
 }
 
 void CBrevlinsUI::OnDownloaderRecord(TNotifyUI& msg) {
@@ -191,18 +200,15 @@ void CBrevlinsUI::OnDownloaderRecord(TNotifyUI& msg) {
     const std::string path = FieldText(record->ObjectUrl, 260).substr(0, 259);
     POINT cursor = {0, 0};
     GetCursorPos(&cursor);
-    auto tip = [&](const wchar_t* text) {
-        plugindialogs::Balloon(plugindialogs::DownloaderWindow(), cursor.x - kTipLeft, cursor.y - kTipUp, text);
-    };
     if (!PluginState::Get().connected) {
-        tip(L"请先连接手机 ... ");
+        post_->Post([] { plugindialogs::Notice(L"请先连接手机 ... "); });
         return;
     }
     const int type = std::atoi(FieldText(record->Type, 4).c_str());
     if (type == 1 || type == 2) {
         StartInstall(path, cursor);
     } else if (type == 0) {
-        if (CurrentPage() == kPageFlashing) tip(L"当前正在刷机 ... ");
+        if (CurrentPage() == kPageFlashing) TipLater(cursor, L"当前正在刷机 ... ");
         else StartRomCheck(AnsiToWide(path), cursor, true);
     }
 }

@@ -18,6 +18,11 @@ void InfoBox(HWND parent, const std::wstring& text) {
     ShowBasicDialog(kSkinFolder, L"\\DlgInfo.xml", L"", parent, -1, -1, text.c_str());
 }
 
+void Notice(const std::wstring& text) {
+    HWND owner = MainWindow();
+    InfoBox(owner ? owner : DownloaderWindow(), text);
+}
+
 bool ConfirmUnfinishedBackup(HWND parent) {
     return ShowMsgBox(kSkinFolder, L"\\DlgErrWarningBackup.xml", L"", parent, -1, -1, L"") == kAnswerOk;
 }

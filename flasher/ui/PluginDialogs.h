@@ -12,6 +12,9 @@ HWND MainWindow();
 HWND DownloaderWindow();
 
 void InfoBox(HWND parent, const std::wstring& text);
+// An info box that stays until the user closes it, over the main window (the
+// downloader hides itself once it loses the focus).
+void Notice(const std::wstring& text);
 // True when the user chose to go on ("ok").
 bool ConfirmUnfinishedBackup(HWND parent);
 bool ConfirmUncertainRomMatch(HWND parent);

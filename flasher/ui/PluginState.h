@@ -18,6 +18,9 @@ struct PluginState {
     std::shared_ptr<const HemlarEntries> hemlar;
     std::shared_ptr<std::atomic<bool>> installing = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<bool>> flashing = std::make_shared<std::atomic<bool>>(false);
+    // How often the main program reported the phone removed: a running flash
+    // checks at once whether its phone is gone.
+    std::shared_ptr<std::atomic<int>> removals = std::make_shared<std::atomic<int>>(0);
 
     static PluginState& Get();
     // Remembers the folder of the running program.

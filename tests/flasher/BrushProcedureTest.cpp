@@ -1,7 +1,8 @@
 // The flashing procedure against fixture scripts run by the real command
 // interpreter, the scripts' adb stand-in and a scripted device bridge: the
 // steps it raises for scripts in order, stopping half-way or reporting a
-// failure, and the checks that refuse to start.
+// failure, a push that fails, a phone that goes away or is only slow, and
+// the checks that refuse to start.
 #include "BrushProcedure.h"
 #include "FlashFixtures.h"
 #include "FlashSteps.h"
@@ -13,7 +14,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -44,6 +47,7 @@ public:
 class BrushProcedureTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        removals_ = std::make_shared<std::atomic<int>>(0);
         g_phoneState = 2;
         g_root = 1;
         scripts_ = dir_.Path() + L"Rirorivuvi\\";
@@ -51,9 +55,7 @@ protected:
         CopyFileW((testsupport::ProgramFolder() + L"Rirorivuvi\\adb\\Kovi_adb.exe").c_str(),
                   (scripts_ + L"adb\\Kovi_adb.exe").c_str(), FALSE);
         SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", dir_.Path().c_str());
-        const std::string pushOutput = "%%\r\nPushing   50.00%\r\nPushing  100.00%\r\ndone....\r\n";
-        testsupport::WriteFileBytes(dir_.File(L"Kovi_adb.scenario"),
-                                    "push\n" + std::to_string(pushOutput.size()) + "\n" + pushOutput);
+        SetAdbReplies({{"push", "%%\r\nPushing   50.00%\r\nPushing  100.00%\r\ndone....\r\n"}});
         rom_ = dir_.File(L"我的 ROM&100%.zip");
         testsupport::WriteFileBytes(rom_, flashfixtures::RomPackage("cancro", "MI 4LTE"));
         hemlar_ = std::make_shared<HemlarEntries>();
@@ -75,7 +77,19 @@ protected:
         settings.settleMs = 1;
         settings.fillStepMs = 0;
         settings.successPauseMs = 0;
+        settings.removals = removals_;
+        settings.phonePollMs = 200;
+        settings.phoneAbsenceMs = 0;
+        settings.rebootAbsenceMs = 60000;
         return settings;
+    }
+
+    // The scripts' adb answers: (pattern in its arguments, reply) records.
+    void SetAdbReplies(const std::vector<std::pair<std::string, std::string>>& replies) {
+        std::string scenario;
+        for (const auto& [pattern, reply] : replies)
+            scenario += pattern + "\n" + std::to_string(reply.size()) + "\n" + reply;
+        testsupport::WriteFileBytes(dir_.File(L"Kovi_adb.scenario"), scenario);
     }
 
     int Run(const flashfixtures::Scripts& scripts) {
@@ -89,8 +103,11 @@ protected:
     testsupport::ScratchDir dir_;
     std::wstring scripts_, rom_;
     std::shared_ptr<HemlarEntries> hemlar_;
+    std::shared_ptr<std::atomic<int>> removals_;
     RecordingPage page_;
 };
+
+bool Raised(const std::vector<int>& steps, int step) { return std::find(steps.begin(), steps.end(), step) != steps.end(); }
 
 TEST_F(BrushProcedureTest, ScriptsInOrderEndInSuccess) {
     EXPECT_EQ(flashsteps::kSucceeded, Run(flashfixtures::InOrder()));
@@ -190,6 +207,93 @@ TEST_F(BrushProcedureTest, WithoutAPushTargetTheScriptPushesItself) {
     EXPECT_EQ(flashsteps::kSucceeded, Run(scripts));
     EXPECT_EQ(std::string::npos, Calls().find("push"));
     EXPECT_TRUE(testsupport::PathExists(scripts_ + L"rom_arg.txt"));
+}
+
+// The cable is pulled during the push: adb stops at 47.5% with status 1.
+// The flash ends there with the push failure; "push done" is never said and
+// the flashing script, which would blame the ROM path, never runs.
+TEST_F(BrushProcedureTest, AFailedPushEndsTheFlashWithThePushFailure) {
+    SetAdbReplies({{"push", "#exit 1\n%%\r\nPushing   47.50%\r\nadb: error: failed to copy: device offline\r\n"}});
+    EXPECT_EQ(flashsteps::kPushFailed, Run(flashfixtures::InOrder()));
+    EXPECT_EQ(flashsteps::kPushFailed, page_.steps.back());
+    EXPECT_FALSE(Raised(page_.steps, 10));
+    EXPECT_FALSE(testsupport::PathExists(scripts_ + L"rom_arg.txt"));
+    ASSERT_FALSE(page_.percentages.empty());
+    EXPECT_FLOAT_EQ(47.5f, std::stof(page_.percentages.back()));
+    EXPECT_EQ(L"ROM包推送失败，请重新连接手机后重试！", flashsteps::ResultText(flashsteps::kPushFailed));
+}
+
+// Without a push target the flashing script pushes itself; its failing
+// status before "push done" is the same push failure.
+TEST_F(BrushProcedureTest, AFlashingScriptWhosePushFailsEndsWithThePushFailure) {
+    flashfixtures::Scripts scripts = flashfixtures::InOrder();
+    scripts.push =
+        "@echo off\r\necho brush-bat-begin---\r\necho brush-bat+push-lup-done+++\r\n"
+        "echo adb: error: no devices/emulators found\r\nexit /b 1\r\n";
+    g_phoneState = 1;
+    EXPECT_EQ(flashsteps::kPushFailed, Run(scripts));
+    EXPECT_FALSE(testsupport::PathExists(scripts_ + L"wiped.txt"));
+}
+
+// A step that waits on the phone: gone (reported removed, or no longer in
+// the adb list) ends the step and the flash with its failure text; present
+// but slow keeps the flash waiting to its success.
+TEST_F(BrushProcedureTest, AStepEndsWhenItsPhoneIsGoneAndWaitsWhileItIsThere) {
+    const std::string listed = "List of devices attached\r\nE2E0001\trecovery\r\n\r\n";
+    const std::string empty = "List of devices attached\r\n\r\n";
+    const struct Case {
+        const char* name;
+        bool hangInPush;      // the push hangs, else the flashing script waits on the phone
+        std::string devices;  // the adb list once the step waits
+        bool reportRemoval;
+        int expected;
+    } cases[] = {
+        {"removed during the push", true, empty, true, flashsteps::kPushFailed},
+        {"unlisted during the flashing script", false, empty, false, flashsteps::kPhoneLost},
+        {"slow but listed", false, listed, true, flashsteps::kSucceeded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_ = RecordingPage();
+        DeleteFileW(dir_.File(L"calls.log").c_str());
+        const DWORD slowMs = c.expected == flashsteps::kSucceeded ? 4000 : 120000;
+        const std::string hang = "#wait " + std::to_string(slowMs) + "\n";
+        std::vector<std::pair<std::string, std::string>> replies = {{"devices", listed}};
+        replies.push_back({"push", (c.hangInPush ? hang : "") + "%%\r\nPushing   20.00%\r\n"});
+        replies.push_back({"wait-for-recovery", c.hangInPush ? "" : hang});
+        SetAdbReplies(replies);
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        scripts.push.replace(scripts.push.find("echo minzip"), 0,
+                             "\"%~dp0adb\\Kovi_adb.exe\" wait-for-recovery\r\n");
+        // Once the step is waiting the cable is pulled (or the phone is slow).
+        std::atomic<bool> done{false};
+        std::thread cable([&] {
+            const char* waitingFor = c.hangInPush ? "Kovi_adb push" : "wait-for-recovery";
+            while (!done && Calls().find(waitingFor) == std::string::npos) Sleep(50);
+            replies[0].second = c.devices;
+            SetAdbReplies(replies);
+            if (c.reportRemoval) ++*removals_;
+        });
+        const ULONGLONG begun = GetTickCount64();
+        const int step = Run(scripts);
+        done = true;
+        cable.join();
+        EXPECT_EQ(c.expected, step);
+        EXPECT_EQ(c.expected, page_.steps.back());
+        EXPECT_LT(GetTickCount64() - begun, 60000u);
+        if (c.expected == flashsteps::kSucceeded) {
+            // It asked the list again and again while the step was slow.
+            size_t polls = 0;
+            for (size_t at = Calls().find("Kovi_adb devices"); at != std::string::npos;
+                 at = Calls().find("Kovi_adb devices", at + 1))
+                ++polls;
+            EXPECT_GE(polls, 3u);
+        } else {
+            EXPECT_FALSE(testsupport::PathExists(scripts_ + L"wiped.txt"));
+        }
+        DeleteFileW((scripts_ + L"wiped.txt").c_str());
+        DeleteFileW((scripts_ + L"rom_arg.txt").c_str());
+    }
 }
 
 }  // namespace

@@ -2,15 +2,15 @@
 // stand-in adb server that reboots to recovery, the web service peer that
 // matches ROMs and serves recovery packages, and the scripts' adb stand-in
 // that records its push. A ROM is chosen from the downloader, matched,
-// backed up, its recovery package fetched, the scripts run with their
-// markers and the ROM pushed, to the success page; then a ROM for another
-// phone, a recovery package the service does not have, and a script that
-// stops half-way. Screenshots of the page at its steps go to
+// backed up once the user decided, its recovery package fetched, the scripts
+// run with their markers and the ROM pushed, to the success page; then a ROM
+// from the downloader that waits for the user's decision, a ROM for another
+// phone, a recovery package the service does not have, a script that stops
+// half-way, and a cable pulled during the push. Screenshots of the page at its steps go to
 // bin\screenshots\.
 #include "AdbTestPeers.h"
 #include "FlashFixtures.h"
 #include "HostWindow.h"
-#include "PngWriter.h"
 #include "TestPaths.h"
 #include "WebServicePeer.h"
 #include "record/PackageRecord.h"
@@ -25,18 +25,6 @@ namespace {
 
 constexpr UINT kPrepareHelper = WM_USER + 501, kBackup = WM_USER + 502;
 constexpr DWORD kFlashLimitMs = 240000;
-
-// What the screen shows of the host window, the web view's own window
-// included (after the page's slide-in has finished).
-void Screenshot(BrevlinHost& host, const wchar_t* name) {
-    uiharness::PumpFor(1200);
-    const uiharness::Snapshot shot = uiharness::CaptureScreen(host.Window().Hwnd());
-    std::vector<uint32_t> argb(shot.pixels.size());
-    for (size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000u | shot.pixels[i];
-    const std::wstring folder = testsupport::ProgramFolder() + L"screenshots\\";
-    std::filesystem::create_directories(folder);
-    testsupport::WritePng(folder + name, shot.width, shot.height, argb);
-}
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -66,10 +54,16 @@ protected:
 
     void SetUp() override {
         SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", tools_.Path().c_str());
-        const std::string push = "%%\r\nPushing   42.50%\r\nPushing  100.00%\r\n";
-        testsupport::WriteFileBytes(tools_.File(L"Kovi_adb.scenario"),
-                                    "push\n" + std::to_string(push.size()) + "\n" + push);
+        SetKoviReplies(kListed, "%%\r\nPushing   42.50%\r\nPushing  100.00%\r\n");
+        DeleteFileW((Scripts() + L"rom_arg.txt").c_str());
         ASSERT_TRUE(host_.Ready());
+    }
+
+    // What the scripts' adb answers to "devices" and to the push.
+    void SetKoviReplies(const std::string& devices, const std::string& push) {
+        testsupport::WriteFileBytes(tools_.File(L"Kovi_adb.scenario"),
+                                    "devices\n" + std::to_string(devices.size()) + "\n" + devices + "push\n" +
+                                        std::to_string(push.size()) + "\n" + push);
     }
     void TearDown() override { SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr); }
 
@@ -90,6 +84,11 @@ protected:
         strncpy(record_.ObjectUrl, testsupport::ToAnsi(rom).c_str(), 259);
         host_.Send(L"romflash_update_downloader", reinterpret_cast<WPARAM>(&record_));
     }
+    // The ROM waits on the backup page for the user's decision.
+    void DecideToFlash() {
+        ASSERT_TRUE(host_.WaitForPage(2, 60000));
+        host_.Click(L"FlashDecided");
+    }
     // What the main program does when asked for a backup: each piece arrives.
     void CompleteBackup() {
         ASSERT_TRUE(uiharness::PumpUntil([&] { return host_.Main().Count(kBackup) == 1; }, 120000));
@@ -100,6 +99,7 @@ protected:
     void FlashToTheEnd(const char* recoveryPath) {
         ConnectPhone(RecoveryUrl(recoveryPath));
         ChooseRom(WriteRom(L"mi4.zip", "cancro", "MI 4LTE"));
+        DecideToFlash();
         CompleteBackup();
         ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
     }
@@ -109,6 +109,7 @@ protected:
         return rom;
     }
 
+    static constexpr const char* kListed = "List of devices attached\r\nE2E0001\trecovery\r\n\r\n";
     static testpeers::WebServicePeer* web_;
     static AdbServerPeer* adb_;
     testsupport::ScratchDir tools_, roms_;
@@ -124,7 +125,7 @@ AdbServerPeer* EndToEnd::adb_ = nullptr;
 TEST_F(EndToEnd, RomForAnotherPhoneShowsTheMismatch) {
     ConnectPhone(RecoveryUrl("rec/cancro.zip"));
     ASSERT_EQ(1, host_.CurrentPage());
-    Screenshot(host_, L"brevlin-1-choose-rom.png");
+    host_.Screenshot(L"brevlin-1-choose-rom.png");
     ChooseRom(WriteRom(L"hermes.zip", "hermes", "Redmi Note 2"));
     EXPECT_TRUE(uiharness::PumpUntil([&] { return closer_.Count(L"CBasicDialog") == 1; }, 30000));
     uiharness::PumpFor(300);
@@ -136,16 +137,17 @@ TEST_F(EndToEnd, RomIsFlashedThroughRecovery) {
     ConnectPhone(RecoveryUrl("rec/cancro.zip"));
     const std::wstring rom = WriteRom(L"小米4 MIUI 8&100%.zip", "cancro", "MI 4LTE");
     ChooseRom(rom);
+    DecideToFlash();
     CompleteBackup();
     EXPECT_EQ(1, host_.Main().Count(kPrepareHelper));
     EXPECT_EQ(3, host_.CurrentPage());
-    Screenshot(host_, L"brevlin-2-backing-up.png");
+    host_.Screenshot(L"brevlin-2-backing-up.png");
     ASSERT_TRUE(uiharness::PumpUntil([&] { return host_.TextOf(L"FlashingProgressTitle") == L"正在刷机"; },
                                      kFlashLimitMs));
-    Screenshot(host_, L"brevlin-3-pushing.png");
+    host_.Screenshot(L"brevlin-3-pushing.png");
     ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
     EXPECT_EQ(L"恭喜，设备已完成刷机！", host_.TextOf(L"DonePageInfo"));
-    Screenshot(host_, L"brevlin-4-success.png");
+    host_.Screenshot(L"brevlin-4-success.png");
     // The phone went to recovery through the scripts, and the ROM was pushed with the exact line.
     EXPECT_NE(std::string::npos, Calls().find("Kovi_adb reboot recovery\n"));
     EXPECT_NE(std::string::npos,
@@ -155,10 +157,48 @@ TEST_F(EndToEnd, RomIsFlashedThroughRecovery) {
     EXPECT_EQ("\"" + testsupport::ToAnsi(rom) + "\"", argument);
 }
 
+// "刷入ROM" in the downloader: the ROM is checked and waits on the backup
+// page like one chosen on the page; nothing is backed up, rebooted or wiped
+// before the user decides.
+TEST_F(EndToEnd, RomFromTheDownloaderWaitsForTheUsersDecision) {
+    ConnectPhone(RecoveryUrl("rec/cancro.zip"));
+    ChooseRom(WriteRom(L"mi4.zip", "cancro", "MI 4LTE"));
+    ASSERT_TRUE(host_.WaitForPage(2, 60000));
+    uiharness::PumpFor(8000);  // longer than the flash's backup wait
+    EXPECT_EQ(2, host_.CurrentPage());
+    EXPECT_EQ(0, host_.Main().Count(kBackup));
+    EXPECT_EQ("", Calls());  // the scripts' adb was never asked for anything
+    EXPECT_TRUE(host_.Find(L"FlashDecided")->IsEnabled());
+}
+
+// The cable is pulled while the ROM is pushed: the push hangs at 47.5% and
+// adb lists no phone. The main program's removal report reaches the flash,
+// which ends with the push failure instead of waiting for good.
+TEST_F(EndToEnd, CablePulledDuringThePushEndsWithThePushFailure) {
+    const std::string stalled = "#wait 600000\n%%\r\nPushing   47.50%\r\n";
+    SetKoviReplies(kListed, stalled);
+    ConnectPhone(RecoveryUrl("rec/cancro.zip"));
+    ChooseRom(WriteRom(L"mi4.zip", "cancro", "MI 4LTE"));
+    DecideToFlash();
+    CompleteBackup();
+    ASSERT_TRUE(uiharness::PumpUntil(
+        [&] { return host_.TextOf(L"FlashingsText-CheckingSomething").find(L"47.50%") != std::wstring::npos; },
+        kFlashLimitMs));
+    SetKoviReplies("List of devices attached\r\n\r\n", stalled);
+    const ULONGLONG pulled = GetTickCount64();
+    host_.Send(L"romflash_Disconnect");
+    ASSERT_TRUE(host_.WaitForPage(4, 90000));
+    EXPECT_LT(GetTickCount64() - pulled, 60000u);
+    EXPECT_EQ(L"ROM包推送失败，请重新连接手机后重试！", host_.TextOf(L"DonePageInfo"));
+    host_.Screenshot(L"brevlin-6-push-failed.png");
+    // The flashing script, which would blame the ROM path, never ran.
+    EXPECT_FALSE(testsupport::PathExists(Scripts() + L"rom_arg.txt"));
+}
+
 TEST_F(EndToEnd, MissingRecoveryPackageEndsInTheErrorPage) {
     FlashToTheEnd("rec/missing.zip");
     EXPECT_EQ(L"刷机方案下载失败，请稍后重试！", host_.TextOf(L"DonePageInfo"));
-    Screenshot(host_, L"brevlin-5-error.png");
+    host_.Screenshot(L"brevlin-5-error.png");
     EXPECT_EQ("", Calls());  // no script ran: none reached the scripts' adb
     EXPECT_FALSE(testsupport::PathExists(Scripts() + L"rec.bat"));
     // The failed download is in the plug-in's log beside the host program.

@@ -96,6 +96,7 @@ TEST(FlashSteps, EachFailureHasItsOwnText) {
         {flashsteps::kScriptsUnfinished, L"刷机脚本意外结束，刷机未完成，请重试！"},
         {flashsteps::kPushFailed, L"ROM包推送失败，请重新连接手机后重试！"},
         {flashsteps::kRecoveryDamaged, L"本地刷机方案已损坏，请删除后重试！"},
+        {flashsteps::kPhoneLost, L"与手机的连接已断开，刷机未完成，请重新连接手机后重试！"},
     };
     std::vector<std::wstring> seen;
     for (const Failure& failure : failures) {

@@ -1,17 +1,19 @@
 // The flashing page built by the real Brevlin.dll in a host window: the main
 // program's notifications move its pages, its buttons send the main window
-// its messages, the backup items make the backup mask, and requests the page
-// cannot take are refused with a balloon.
-#include "AdbTestPeers.h"
+// its messages, the backup items make the backup mask, requests the page
+// cannot take are refused at once, and install results stay to be read.
 #include "HostWindow.h"
 #include "TestPaths.h"
+#include "controls/UILabel.h"
 #include "controls/UIOption.h"
 #include "controls/UITabLayout.h"
 #include "record/PackageRecord.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -141,26 +143,34 @@ TEST_F(PageTest, FlashDecidedAsksForTheBackupOfTheCheckedItems) {
 }
 
 // A copy the main program could not make (lParam 0) is not done: the page
-// says which item failed and the flash waits for the user's word. A new
+// keeps naming the failed item in the failure colour while the other items
+// arrive, logs it readably, and the flash waits for the user's word. A new
 // flash backs up anew: the earlier run's results count for nothing.
-TEST_F(PageTest, AFailedBackupCopyIsNotCountedDoneAndTheUserIsAsked) {
+TEST_F(PageTest, AFailedBackupCopyIsNamedAndTheUserIsAsked) {
     DialogCloser closer(2);  // the unfinished-backup warning is refused
     host_.Send(L"romflash_phonedata_status", reinterpret_cast<WPARAM>("contact(3)_msg(0)_calllog(12)"));
     host_.Click(L"FlashDecided");
     ASSERT_EQ(1, host_.Main().Count(kBackup));
-    host_.Send(L"romflash_backup_recevie", 1, 1);
+    auto* line = static_cast<UiLib::CLabelUI*>(host_.Find(L"FlashingsText-CheckingSomething")->GetInterface(L"Label"));
+    const DWORD skinColour = line->GetTextColor();
     host_.Send(L"romflash_backup_recevie", 4, 0);
-    EXPECT_EQ(L"通话记录备份失败", host_.TextOf(L"FlashingsText-OkSomething"));
-    EXPECT_EQ(L"备份 (1/2)，1 项失败", host_.TextOf(L"FlashingsText-CheckingSomething"));
+    host_.Send(L"romflash_backup_recevie", 1, 1);
+    EXPECT_EQ(L"联系人备份完成", host_.TextOf(L"FlashingsText-OkSomething"));
+    EXPECT_EQ(L"备份 (1/2)，通话记录备份失败", host_.TextOf(L"FlashingsText-CheckingSomething"));
+    EXPECT_NE(skinColour, line->GetTextColor());
+    host_.Screenshot(L"brevlin-7-backup-item-failed.png");
     EXPECT_TRUE(Box(host_, L"BackupItemCallhistorys")->GetUserData() == L"0");
+    const std::string log = testsupport::ReadFileBytes(testsupport::ProgramFolder() + L"logs\\myeasylog.log");
+    EXPECT_NE(std::string::npos, log.find(u8"通话记录 backup failed"));
     EXPECT_TRUE(host_.WaitForPage(2, 15000));
     EXPECT_EQ(1, closer.Count(L"CMsgBox"));
 
-    // Flashing again: both items are awaited afresh, and once both copies
-    // are here the flash goes on without asking.
+    // Flashing again: both items are awaited afresh, in the usual colour, and
+    // once both copies are here the flash goes on without asking.
     host_.Click(L"FlashDecided");
     ASSERT_EQ(2, host_.Main().Count(kBackup));
     EXPECT_EQ(L"备份 (0/2)", host_.TextOf(L"FlashingsText-CheckingSomething"));
+    EXPECT_EQ(skinColour, line->GetTextColor());
     host_.Send(L"romflash_backup_recevie", 4, 1);
     EXPECT_EQ(L"备份 (1/2)", host_.TextOf(L"FlashingsText-CheckingSomething"));
     host_.Send(L"romflash_backup_recevie", 1, 1);
@@ -187,14 +197,65 @@ TEST_F(PageTest, DownloaderRequestsWithoutTheMarkAreIgnored) {
     EXPECT_TRUE(closer.Seen().empty());
 }
 
-TEST_F(PageTest, MarkedRequestsWithoutAPhoneAreRefusedWithABalloon) {
-    DialogCloser closer;
+TEST_F(PageTest, MarkedRequestsWithoutAPhoneAreRefusedAndTheWordStays) {
+    DialogCloser closer(1, 2000);
     for (const char* type : {"0", "1", "2"}) {
         PackageRecord record = Request(type, true, "C:\\pkgs\\p.zip");
         host_.Send(L"romflash_update_downloader", reinterpret_cast<WPARAM>(&record));
     }
-    EXPECT_EQ(3, closer.Count(L"CBallonTip"));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return closer.Dialogs().size() == 3; }, 30000));
+    for (const DialogCloser::Seen_& seen : closer.Dialogs()) {
+        EXPECT_EQ(L"CBasicDialog", seen.className);
+        EXPECT_EQ(L"请先连接手机 ... ", seen.text);
+        EXPECT_TRUE(seen.lasted);  // still there after 2 s: it waits to be read
+    }
     EXPECT_EQ(0, host_.CurrentPage());
+}
+
+// The downloader sends its request and waits (as its send does, up to 5 s):
+// the no-phone word must come at once, not when the send gives up.
+TEST_F(PageTest, TheNoPhoneWordComesWhileTheDownloaderWaits) {
+    DialogCloser closer;
+    host_.Main().onCopyData = [&](const COPYDATASTRUCT& data) {
+        host_.Send(L"romflash_update_downloader", reinterpret_cast<WPARAM>(data.lpData));
+    };
+    std::atomic<bool> sent{false}, stop{false};
+    std::atomic<ULONGLONG> sendBegun{0}, sendTook{0};
+    std::thread downloader([&] {
+        // The downloader's class and title, so the page finds it.
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"CPellarinesFrame";
+        RegisterClassW(&wc);
+        HWND window = CreateWindowExW(0, L"CPellarinesFrame", L"Downloader", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+        PackageRecord record = Request("1", true, "C:\\apps\\a.apk");
+        COPYDATASTRUCT data = {};
+        data.cbData = sizeof record;
+        data.lpData = &record;
+        DWORD_PTR result = 0;
+        sendBegun = GetTickCount64();
+        SendMessageTimeoutW(host_.Main().Hwnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                            SMTO_ABORTIFHUNG | SMTO_BLOCK, 5000, &result);
+        sendTook = GetTickCount64() - sendBegun;
+        sent = true;
+        MSG msg;
+        while (!stop) {
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            Sleep(10);
+        }
+        DestroyWindow(window);
+    });
+    const bool shown = uiharness::PumpUntil([&] { return !closer.Dialogs().empty(); }, 15000);
+    stop = true;
+    downloader.join();
+    host_.Main().onCopyData = nullptr;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(L"请先连接手机 ... ", closer.Dialogs()[0].text);
+    // A send that gives up takes its full 5 s.
+    EXPECT_LT(closer.Dialogs()[0].seenAt - sendBegun, 4000u);
+    EXPECT_LT(sendTook.load(), 4000u);
 }
 
 TEST_F(PageTest, RomRequestWhileFlashingIsRefused) {
@@ -203,21 +264,39 @@ TEST_F(PageTest, RomRequestWhileFlashingIsRefused) {
     ShowPage(3);
     PackageRecord rom = Request("0", true, "C:\\roms\\other.zip");
     host_.Send(L"romflash_update_downloader", reinterpret_cast<WPARAM>(&rom));
-    EXPECT_EQ(1, closer.Count(L"CBallonTip"));
+    EXPECT_TRUE(uiharness::PumpUntil([&] { return closer.Count(L"CBallonTip") == 1; }, 15000));
     EXPECT_EQ(3, host_.CurrentPage());
 }
 
-TEST_F(PageTest, AppInstallResultIsShown) {
-    // An adb server without a phone, stopped again at the end (one the bridge
-    // started itself would outlive the test).
-    AdbServerPeer adb;
-    adb.SetScenario("state=none\n");
-    DialogCloser closer;
+// The install's result waits to be read, and a refusal says the phone's reason.
+TEST_F(PageTest, AppInstallResultStaysWithThePhonesReason) {
+    testsupport::ScratchDir tools;
+    SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", tools.Path().c_str());
+    const struct {
+        std::string reply;
+        const wchar_t* shown;
+    } cases[] = {
+        {"#exit 1\nPerforming Streamed Install\r\nadb: failed to install C:\\apps\\a.apk: Failure "
+         "[INSUFFICIENT_STORAGE]\r\n",
+         L"应用安装失败：INSUFFICIENT_STORAGE"},
+        {"Performing Streamed Install\r\nSuccess\r\n", L"应用安装成功"},
+    };
     Connect("http://127.0.0.1/rec/cancro.zip");
-    PackageRecord app = Request("1", true, "C:\\apps\\missing.apk");
-    host_.Send(L"romflash_update_downloader", reinterpret_cast<WPARAM>(&app));
-    // No phone answers: the install fails after its wait, and says so.
-    EXPECT_TRUE(uiharness::PumpUntil([&] { return closer.Count(L"CBallonTip") == 1; }, 30000));
+    for (const auto& c : cases) {
+        testsupport::WriteFileBytes(tools.File(L"Kovi_adb.scenario"),
+                                    "install\n" + std::to_string(c.reply.size()) + "\n" + c.reply);
+        DialogCloser closer(1, 5000);
+        PackageRecord app = Request("1", true, "C:\\apps\\a.apk");
+        host_.Send(L"romflash_update_downloader", reinterpret_cast<WPARAM>(&app));
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return closer.Dialogs().size() == 1; }, 30000));
+        EXPECT_EQ(L"CBasicDialog", closer.Dialogs()[0].className);
+        EXPECT_EQ(c.shown, closer.Dialogs()[0].text);
+        EXPECT_TRUE(closer.Dialogs()[0].lasted);  // still there after 5 s
+        uiharness::PumpFor(500);
+    }
+    EXPECT_NE(std::string::npos,
+              testsupport::ReadFileBytes(tools.File(L"calls.log")).find("Kovi_adb install -r \"C:\\apps\\a.apk\"\n"));
+    SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr);
 }
 
 }  // namespace

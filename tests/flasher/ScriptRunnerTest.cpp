@@ -1,6 +1,7 @@
 // The script and push runners under the real command interpreter: output
-// arrives in chunks, awkward paths reach the script intact, and neither a
-// missing script, a lingering grandchild nor a hung tool holds the caller.
+// arrives in chunks, awkward paths reach the script intact, the exit status
+// is told, and neither a missing script, a lingering grandchild nor a hung
+// tool that the caller stops holds it.
 #include "ScriptRunner.h"
 #include "TestPaths.h"
 
@@ -8,14 +9,37 @@
 
 #include <gtest/gtest.h>
 
+#include <tlhelp32.h>
+
+#include <filesystem>
 #include <string>
 
 namespace {
 
-std::string Collect(int& result, const std::wstring& batch, const std::wstring& argument, DWORD limit = INFINITE) {
+std::string Collect(int& result, const std::wstring& batch, const std::wstring& argument) {
     std::string output;
-    result = scriptrunner::RunBatch(batch, argument, [&](std::string_view chunk) { output.append(chunk); }, limit);
+    result = scriptrunner::RunBatch(batch, argument, [&](std::string_view chunk) { output.append(chunk); });
     return output;
+}
+
+// Live processes whose image lies in `folder`.
+int ProcessesIn(const std::wstring& folder) {
+    int count = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+        if (!process) continue;
+        wchar_t image[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT && QueryFullProcessImageNameW(process, 0, image, &size) &&
+            _wcsnicmp(image, folder.c_str(), folder.size()) == 0)
+            ++count;
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return count;
 }
 
 TEST(ScriptRunner, OutputOfTheScriptArrives) {
@@ -86,13 +110,47 @@ TEST(ScriptRunner, LingeringGrandchildDoesNotHoldTheReader) {
     EXPECT_LT(GetTickCount64() - begun, 15000u);
 }
 
-TEST(ScriptRunner, HungToolIsEndedAtItsLimit) {
-    const std::wstring linger = testsupport::ProgramFolder() + L"standin-tools\\linger.exe";
+TEST(ScriptRunner, ExitStatusIsTold) {
+    testsupport::ScratchDir dir;
+    const struct {
+        const char* script;
+        DWORD status;
+    } cases[] = {
+        {"@echo off\r\necho pushed\r\n", 0},
+        {"@echo off\r\necho adb: error: device offline\r\nexit /b 1\r\n", 1},
+        {"@echo off\r\nexit /b 7\r\n", 7},
+    };
+    for (const auto& c : cases) {
+        testsupport::WriteFileBytes(dir.File(L"status.bat"), c.script);
+        DWORD status = 12345;
+        EXPECT_EQ(scriptrunner::kRunOk, scriptrunner::RunBatch(dir.File(L"status.bat"), L"", [](std::string_view) {}, {},
+                                                               &status));
+        EXPECT_EQ(c.status, status) << c.script;
+    }
+}
+
+// A step the caller gives up on (its phone is gone) ends with every process
+// the script started, not only the command interpreter.
+TEST(ScriptRunner, AStopEndsTheScriptWithEveryProcessItStarted) {
+    testsupport::ScratchDir dir;
+    const std::wstring tools = dir.Path() + L"tools\\";
+    std::filesystem::create_directories(tools);
+    const std::wstring linger = tools + L"linger.exe";
+    ASSERT_TRUE(CopyFileW((testsupport::ProgramFolder() + L"standin-tools\\linger.exe").c_str(), linger.c_str(), FALSE));
+    testsupport::WriteFileBytes(dir.File(L"hang.bat"),
+                                "@echo off\r\necho waiting for the phone\r\n\"" + testsupport::ToAnsi(linger) +
+                                    "\" 60000\r\necho never\r\n");
+    std::string output;
     const ULONGLONG begun = GetTickCount64();
-    const int result =
-        scriptrunner::RunCaptured(linger.c_str(), L"\"" + linger + L"\" 30000", [](std::string_view) {}, 500);
-    EXPECT_EQ(scriptrunner::kTimedOut, result);
-    EXPECT_LT(GetTickCount64() - begun, 10000u);
+    const int result = scriptrunner::RunBatch(
+        dir.File(L"hang.bat"), L"", [&](std::string_view chunk) { output.append(chunk); },
+        [&] { return output.find("waiting") != std::string::npos && GetTickCount64() - begun > 1500; });
+    EXPECT_EQ(scriptrunner::kStopped, result);
+    EXPECT_LT(GetTickCount64() - begun, 15000u);
+    EXPECT_EQ(std::string::npos, output.find("never"));
+    // TerminateProcess is asynchronous: the tree is gone shortly after.
+    for (int i = 0; i < 100 && ProcessesIn(tools) > 0; ++i) Sleep(50);
+    EXPECT_EQ(0, ProcessesIn(tools));
 }
 
 }  // namespace

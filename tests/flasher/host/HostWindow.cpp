@@ -1,8 +1,14 @@
 #include "HostWindow.h"
 
+#include <filesystem>
+
+#include "PngWriter.h"
+#include "TestPaths.h"
+
 #include "controls/UITabLayout.h"
 #include "core/manager/UIContainer.h"
 #include "core/manager/UIManager.h"
+#include "core/window/WindowImplBase.h"
 #include "plugin/BrevlinExport.h"
 
 using namespace UiLib;
@@ -40,6 +46,10 @@ LRESULT CALLBACK MainFrameRecorder::Proc(HWND hwnd, UINT message, WPARAM wParam,
         if (self->onMessage) self->onMessage(message, wParam);
         return 1;
     }
+    if (self && message == WM_COPYDATA && lParam && self->onCopyData) {
+        self->onCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        return 1;
+    }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
@@ -60,7 +70,9 @@ void MainFrameRecorder::Clear() {
     messages_.clear();
 }
 
-DialogCloser::DialogCloser(UINT answer) : answer_(answer) { thread_ = std::thread([this] { Watch(); }); }
+DialogCloser::DialogCloser(UINT answer, DWORD holdMs) : answer_(answer), holdMs_(holdMs) {
+    thread_ = std::thread([this] { Watch(); });
+}
 
 DialogCloser::~DialogCloser() {
     stop_ = true;
@@ -91,18 +103,31 @@ static HWND OwnWindow(const wchar_t* className) {
     return search.found;
 }
 
+// The text of a dialog's "info" label (set when the dialog initialised).
+static std::wstring InfoText(HWND dialog) {
+    auto* window = static_cast<WindowImplBase*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(dialog, GWLP_USERDATA)));
+    CControlUI* info = window ? window->m_PaintManager.FindControl(L"info") : nullptr;
+    return info ? std::wstring(info->GetText().GetData()) : std::wstring();
+}
+
 void DialogCloser::Watch() {
     static const wchar_t* const kClasses[] = {L"CBasicDialog", L"CMsgBox", L"CBallonTip", L"BackupFindSplash"};
     while (!stop_) {
         for (const wchar_t* name : kClasses) {
             HWND dialog = OwnWindow(name);
             if (!dialog || !IsWindowVisible(dialog)) continue;
+            const ULONGLONG seenAt = GetTickCount64();
+            // A user takes a moment to read; the text is set by then.
+            const DWORD readMs = holdMs_ > 300 ? holdMs_ : 300;
+            for (DWORD waited = 0; waited < readMs && IsWindow(dialog) && !stop_; waited += 20) Sleep(20);
+            const bool lasted = IsWindow(dialog) && IsWindowVisible(dialog);
+            const std::wstring text = lasted ? InfoText(dialog) : std::wstring();
             {
                 std::lock_guard<std::mutex> hold(lock_);
-                seen_.push_back(name);
+                seen_.push_back({name, text, lasted, seenAt});
             }
             // The splash closes itself; the others get the user's answer.
-            if (wcscmp(name, L"BackupFindSplash") != 0) PostMessageW(dialog, WM_CLOSE, answer_, 0);
+            if (wcscmp(name, L"BackupFindSplash") != 0 && IsWindow(dialog)) PostMessageW(dialog, WM_CLOSE, answer_, 0);
             for (int i = 0; i < 300 && IsWindow(dialog) && !stop_; ++i) Sleep(20);
         }
         Sleep(20);
@@ -110,6 +135,12 @@ void DialogCloser::Watch() {
 }
 
 std::vector<std::wstring> DialogCloser::Seen() {
+    std::vector<std::wstring> names;
+    for (const Seen_& seen : Dialogs()) names.push_back(seen.className);
+    return names;
+}
+
+std::vector<DialogCloser::Seen_> DialogCloser::Dialogs() {
     std::lock_guard<std::mutex> hold(lock_);
     return seen_;
 }
@@ -163,4 +194,14 @@ std::wstring BrevlinHost::TextOf(const wchar_t* name) {
 
 bool BrevlinHost::WaitForPage(int page, DWORD timeoutMs) {
     return uiharness::PumpUntil([&] { return CurrentPage() == page; }, timeoutMs);
+}
+
+void BrevlinHost::Screenshot(const wchar_t* name) {
+    uiharness::PumpFor(1200);
+    const uiharness::Snapshot shot = uiharness::CaptureScreen(window_.Hwnd());
+    std::vector<uint32_t> argb(shot.pixels.size());
+    for (size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000u | shot.pixels[i];
+    const std::wstring folder = testsupport::ProgramFolder() + L"screenshots\\";
+    std::filesystem::create_directories(folder);
+    testsupport::WritePng(folder + name, shot.width, shot.height, argb);
 }

@@ -32,6 +32,8 @@ public:
     void Clear();
     // Called inside the recorded message, on the UI thread (as the main program answers).
     std::function<void(UINT, WPARAM)> onMessage;
+    // Called inside a WM_COPYDATA (the downloader's install request), on the UI thread.
+    std::function<void(const COPYDATASTRUCT&)> onCopyData;
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -41,12 +43,19 @@ private:
 };
 
 // Closes the plug-in's dialogs as they appear (with "ok" answers where given)
-// and records their window classes.
+// and records their window classes, their "info" texts and whether they
+// were still open when the user (after the hold time) came to close them.
 class DialogCloser {
 public:
-    explicit DialogCloser(UINT answer = 1);
+    struct Seen_ {
+        std::wstring className, text;
+        bool lasted;
+        ULONGLONG seenAt;  // GetTickCount64 when it appeared
+    };
+    explicit DialogCloser(UINT answer = 1, DWORD holdMs = 0);
     ~DialogCloser();
     std::vector<std::wstring> Seen();
+    std::vector<Seen_> Dialogs();
     int Count(const wchar_t* className);
     void SetAnswer(UINT answer) { answer_ = answer; }
 
@@ -54,8 +63,9 @@ private:
     void Watch();
     std::atomic<bool> stop_{false};
     std::atomic<UINT> answer_;
+    DWORD holdMs_;
     std::mutex lock_;
-    std::vector<std::wstring> seen_;
+    std::vector<Seen_> seen_;
     std::thread thread_;
 };
 
@@ -76,6 +86,9 @@ public:
     int CurrentPage();
     std::wstring TextOf(const wchar_t* name);
     bool WaitForPage(int page, DWORD timeoutMs);
+    // What the screen shows of the host window, the web view's own window
+    // included (after the page's slide-in has finished), to bin\screenshots\<name>.
+    void Screenshot(const wchar_t* name);
 
 private:
     MainFrameRecorder main_;

@@ -8,6 +8,10 @@
 // "<name> <arguments>" to calls.log there and prints the reply of the first
 // record in <name>.scenario whose pattern stands in its arguments. A record is
 // "<pattern>\n<byte count>\n<bytes>"; an empty pattern matches every call.
+// The bytes may begin with directive lines, which are not printed:
+// "#wait <ms>" stays alive that long after printing (a tool that hangs on a
+// phone that is gone), "#exit <code>" ends with that status. The scenario is
+// read at each call, so a test can change it while a caller runs.
 //
 // As Kovi_adb (the flashing scripts' adb) a "reboot <target>" call also asks
 // the adb server on 127.0.0.1:5037 to reboot the phone, so a scripted phone
@@ -155,8 +159,18 @@ int main() {
     std::ifstream in((dir + L"\\" + name + L".scenario").c_str(), std::ios::binary);
     std::string scenario((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string reply = Reply(scenario, arguments);
+    DWORD waitMs = 0;
+    int exitCode = 0;
+    while (reply.compare(0, 6, "#wait ") == 0 || reply.compare(0, 6, "#exit ") == 0) {
+        const size_t end = reply.find('\n');
+        const std::string value = reply.substr(6, end == std::string::npos ? std::string::npos : end - 6);
+        if (reply[1] == 'w') waitMs = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
+        else exitCode = std::atoi(value.c_str());
+        reply = end == std::string::npos ? std::string() : reply.substr(end + 1);
+    }
     _setmode(_fileno(stdout), _O_BINARY);  // the reply's line ends exactly as given
     fwrite(reply.data(), 1, reply.size(), stdout);
     fflush(stdout);
-    return 0;
+    if (waitMs) Sleep(waitMs);
+    return exitCode;
 }
