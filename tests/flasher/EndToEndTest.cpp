@@ -6,7 +6,7 @@
 // run with their markers and the ROM pushed, to the success page; then a ROM
 // from the downloader that waits for the user's decision, a ROM for another
 // phone, a recovery package the service does not have, a script that stops
-// half-way, and a cable pulled during the push. Screenshots of the page at its steps go to
+// half-way, a cable pulled during the push, and an app installed on the phone. Screenshots of the page at its steps go to
 // bin\screenshots\.
 #include "AdbTestPeers.h"
 #include "FlashFixtures.h"
@@ -193,6 +193,23 @@ TEST_F(EndToEnd, CablePulledDuringThePushEndsWithThePushFailure) {
     host_.Screenshot(L"brevlin-6-push-failed.png");
     // The flashing script, which would blame the ROM path, never ran.
     EXPECT_FALSE(testsupport::PathExists(Scripts() + L"rom_arg.txt"));
+}
+
+// An app from the downloader goes through the scripts' adb to the phone
+// behind the adb server: it arrives whole and the page says it installed.
+TEST_F(EndToEnd, AppFromTheDownloaderIsInstalledOnThePhone) {
+    ConnectPhone(RecoveryUrl("rec/cancro.zip"));
+    const std::string apk = "PK\x03\x04 stand-in app " + std::string(200000, 'a');
+    const std::wstring apkPath = roms_.File(L"app.apk");
+    testsupport::WriteFileBytes(apkPath, apk);
+    PackageRecord app = {};
+    strncpy(app.Type, "1", 4);
+    app.Type[4] = kPackageInstallMarker;
+    strncpy(app.ObjectUrl, testsupport::ToAnsi(apkPath).c_str(), 259);
+    host_.Send(L"romflash_update_downloader", reinterpret_cast<WPARAM>(&app));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return closer_.Dialogs().size() == 1; }, 60000));
+    EXPECT_EQ(L"应用安装成功", closer_.Dialogs()[0].text);
+    EXPECT_EQ(apk, testsupport::ReadFileBytes(adb_->PhoneFile(L"/data/app/com.vandrell.mrtq/base.apk")));
 }
 
 TEST_F(EndToEnd, MissingRecoveryPackageEndsInTheErrorPage) {

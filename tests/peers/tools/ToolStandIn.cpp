@@ -15,13 +15,15 @@
 //
 // As Kovi_adb (the flashing scripts' adb) a "reboot <target>" call also asks
 // the adb server on 127.0.0.1:5037 to reboot the phone, so a scripted phone
-// that reboots changes its state.
+// that reboots changes its state; and an "install -r <apk>" call that no
+// scenario record answers installs the APK through that server, as the real
+// tool does (also with no TORVANIK_STANDIN_DIR).
 //
 // Called with the one argument "--stray-pipes" (under any name) it prints how
 // many pipe handles it holds besides its standard ones.
+#include "AdbThroughServer.h"
 #include "StrayPipes.h"
 
-#include <winsock2.h>
 #include <windows.h>
 
 #include <fcntl.h>
@@ -99,38 +101,14 @@ int Filter(const std::string& arguments) {
     return 0;
 }
 
-// One adb host request: a 4-digit hex length and the text; true on "OKAY".
-bool AdbRequest(SOCKET s, const std::string& service) {
-    char head[5];
-    snprintf(head, sizeof head, "%04x", static_cast<unsigned>(service.size()));
-    const std::string request = head + service;
-    if (send(s, request.data(), static_cast<int>(request.size()), 0) != static_cast<int>(request.size())) return false;
-    char status[4];
-    int got = 0;
-    while (got < 4) {
-        const int n = recv(s, status + got, 4 - got, 0);
-        if (n <= 0) return false;
-        got += n;
-    }
-    return std::string(status, 4) == "OKAY";
-}
-
-void RebootThroughServer(const std::string& target) {
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return;
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    // A server that never answers must not hold the script that called us.
-    const DWORD waitMs = 3000;
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&waitMs), sizeof waitMs);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(5037);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        AdbRequest(s, "host:transport-any"))
-        AdbRequest(s, "reboot:" + target);
-    closesocket(s);
-    WSACleanup();
+// The APK path of an "install [-r] <apk>" call, unquoted; empty for any
+// other call.
+std::wstring InstallTarget(const std::wstring& arguments) {
+    if (arguments.compare(0, 8, L"install ") != 0) return {};
+    std::wstring path = arguments.substr(8);
+    if (path.compare(0, 3, L"-r ") == 0) path = path.substr(3);
+    if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"') path = path.substr(1, path.size() - 2);
+    return path;
 }
 
 }  // namespace
@@ -147,18 +125,25 @@ int main() {
         return 0;
     }
     wchar_t folder[MAX_PATH] = {};
-    if (!GetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", folder, MAX_PATH)) return 0;
+    const bool scripted = GetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", folder, MAX_PATH) != 0;
     std::wstring dir = folder;
     std::wstring name = OwnName();
     std::string arguments = ToUtf8(Arguments());
     if (name == L"findstr") return Filter(arguments);
-    if (name == L"Kovi_adb" && arguments.compare(0, 7, "reboot ") == 0) RebootThroughServer(arguments.substr(7));
+    if (name == L"Kovi_adb" && arguments.compare(0, 7, "reboot ") == 0) adbthroughserver::Reboot(arguments.substr(7));
 
-    std::ofstream((dir + L"\\calls.log").c_str(), std::ios::binary | std::ios::app) << ToUtf8(name) << ' ' << arguments << '\n';
-
-    std::ifstream in((dir + L"\\" + name + L".scenario").c_str(), std::ios::binary);
-    std::string scenario((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string scenario;
+    if (scripted) {
+        std::ofstream((dir + L"\\calls.log").c_str(), std::ios::binary | std::ios::app) << ToUtf8(name) << ' ' << arguments << '\n';
+        std::ifstream in((dir + L"\\" + name + L".scenario").c_str(), std::ios::binary);
+        scenario.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     std::string reply = Reply(scenario, arguments);
+    if (name == L"Kovi_adb" && reply.empty()) {
+        const std::wstring apk = InstallTarget(Arguments());
+        if (!apk.empty()) return adbthroughserver::Install(apk);
+    }
+    if (!scripted) return 0;
     DWORD waitMs = 0;
     int exitCode = 0;
     while (reply.compare(0, 6, "#wait ") == 0 || reply.compare(0, 6, "#exit ") == 0) {

@@ -1,0 +1,161 @@
+#include "AdbThroughServer.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace adbthroughserver {
+namespace {
+
+constexpr char kPhoneApk[] = "/data/local/tmp/standin-install.apk";
+constexpr size_t kSyncChunk = 64 * 1024;  // the sync protocol's largest DATA block
+
+void PutLe32(std::string& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+uint32_t Le32(const char* bytes) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+// One connection to the server, switched to the phone's transport.
+class PhoneConnection {
+public:
+    explicit PhoneConnection(DWORD waitMs) {
+        WSADATA data;
+        started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        if (!started_) return;
+        socket_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (socket_ == INVALID_SOCKET) return;
+        // A server that never answers must not hold the caller for good.
+        setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&waitMs), sizeof waitMs);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(5037);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        open_ = connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                Request("host:transport-any");
+    }
+    ~PhoneConnection() {
+        if (socket_ != INVALID_SOCKET) closesocket(socket_);
+        if (started_) WSACleanup();
+    }
+    PhoneConnection(const PhoneConnection&) = delete;
+    PhoneConnection& operator=(const PhoneConnection&) = delete;
+
+    bool Open() const { return open_; }
+
+    // One host request: a 4-digit hex length and the text; true on "OKAY".
+    bool Request(const std::string& service) {
+        char head[5];
+        snprintf(head, sizeof head, "%04x", static_cast<unsigned>(service.size()));
+        char status[4];
+        return SendAll(head + service) && RecvAll(status, 4) && std::string(status, 4) == "OKAY";
+    }
+
+    bool SendAll(const std::string& bytes) {
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            const int n = send(socket_, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
+            if (n <= 0) return false;
+            sent += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    bool RecvAll(char* out, size_t size) {
+        size_t got = 0;
+        while (got < size) {
+            const int n = recv(socket_, out + got, static_cast<int>(size - got), 0);
+            if (n <= 0) return false;
+            got += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    std::string RecvToEnd() {
+        std::string text;
+        char block[16 * 1024];
+        int n;
+        while ((n = recv(socket_, block, sizeof block, 0)) > 0) text.append(block, static_cast<size_t>(n));
+        return text;
+    }
+
+private:
+    bool started_ = false;
+    bool open_ = false;
+    SOCKET socket_ = INVALID_SOCKET;
+};
+
+bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size;
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart < 0x40000000;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        DWORD got = 0;
+        ok = bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) &&
+                               got == bytes.size());
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+// Sends the bytes to the phone as one file; an empty text on success, else
+// the reason.
+std::string SendToPhone(const std::string& bytes) {
+    PhoneConnection phone(30000);
+    if (!phone.Open() || !phone.Request("sync:")) return "error: no device connected through the adb server";
+    const std::string target = std::string(kPhoneApk) + ",33188";
+    std::string request = "SEND";
+    PutLe32(request, static_cast<uint32_t>(target.size()));
+    request += target;
+    for (size_t at = 0; at < bytes.size(); at += kSyncChunk) {
+        const size_t n = bytes.size() - at < kSyncChunk ? bytes.size() - at : kSyncChunk;
+        request += "DATA";
+        PutLe32(request, static_cast<uint32_t>(n));
+        request.append(bytes, at, n);
+    }
+    request += "DONE";
+    PutLe32(request, 0);
+    char answer[8];
+    if (!phone.SendAll(request) || !phone.RecvAll(answer, 8)) return "error: the adb server ended the transfer";
+    if (std::string(answer, 4) == "OKAY") return {};
+    std::string reason(Le32(answer + 4) < 1024 ? Le32(answer + 4) : 0, '\0');
+    if (!reason.empty()) phone.RecvAll(reason.data(), reason.size());
+    return "adb: error: failed to copy: " + reason;
+}
+
+}  // namespace
+
+void Reboot(const std::string& target) {
+    PhoneConnection phone(3000);
+    if (phone.Open()) phone.Request("reboot:" + target);
+}
+
+int Install(const std::wstring& apkPath) {
+    std::string bytes;
+    std::string output;
+    if (!ReadWholeFile(apkPath, bytes)) {
+        output = "adb: failed to stat the APK\n";
+    } else if (std::string failure = SendToPhone(bytes); !failure.empty()) {
+        output = failure + "\n";
+    } else {
+        PhoneConnection phone(120000);
+        output = phone.Open() && phone.Request(std::string("shell:pm install -r ") + kPhoneApk)
+                     ? phone.RecvToEnd()
+                     : "error: no device connected through the adb server\n";
+    }
+    fwrite(output.data(), 1, output.size(), stdout);
+    fflush(stdout);
+    return output.find("Success") != std::string::npos && output.find("Failure") == std::string::npos ? 0 : 1;
+}
+
+}  // namespace adbthroughserver

@@ -1,0 +1,18 @@
+// Calls of the flashing scripts' adb (Kovi_adb) that the stand-in passes to
+// the adb server on 127.0.0.1:5037, as the real tool would, so a scripted
+// phone behind that server sees them.
+#pragma once
+
+#include <string>
+
+namespace adbthroughserver {
+
+// Asks the server to reboot the phone ("recovery", "bootloader" or "").
+void Reboot(const std::string& target);
+
+// "install -r <apk>": sends the APK into the phone's temporary folder and runs
+// "pm install -r" on it. Prints what the phone printed, or adb's own failure
+// line, and returns the tool's exit status (0 when the phone said "Success").
+int Install(const std::wstring& apkPath);
+
+}  // namespace adbthroughserver
