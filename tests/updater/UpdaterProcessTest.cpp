@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -124,19 +125,27 @@ TEST_F(UpdaterProcessTest, ChecksDownloadsAppliesReportsAndRestarts) {
             return dialog && GetWindowRect(dialog, &rect) && rect.bottom - rect.top == 259;
         },
         30000));
-    // "Done" starts the main program again.
+    // "Done" starts the main program again, then opens it once more: that
+    // second start finds the first one running and ends.
     const LPARAM done = MAKELPARAM(301, 190);
     SendMessageW(dialog, WM_MOUSEMOVE, 0, done);
     SendMessageW(dialog, WM_LBUTTONDOWN, MK_LBUTTON, done);
     SendMessageW(dialog, WM_LBUTTONUP, 0, done);
-    ASSERT_TRUE(WaitFor([&] { return MainProgramLog(installation).size() >= 3; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return MainProgramLog(installation).size() >= 4; }, 20000));
 
     const auto log = MainProgramLog(installation);
-    ASSERT_GE(log.size(), 3u);
+    ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log[0].first, "start");
     EXPECT_EQ(log[1], std::make_pair(std::string("quit"), log[0].second));
-    EXPECT_EQ(log[2].first, "start");
-    EXPECT_NE(log[2].second, log[0].second);
+    // The two starts may reach the single-instance rule in either order.
+    const std::vector<std::pair<std::string, DWORD>> restarts(log.begin() + 2, log.begin() + 4);
+    const auto started = std::find_if(restarts.begin(), restarts.end(), [](auto& l) { return l.first == "start"; });
+    const auto second = std::find_if(restarts.begin(), restarts.end(), [](auto& l) { return l.first == "second"; });
+    ASSERT_NE(started, restarts.end());
+    ASSERT_NE(second, restarts.end());
+    EXPECT_NE(started->second, log[0].second);
+    EXPECT_NE(second->second, started->second);
+    EXPECT_EQ(log.size(), 4u);
 
     // The installation is the package; the originals it replaced are in the backup.
     FileSet expected = package;
@@ -216,6 +225,111 @@ TEST_F(UpdaterProcessTest, ARefusedPackageIsNotTriedAgainUntilAnotherIsOffered) 
     EXPECT_EQ(ExitCodeWithin(check, 60000), 0);
     EXPECT_EQ(packageGets("files/hostile.zip"), 2);
     EXPECT_EQ(WaitForSingleObject(mainProgram.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+// The dialog once the update has ended, on its last page.
+HWND WaitForEndedDialog() {
+    HWND dialog = nullptr;
+    WaitFor(
+        [&] {
+            dialog = FindWindowW(L"Updater", nullptr);
+            RECT rect = {};
+            return dialog && GetWindowRect(dialog, &rect) && rect.bottom - rect.top == 259;
+        },
+        60000);
+    return dialog;
+}
+
+void CloseDialog(HWND dialog) {
+    PostMessageW(dialog, WM_QUIT, 0, 0);
+    WaitFor([] { return FindWindowW(L"Updater", nullptr) == nullptr; }, 20000);
+}
+
+// A package whose apply failed because another program held one of the
+// files (error 32) is tried again at the next start, and then applies; one
+// refused for its content (data failing its CRC, found only while unpacking)
+// is remembered and neither fetched nor applied again.
+TEST_F(UpdaterProcessTest, AnApplyFailedForAHeldFileIsTriedAgainOneRefusedForItsContentIsNot) {
+    updatertest::WriteFiles(installation, {{"Quellart.exe", BinaryFile(L"Quellart.exe")},
+                                           {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
+                                           {"Torvanik.exe", BinaryFile(L"standin_torvanik.exe")},
+                                           {"Brevlin.dll", "plug-in 1"},
+                                           {"readme.txt", "version 1"},
+                                           {"autoupdate/curjson", updatertest::VersionJson("1.0.0")}});
+    const std::string base = "http://" + peer.HostAndPort() + "/";
+    const FileSet package = {{"Quellart.exe", BinaryFile(L"Quellart.exe")},
+                             {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
+                             {"Brevlin.dll", "plug-in 2"},
+                             {"readme.txt", "version 2"}};
+    testsupport::WriteFileBytes(scratch.File(L"Update.zip"), updatertest::PackageOf(package));
+    peer.ServeFile("files/Update.zip", scratch.File(L"Update.zip"));
+    const std::string offered = updatertest::VersionJson("2.0.0", base + "files/Update.zip");
+    peer.SetJson("index.php?c=feedback&a=getSoftwareUpdate", offered);
+    auto packageGets = [&](const std::string& path) {
+        int gets = 0;
+        for (const auto& request : peer.Requests())
+            if (request.method == "GET" && request.path == path) ++gets;
+        return gets;
+    };
+    auto startMainAndCheck = [&] {
+        ScopedHandle mainProgram = Start(installation + L"Torvanik.exe");
+        EXPECT_TRUE(WaitFor([] { return FindWindowW(L"UIMainFrame", L"Kovi\x5237\x673A") != nullptr; }, 10000));
+        ScopedHandle check = Start(installation + L"Quellart.exe", L" koviupdate");
+        EXPECT_EQ(ExitCodeWithin(check, 60000), 0);
+        return mainProgram;
+    };
+
+    {
+        // Another program holds the plug-in without sharing it.
+        ScopedHandle held(CreateFileW((installation + L"Brevlin.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      0, nullptr));
+        ASSERT_TRUE(held);
+        ScopedHandle mainProgram = startMainAndCheck();
+        EXPECT_EQ(ExitCodeWithin(mainProgram, 30000), 0);  // closed for the update
+        HWND dialog = WaitForEndedDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(testsupport::ReadFileBytes(paths.curjson), updatertest::VersionJson("1.0.0"));
+        EXPECT_FALSE(FileExists(paths.refusedOffer));
+        CloseDialog(dialog);
+    }
+    EXPECT_EQ(updatertest::ReadFiles(installation, {{"Brevlin.dll", ""}, {"readme.txt", ""}}),
+              (FileSet{{"Brevlin.dll", "plug-in 1"}, {"readme.txt", "version 1"}}));
+    // The next start: the same package (already on disk) applies.
+    {
+        ScopedHandle mainProgram = startMainAndCheck();
+        EXPECT_EQ(ExitCodeWithin(mainProgram, 30000), 0);
+        ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(paths.curjson) == offered; }, 60000));
+        EXPECT_EQ(updatertest::ReadFiles(installation, {{"Brevlin.dll", ""}, {"readme.txt", ""}}),
+                  (FileSet{{"Brevlin.dll", "plug-in 2"}, {"readme.txt", "version 2"}}));
+        CloseDialog(WaitForEndedDialog());
+    }
+    EXPECT_EQ(packageGets("files/Update.zip"), 1);
+
+    // 3.0.0 holds data that fails its CRC: the unpack finds it, puts 2.0.0 back
+    // and the package is remembered.
+    std::vector<testsupport::ZipItem> damaged = {{"Quellart.exe", BinaryFile(L"Quellart.exe")},
+                                                 {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
+                                                 {"readme.txt", "version 3"}};
+    damaged.back().declaredCrc = 0x12345678;
+    testsupport::WriteFileBytes(scratch.File(L"Damaged.zip"), testsupport::BuildZip(damaged));
+    peer.ServeFile("files/Damaged.zip", scratch.File(L"Damaged.zip"));
+    peer.SetJson("index.php?c=feedback&a=getSoftwareUpdate", updatertest::VersionJson("3.0.0", base + "files/Damaged.zip"));
+    {
+        ScopedHandle mainProgram = startMainAndCheck();
+        EXPECT_EQ(ExitCodeWithin(mainProgram, 30000), 0);
+        HWND dialog = WaitForEndedDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(FileExists(paths.refusedOffer));
+        EXPECT_EQ(testsupport::ReadFileBytes(paths.curjson), offered);
+        EXPECT_EQ(testsupport::ReadFileBytes(installation + L"readme.txt"), "version 2");
+        CloseDialog(dialog);
+    }
+    {
+        ScopedHandle mainProgram = startMainAndCheck();
+        EXPECT_EQ(packageGets("files/Damaged.zip"), 1);
+        EXPECT_EQ(WaitForSingleObject(mainProgram.Get(), 3000), static_cast<DWORD>(WAIT_TIMEOUT));  // not closed
+        EXPECT_EQ(FindWindowW(L"Updater", nullptr), nullptr);
+    }
 }
 
 TEST_F(UpdaterProcessTest, TrayIconShowsDuringTheDownloadAndItsExitEndsTheUpdater) {
