@@ -149,7 +149,8 @@ UnpackFault ItemExtraction::Run(const PlannedItem& item, std::wstring* failure) 
     const bool freshFolder = folder && folder->createdHere && independentItems_;
     const DWORD existing = freshFolder ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(target.c_str());
     const bool folderThere = existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_DIRECTORY);
-    if (folderThere && !isFolder && !(item.attributes & FILE_ATTRIBUTE_DIRECTORY)) return fail(L"a folder of that name", UnpackFault::Archive);
+    if (folderThere && !isFolder && !(item.attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return fail(L"a folder of that name", UnpackFault::Archive);
     if (isFolder || (item.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         CreateDirectoryChain(target.c_str());
         const DWORD made = GetFileAttributesW(target.c_str());

@@ -94,19 +94,19 @@ PackageVerdict CheckPackage(const std::wstring& package, const std::wstring& ins
 
 bool InstallationShape::IsFolder(const std::wstring& relative) {
     if (relative.empty()) return true;
-    const size_t cut = relative.find_last_of(L'\\');
-    const std::wstring parent = cut == std::wstring::npos ? std::wstring() : relative.substr(0, cut);
-    if (!IsFolder(parent)) return false;
-    List(parent);
-    return folders_.count(DiskKey(relative)) != 0;
+    return ListFolderOf(relative) && folders_.count(DiskKey(relative)) != 0;
 }
 
 bool InstallationShape::IsFile(const std::wstring& relative) {
+    return ListFolderOf(relative) && files_.count(DiskKey(relative)) != 0;
+}
+
+bool InstallationShape::ListFolderOf(const std::wstring& relative) {
     const size_t cut = relative.find_last_of(L'\\');
-    const std::wstring parent = cut == std::wstring::npos ? std::wstring() : relative.substr(0, cut);
-    if (!IsFolder(parent)) return false;
-    List(parent);
-    return files_.count(DiskKey(relative)) != 0;
+    const std::wstring folder = cut == std::wstring::npos ? std::wstring() : relative.substr(0, cut);
+    if (!IsFolder(folder)) return false;
+    List(folder);
+    return true;
 }
 
 void InstallationShape::List(const std::wstring& relative) {

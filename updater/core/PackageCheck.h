@@ -39,6 +39,8 @@ public:
     bool IsFile(const std::wstring& relative);
 
 private:
+    // Lists the folder `relative` lies in; false when that folder is not there.
+    bool ListFolderOf(const std::wstring& relative);
     // Lists the entries of a folder that is there, on first use.
     void List(const std::wstring& relative);
 
