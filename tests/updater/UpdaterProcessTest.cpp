@@ -182,20 +182,44 @@ TEST_F(UpdaterProcessTest, ChecksDownloadsAppliesReportsAndRestarts) {
     }
 }
 
-// A package the updater refuses is fetched once: the main program is never
-// closed for it, and it is not fetched again until another one is offered.
+// The installation's files without the updater's state and the logs.
+FileSet ProgramFiles(FileSet files) {
+    for (auto it = files.begin(); it != files.end();) {
+        const std::string& name = it->first;
+        const bool state = name.rfind("autoupdate/", 0) == 0 || name.rfind("logs/", 0) == 0 || name == "mainprogram.log";
+        it = state ? files.erase(it) : std::next(it);
+    }
+    return files;
+}
+
+// A package the updater refuses for what it holds (a name outside the
+// installation; a file item named like a folder the installation has) is
+// fetched once: the main program is never closed for it, nothing of the
+// installation changes, and it is not fetched again until another one is
+// offered.
 TEST_F(UpdaterProcessTest, ARefusedPackageIsNotTriedAgainUntilAnotherIsOffered) {
     updatertest::WriteFiles(installation, {{"Quellart.exe", BinaryFile(L"Quellart.exe")},
                                            {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
                                            {"Torvanik.exe", BinaryFile(L"standin_torvanik.exe")},
+                                           {"skin/Torvanik/a.xml", "<Window />"},
+                                           {"skin/Torvanik.zip", "skin"},
                                            {"autoupdate/curjson", updatertest::VersionJson("1.0.0")}});
-    const std::string hostile = testsupport::BuildZip({{"Quellart.exe", BinaryFile(L"Quellart.exe")},
-                                                       {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
-                                                       {"../../escaped.bat", "echo out"}});
-    testsupport::WriteFileBytes(scratch.File(L"hostile.zip"), hostile);
-    peer.ServeFile("files/hostile.zip", scratch.File(L"hostile.zip"));
+    const FileSet before = updatertest::AllFiles(installation);
+    const struct {
+        const char* file;
+        const char* version;
+        std::string package;
+    } refused[] = {
+        {"hostile.zip", "3.0",
+         testsupport::BuildZip({{"Quellart.exe", BinaryFile(L"Quellart.exe")},
+                                {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
+                                {"../../escaped.bat", "echo out"}})},
+        {"folder.zip", "3.1",
+         testsupport::BuildZip({{"Quellart.exe", BinaryFile(L"Quellart.exe")},
+                                {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
+                                {"skin", "a file where the skin folder is"}})},
+    };
     const std::string base = "http://" + peer.HostAndPort() + "/";
-    peer.SetJson("index.php?c=feedback&a=getSoftwareUpdate", updatertest::VersionJson("3.0", base + "files/hostile.zip"));
     auto packageGets = [&](const std::string& path) {
         int gets = 0;
         for (const auto& request : peer.Requests())
@@ -206,17 +230,25 @@ TEST_F(UpdaterProcessTest, ARefusedPackageIsNotTriedAgainUntilAnotherIsOffered) 
     ScopedHandle mainProgram = Start(installation + L"Torvanik.exe");
     ASSERT_TRUE(mainProgram);
     ASSERT_TRUE(WaitFor([] { return FindWindowW(L"UIMainFrame", L"Kovi\x5237\x673A") != nullptr; }, 10000));
-    for (int start = 0; start < 3; ++start) {
-        ScopedHandle check = Start(installation + L"Quellart.exe", L" koviupdate");
-        ASSERT_TRUE(check);
-        EXPECT_EQ(ExitCodeWithin(check, 60000), 0);
-        EXPECT_EQ(packageGets("files/hostile.zip"), 1) << "start " << start;
+    for (const auto& offer : refused) {
+        SCOPED_TRACE(offer.file);
+        const std::string path = std::string("files/") + offer.file;
+        testsupport::WriteFileBytes(scratch.File(Utf8ToWide(offer.file)), offer.package);
+        peer.ServeFile(path, scratch.File(Utf8ToWide(offer.file)));
+        peer.SetJson("index.php?c=feedback&a=getSoftwareUpdate", updatertest::VersionJson(offer.version, base + path));
+        for (int start = 0; start < 3; ++start) {
+            ScopedHandle check = Start(installation + L"Quellart.exe", L" koviupdate");
+            ASSERT_TRUE(check);
+            EXPECT_EQ(ExitCodeWithin(check, 60000), 0);
+            EXPECT_EQ(packageGets(path), 1) << "start " << start;
+        }
+        EXPECT_FALSE(FileExists(paths.package));
+        EXPECT_FALSE(testsupport::PathExists(paths.StagingFolder(offer.version)));
+        EXPECT_FALSE(testsupport::PathExists(scratch.File(L"escaped.bat")));
+        EXPECT_EQ(WaitForSingleObject(mainProgram.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));  // never closed
+        EXPECT_EQ(MainProgramLog(installation).size(), 1u);
+        EXPECT_TRUE(ProgramFiles(updatertest::AllFiles(installation)) == ProgramFiles(before));
     }
-    EXPECT_FALSE(FileExists(paths.package));
-    EXPECT_FALSE(testsupport::PathExists(paths.StagingFolder("3.0")));
-    EXPECT_FALSE(testsupport::PathExists(scratch.File(L"escaped.bat")));
-    EXPECT_EQ(WaitForSingleObject(mainProgram.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));  // never closed
-    EXPECT_EQ(MainProgramLog(installation).size(), 1u);
 
     // Another offer is fetched again.
     peer.SetJson("index.php?c=feedback&a=getSoftwareUpdate", updatertest::VersionJson("3.0.1", base + "files/hostile.zip"));
@@ -387,6 +419,7 @@ TEST_F(UpdaterProcessTest, AFailedDownloadOrStagingNeverStartsTheCopy) {
         EXPECT_EQ(ExitCodeWithin(check, 30000), 0);
         EXPECT_FALSE(WaitFor([] { return FindWindowW(L"Updater", nullptr) != nullptr; }, 3000));
         EXPECT_EQ(testsupport::ReadFileBytes(paths.curjson), updatertest::VersionJson("1.0.0"));
+        EXPECT_FALSE(FileExists(paths.refusedOffer));  // tried again at the next start
     }
 }
 
