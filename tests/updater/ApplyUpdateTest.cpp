@@ -143,7 +143,8 @@ TEST_F(ApplyUpdateTest, ABrokenPackageLeavesEverythingUnchanged) {
 // Refused: what the package holds fails the same way at every try. The
 // installation, its folders and the version files stay as they were.
 TEST_F(ApplyUpdateTest, APackageFailingForItsContentIsRefusedAndChangesNothing) {
-    std::vector<testsupport::ZipItem> badCrc = {{"Torvanik.exe", "new main"}, {"Hemlar.dll", "new bridge"}};
+    // "Torvanik.exe." is the installed "Torvanik.exe" as Windows resolves it.
+    std::vector<testsupport::ZipItem> badCrc = {{"Torvanik.exe.", "new main"}, {"Hemlar.dll", "new bridge"}};
     badCrc.back().declaredCrc = 0x12345678;
     std::vector<testsupport::ZipItem> shortData = {{"Torvanik.exe", "new main"}, {"Hemlar.dll", "new bridge"}};
     shortData.back().declaredSize = 1 << 20;  // more than its data holds

@@ -80,11 +80,11 @@ PackageVerdict CheckPackage(const std::wstring& package, const std::wstring& ins
         const std::wstring relative = WithoutTrailingSlash(WithBackslashes(entry.name));
         for (const std::wstring& folder : FoldersAbove(relative)) {
             if (shape.IsFile(folder)) return PackageVerdict::Refused;
-            parents.insert(DiskKey(folder));
+            parents.insert(LooseKey(folder));
         }
         if (entry.folder) continue;
         if (shape.IsFolder(relative)) return PackageVerdict::Refused;
-        files.insert(DiskKey(relative));
+        files.insert(LooseKey(relative));
     }
     // A file item that another item needs as its folder.
     for (const std::wstring& file : files)
@@ -94,11 +94,11 @@ PackageVerdict CheckPackage(const std::wstring& package, const std::wstring& ins
 
 bool InstallationShape::IsFolder(const std::wstring& relative) {
     if (relative.empty()) return true;
-    return ListFolderOf(relative) && folders_.count(DiskKey(relative)) != 0;
+    return ListFolderOf(relative) && folders_.count(LooseKey(relative)) != 0;
 }
 
 bool InstallationShape::IsFile(const std::wstring& relative) {
-    return ListFolderOf(relative) && files_.count(DiskKey(relative)) != 0;
+    return ListFolderOf(relative) && files_.count(LooseKey(relative)) != 0;
 }
 
 bool InstallationShape::ListFolderOf(const std::wstring& relative) {
@@ -110,7 +110,7 @@ bool InstallationShape::ListFolderOf(const std::wstring& relative) {
 }
 
 void InstallationShape::List(const std::wstring& relative) {
-    if (!listed_.insert(DiskKey(relative)).second) return;
+    if (!listed_.insert(LooseKey(relative)).second) return;
     const std::wstring prefix = relative.empty() ? std::wstring() : relative + L"\\";
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileExW((base_ + prefix + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
@@ -119,7 +119,7 @@ void InstallationShape::List(const std::wstring& relative) {
     do {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..") continue;
-        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? folders_ : files_).insert(DiskKey(prefix + name));
+        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? folders_ : files_).insert(LooseKey(prefix + name));
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }

@@ -29,7 +29,8 @@ PackageVerdict CheckPackage(const std::wstring& package, const std::wstring& ins
 
 // What the installation holds under the names a package writes to, each
 // folder listed once: under Wine every look at a path is a round trip, and a
-// package has thousands of files in a few folders.
+// package has thousands of files in a few folders. Names compare as Windows
+// resolves them (case, trailing dots and blanks).
 class InstallationShape {
 public:
     explicit InstallationShape(std::wstring installation) : base_(std::move(installation)) {}
