@@ -73,6 +73,23 @@ protected:
         if (HWND dialog = FindWindowW(L"Updater", nullptr)) PostMessageW(dialog, WM_QUIT, 0, 0);
     }
 
+    // Version 1.0.0 with the updater, its UI library and the stand-in main
+    // program, and `more`.
+    void InstallVersion1(const FileSet& more) {
+        updatertest::WriteFiles(installation, {{"Quellart.exe", BinaryFile(L"Quellart.exe")},
+                                               {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
+                                               {"Torvanik.exe", BinaryFile(L"standin_torvanik.exe")},
+                                               {"autoupdate/curjson", updatertest::VersionJson("1.0.0")}});
+        updatertest::WriteFiles(installation, more);
+    }
+    // How often the package at `path` was fetched.
+    int PackageGets(const std::string& path) {
+        int gets = 0;
+        for (const auto& request : peer.Requests())
+            if (request.method == "GET" && request.path == path) ++gets;
+        return gets;
+    }
+
     testsupport::ScratchDir scratch;
     testpeers::WebServicePeer peer;
     std::wstring installation;
@@ -198,12 +215,7 @@ FileSet ProgramFiles(FileSet files) {
 // installation changes, and it is not fetched again until another one is
 // offered.
 TEST_F(UpdaterProcessTest, ARefusedPackageIsNotTriedAgainUntilAnotherIsOffered) {
-    updatertest::WriteFiles(installation, {{"Quellart.exe", BinaryFile(L"Quellart.exe")},
-                                           {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
-                                           {"Torvanik.exe", BinaryFile(L"standin_torvanik.exe")},
-                                           {"skin/Torvanik/a.xml", "<Window />"},
-                                           {"skin/Torvanik.zip", "skin"},
-                                           {"autoupdate/curjson", updatertest::VersionJson("1.0.0")}});
+    InstallVersion1({{"skin/Torvanik/a.xml", "<Window />"}, {"skin/Torvanik.zip", "skin"}});
     const FileSet before = updatertest::AllFiles(installation);
     const struct {
         const char* file;
@@ -220,12 +232,6 @@ TEST_F(UpdaterProcessTest, ARefusedPackageIsNotTriedAgainUntilAnotherIsOffered) 
                                 {"skin", "a file where the skin folder is"}})},
     };
     const std::string base = "http://" + peer.HostAndPort() + "/";
-    auto packageGets = [&](const std::string& path) {
-        int gets = 0;
-        for (const auto& request : peer.Requests())
-            if (request.method == "GET" && request.path == path) ++gets;
-        return gets;
-    };
 
     ScopedHandle mainProgram = Start(installation + L"Torvanik.exe");
     ASSERT_TRUE(mainProgram);
@@ -240,7 +246,7 @@ TEST_F(UpdaterProcessTest, ARefusedPackageIsNotTriedAgainUntilAnotherIsOffered) 
             ScopedHandle check = Start(installation + L"Quellart.exe", L" koviupdate");
             ASSERT_TRUE(check);
             EXPECT_EQ(ExitCodeWithin(check, 60000), 0);
-            EXPECT_EQ(packageGets(path), 1) << "start " << start;
+            EXPECT_EQ(PackageGets(path), 1) << "start " << start;
         }
         EXPECT_FALSE(FileExists(paths.package));
         EXPECT_FALSE(testsupport::PathExists(paths.StagingFolder(offer.version)));
@@ -255,7 +261,7 @@ TEST_F(UpdaterProcessTest, ARefusedPackageIsNotTriedAgainUntilAnotherIsOffered) 
     ScopedHandle check = Start(installation + L"Quellart.exe", L" koviupdate");
     ASSERT_TRUE(check);
     EXPECT_EQ(ExitCodeWithin(check, 60000), 0);
-    EXPECT_EQ(packageGets("files/hostile.zip"), 2);
+    EXPECT_EQ(PackageGets("files/hostile.zip"), 2);
     EXPECT_EQ(WaitForSingleObject(mainProgram.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
 }
 
@@ -282,12 +288,7 @@ void CloseDialog(HWND dialog) {
 // refused for its content (data failing its CRC, found only while unpacking)
 // is remembered and neither fetched nor applied again.
 TEST_F(UpdaterProcessTest, AnApplyFailedForAHeldFileIsTriedAgainOneRefusedForItsContentIsNot) {
-    updatertest::WriteFiles(installation, {{"Quellart.exe", BinaryFile(L"Quellart.exe")},
-                                           {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
-                                           {"Torvanik.exe", BinaryFile(L"standin_torvanik.exe")},
-                                           {"Brevlin.dll", "plug-in 1"},
-                                           {"readme.txt", "version 1"},
-                                           {"autoupdate/curjson", updatertest::VersionJson("1.0.0")}});
+    InstallVersion1({{"Brevlin.dll", "plug-in 1"}, {"readme.txt", "version 1"}});
     const std::string base = "http://" + peer.HostAndPort() + "/";
     const FileSet package = {{"Quellart.exe", BinaryFile(L"Quellart.exe")},
                              {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
@@ -297,12 +298,6 @@ TEST_F(UpdaterProcessTest, AnApplyFailedForAHeldFileIsTriedAgainOneRefusedForIts
     peer.ServeFile("files/Update.zip", scratch.File(L"Update.zip"));
     const std::string offered = updatertest::VersionJson("2.0.0", base + "files/Update.zip");
     peer.SetJson("index.php?c=feedback&a=getSoftwareUpdate", offered);
-    auto packageGets = [&](const std::string& path) {
-        int gets = 0;
-        for (const auto& request : peer.Requests())
-            if (request.method == "GET" && request.path == path) ++gets;
-        return gets;
-    };
     auto startMainAndCheck = [&] {
         ScopedHandle mainProgram = Start(installation + L"Torvanik.exe");
         EXPECT_TRUE(WaitFor([] { return FindWindowW(L"UIMainFrame", L"Kovi\x5237\x673A") != nullptr; }, 10000));
@@ -335,7 +330,7 @@ TEST_F(UpdaterProcessTest, AnApplyFailedForAHeldFileIsTriedAgainOneRefusedForIts
                   (FileSet{{"Brevlin.dll", "plug-in 2"}, {"readme.txt", "version 2"}}));
         CloseDialog(WaitForEndedDialog());
     }
-    EXPECT_EQ(packageGets("files/Update.zip"), 1);
+    EXPECT_EQ(PackageGets("files/Update.zip"), 1);
 
     // 3.0.0 holds data that fails its CRC: the unpack finds it, puts 2.0.0 back
     // and the package is remembered.
@@ -358,7 +353,7 @@ TEST_F(UpdaterProcessTest, AnApplyFailedForAHeldFileIsTriedAgainOneRefusedForIts
     }
     {
         ScopedHandle mainProgram = startMainAndCheck();
-        EXPECT_EQ(packageGets("files/Damaged.zip"), 1);
+        EXPECT_EQ(PackageGets("files/Damaged.zip"), 1);
         EXPECT_EQ(WaitForSingleObject(mainProgram.Get(), 3000), static_cast<DWORD>(WAIT_TIMEOUT));  // not closed
         EXPECT_EQ(FindWindowW(L"Updater", nullptr), nullptr);
     }
