@@ -5,6 +5,7 @@
 #include "core/manager/UIManager.h"
 #include "frame/MainFrame.h"
 #include "startup/PrivateFont.h"
+#include "startup/UpdateRecovery.h"
 #include "util/ProcessUtil.h"
 #include "web/WkeEngine.h"
 
@@ -26,6 +27,7 @@ bool AnotherInstanceRuns() {
 
 int RunTorvanik(HINSTANCE instance) {
     if (AnotherInstanceRuns()) return 1;
+    RecoverCutOffUpdate(GetModuleFolderW() + L"\\");
     PrivateFont font(GetModuleFolderW() + L"\\" + kInterfaceFontFile);
 
     CPaintManagerUI::SetInstance(instance);

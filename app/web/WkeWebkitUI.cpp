@@ -43,8 +43,10 @@ POINT CWkeWebkitWnd::ClientOrigin() const {
 LRESULT CWkeWebkitWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     switch (uMsg) {
         case WM_CREATE:
+            // A view the engine refuses leaves the window empty: failing the
+            // creation would end this object inside its own Create.
             view_ = WkeEngine::Instance().CreateWebView();
-            if (!view_) return -1;
+            if (!view_) return 0;
             view_->setBufHandler(this);
             SetTimer(m_hWnd, kUpdateTimer, kUpdateIntervalMs, nullptr);
             return 0;
@@ -116,6 +118,8 @@ LRESULT CWkeWebkitWnd::OnPaint() {
     if (view_ && IntersectRect(&area, &clip, &client)) {
         BitBlt(hdc, area.left, area.top, area.right - area.left, area.bottom - area.top, view_->getViewDC(),
                area.left - client.left, area.top - client.top, SRCCOPY);
+    } else if (!view_) {
+        FillRect(hdc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     }
     EndPaint(m_hWnd, &ps);
     return 0;
@@ -185,15 +189,15 @@ LPVOID CWkeWebkitUI::GetInterface(const wchar_t* name) {
 }
 
 void CWkeWebkitUI::DoInit() {
+    // Without the engine there is no view to show: the pane stays empty.
+    if (!WkeEngine::Instance().Ready()) return;
     if (!window_) window_ = new CWkeWebkitWnd(this);
     if (!window_->GetHWND() && GetManager()) {
         const RECT& rc = GetPos();
         window_->Create(GetManager()->GetPaintWindow(), nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                         0, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
     }
-    // A view the engine refused fails the creation; the window's final
-    // message has then freed it and cleared window_.
-    if (window_ && window_->GetHWND()) ::ShowWindow(window_->GetHWND(), SW_SHOWNORMAL);
+    if (window_->GetHWND()) ::ShowWindow(window_->GetHWND(), SW_SHOWNORMAL);
 }
 
 #ifdef WKE_PLUGIN_VARIANT

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ZipReader.h"
+#include "ZipUtils.h"
 #include "win32/ScopedHandle.h"
 
 #include <map>
@@ -44,17 +45,20 @@ public:
     ItemExtraction(ZipReaderHandle* zip, const std::wstring& targetFolder, const wchar_t* backupFolder,
                    bool independentItems);
 
-    // False when the item failed; `failure` then holds its log line.
-    bool Run(const PlannedItem& item, std::wstring* failure);
+    // Why the item failed, None when it did not; `failure` then holds its
+    // log line.
+    UnpackFault Run(const PlannedItem& item, std::wstring* failure);
 
 private:
     bool MoveToBackup(const std::wstring& target, const std::wstring& backup);
-    bool ReplaceKeepingBackup(const std::wstring& target, const std::wstring& staged, const std::wstring& backup);
+    bool ReplaceKeepingBackup(const std::wstring& target, const std::wstring& staged, const std::wstring& backup,
+                              HANDLE folder, bool faultBetweenRenames);
     DWORD Extract(int index, const std::wstring& path, HANDLE folder = nullptr) const;
 
     ZipReaderHandle* zip_;
     std::wstring targetFolder_;
     std::wstring backupFolder_;
     bool independentItems_;
+    std::wstring faultBetweenRenames_;  // a test's item name; see ReplaceKeepingBackup
     FolderMaker folders_;
 };

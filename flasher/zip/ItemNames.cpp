@@ -21,11 +21,6 @@ std::wstring DiskKey(std::wstring name) {
     return upper;
 }
 
-namespace {
-
-// DiskKey of a full path as Windows resolves it: each part without the
-// trailing dots and blanks it drops, and "." and empty parts left out, so
-// every spelling of one file gives one key.
 std::wstring LooseKey(const std::wstring& path) {
     const std::wstring key = DiskKey(path);
     std::wstring loose;
@@ -43,6 +38,8 @@ std::wstring LooseKey(const std::wstring& path) {
     }
     return loose;
 }
+
+namespace {
 
 void AddFoldersAbove(const std::wstring& key, std::unordered_set<std::wstring>& folders) {
     for (size_t slash = key.find(L'\\'); slash != std::wstring::npos; slash = key.find(L'\\', slash + 1))

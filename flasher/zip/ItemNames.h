@@ -9,6 +9,11 @@ std::wstring WithBackslashes(std::wstring name);
 // The name as Windows compares file names: one entry per file on disk.
 std::wstring DiskKey(std::wstring name);
 
+// DiskKey of a path as Windows resolves it: each part without the trailing
+// dots and blanks it drops, and "." and empty parts left out, so every
+// spelling of one file gives one key.
+std::wstring LooseKey(const std::wstring& path);
+
 // An item about to be written into a folder (a file, or a folder it makes):
 // its name with backslashes, and whether it is a folder.
 struct ItemPath {

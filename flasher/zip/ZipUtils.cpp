@@ -84,21 +84,34 @@ namespace {
 // system.
 constexpr unsigned kUnpackThreads = 4;
 
-// What became of one item: its log line, when it has one, and whether it counts
-// as extracted (a kept item does).
+// What became of one item: its log line, when it has one, and why it was left
+// out (a kept item counts as extracted).
 struct ItemOutcome {
-    bool extracted = true;
+    UnpackFault fault = UnpackFault::None;
     std::wstring line;
 };
+
+// An archive that opens for reading but not as a zip is at fault itself.
+UnpackFault FaultOfOpen(const wchar_t* zipPath) {
+    HANDLE file = CreateFileW(zipPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return UnpackFault::Disk;
+    CloseHandle(file);
+    return UnpackFault::Archive;
+}
 
 }  // namespace
 
 bool UnzipWithBackup(const wchar_t* zipPath, const wchar_t* targetFolder, const wchar_t* backupFolder,
-                     const std::vector<std::wstring>& keep) {
+                     const std::vector<std::wstring>& keep, UnpackFault* fault) {
+    UnpackFault ignored;
+    if (!fault) fault = &ignored;
+    *fault = UnpackFault::None;
     if (!zipPath || !targetFolder) return false;
     OpenArchive zip(zipPath);
     if (!zip.Get()) {
         Log(std::wstring(zipPath) + L" hz == NULL, errcode = " + SystemError());
+        *fault = FaultOfOpen(zipPath);
         return false;
     }
     ZipItemInfo entry;
@@ -113,16 +126,17 @@ bool UnzipWithBackup(const wchar_t* zipPath, const wchar_t* targetFolder, const 
     for (int index = 0; index < count; ++index) {
         ItemOutcome& outcome = outcomes[index];
         if (ZipReadEntry(zip.Get(), index, &entry) != ZRC_OK) {
-            outcome = {false, L" ZipReadEntry != ZR_OK, index = " + std::to_wstring(index)};
+            outcome = {UnpackFault::Archive, L" ZipReadEntry != ZR_OK, index = " + std::to_wstring(index)};
             continue;
         }
         if (std::find(keep.begin(), keep.end(), std::wstring(entry.name)) != keep.end()) continue;
         if (!zipcore::IsContainedEntryName(entry.name)) {
-            outcome = {false, std::wstring(L" refused item outside the folder, ze.name = ") + entry.name};
+            outcome = {UnpackFault::Archive, std::wstring(L" refused item outside the folder, ze.name = ") + entry.name};
             continue;
         }
         if (!written.insert(DiskKey(entry.name)).second) {
-            outcome = {false, std::wstring(L" refused a second item of the same name, ze.name = ") + entry.name};
+            outcome = {UnpackFault::Archive,
+                       std::wstring(L" refused a second item of the same name, ze.name = ") + entry.name};
             continue;
         }
         items.push_back({index, entry.name, entry.attributes});
@@ -138,12 +152,11 @@ bool UnzipWithBackup(const wchar_t* zipPath, const wchar_t* targetFolder, const 
     // Items that could meet on disk are written one after another, in order.
     RunOnThreads(items.size(), independent ? kUnpackThreads : 1, [&](size_t i) {
         ItemOutcome& outcome = outcomes[items[i].index];
-        outcome.extracted = extraction.Run(items[i], &outcome.line);
+        outcome.fault = extraction.Run(items[i], &outcome.line);
     });
-    bool allExtracted = true;
     for (const ItemOutcome& outcome : outcomes) {
         if (!outcome.line.empty()) Log(outcome.line);
-        allExtracted = allExtracted && outcome.extracted;
+        *fault = std::max(*fault, outcome.fault);
     }
-    return allExtracted;
+    return *fault == UnpackFault::None;
 }

@@ -13,6 +13,8 @@
 #include "TorvanikProcess.h"
 #include "UiHarness.h"
 #include "WebServicePeer.h"
+#include "ZipWriter.h"
+#include "core/UpdatePaths.h"
 #include "core/window/UIDlgBuilder.h"
 
 using apptest::TorvanikProcess;
@@ -213,4 +215,91 @@ TEST_F(FrameFixture, MissingFontFlasherAndDeviceLibraryStillGiveAWorkingFrame) {
     }
     EXPECT_NE(std::string::npos,
               testsupport::ReadFileBytes(dir.File(L"log\\frame.log")).find("Hemlar.dll is missing"));
+}
+
+// Without the web engine the frame is drawn as usual (the panes stay empty)
+// and the program ends on request like any other start.
+TEST_F(FrameFixture, MissingWebEngineStillGivesAWorkingFrame) {
+    testsupport::ScratchDir dir;
+    ASSERT_TRUE(apptest::CopyInstallation(dir.Path(), {L"wke.dll"}));
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    uiharness::PumpFor(1500);
+    const uiharness::Snapshot shot = uiharness::CaptureScreen(frame);
+    apptest::SaveScreenshot(L"torvanik-without-wke.png", shot.width, shot.height, shot.pixels);
+    ASSERT_GE(shot.height, 400);
+    // The skin's caption bar and the page below it are drawn, not black.
+    int black = 0;
+    for (int y = 0; y < shot.height; y += 10)
+        for (int x = 0; x < shot.width; x += 10) black += shot.At(x, y) == 0 ? 1 : 0;
+    EXPECT_LT(black, (shot.width / 10) * (shot.height / 10) / 4);
+    EXPECT_TRUE(apptest::CaptionPainted(frame));
+    EXPECT_EQ(HTCAPTION, HitTest(frame, 100, 100));
+    ASSERT_TRUE(SendCopyData(frame, L"UpdateClose"));
+    EXPECT_EQ(0, torvanik.WaitForExit());
+}
+
+// An update killed between the two renames of a file another program holds
+// (the old one already in the backup, the new one not yet in its place)
+// leaves the name missing. A start of the main program as a user would start
+// it puts the installation back as it was before the update, before it loads
+// the missing library, and comes up whole.
+TEST_F(FrameFixture, AnUpdateKilledBetweenTheRenamesOfAHeldFileIsUndoneByTheNextStart) {
+    testsupport::ScratchDir dir;
+    ASSERT_TRUE(apptest::CopyInstallation(dir.Path()));
+    const std::wstring folder = dir.Path();
+    const UpdatePaths paths = UpdatePaths::ForInstallation(folder);
+    const std::string oldEngine = testsupport::ReadFileBytes(folder + L"wke.dll");
+    const std::string oldPlugin = testsupport::ReadFileBytes(folder + L"Brevlin.dll");
+    const std::string oldSkin = testsupport::ReadFileBytes(folder + L"skin\\Torvanik.zip");
+    const std::string oldCurjson = testsupport::ReadFileBytes(paths.curjson);
+    testsupport::WriteFileBytes(paths.newjson, "{\"versionName\":\"9.0.0\",\"downloadUrl\":\"http://127.0.0.1:1/u.zip\"}");
+    // Each new library still loads: the old one with bytes appended.
+    testsupport::WriteFileBytes(paths.package,
+                                testsupport::BuildZip({{"Brevlin.dll", oldPlugin + "new plug-in"},
+                                                       {"skin/Torvanik.zip", oldSkin},
+                                                       {"wke.dll", oldEngine + "new engine"},
+                                                       {"plugins/added.dat", "added by 9.0.0"}}));
+    // Another program maps the engine: it can be renamed, not replaced.
+    HMODULE held = LoadLibraryW((folder + L"wke.dll").c_str());
+    ASSERT_NE(nullptr, held);
+    {
+        const std::wstring unslashed = folder.substr(0, folder.size() - 1);  // a "\"" would escape the quote
+        testsupport::ChildProcess apply(L"\"" + testsupport::ProgramFolder() + L"updater_apply_killer.exe\" \"" +
+                                            unslashed + L"\" renaming wke.dll",
+                                        folder);
+        ASSERT_EQ(9, apply.WaitForExit(120000));  // ended by the fault point
+    }
+    ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW((folder + L"wke.dll").c_str()));
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(paths.applyJournal.c_str()));
+
+    {
+        TorvanikProcess torvanik(folder);
+        HWND frame = torvanik.WaitForFrame();
+        ASSERT_NE(nullptr, frame);
+        // The engine was back before the panes were made.
+        EXPECT_TRUE(PeerSaw("svapp/"));
+        ASSERT_TRUE(SendCopyData(frame, L"UpdateClose"));
+        EXPECT_EQ(0, torvanik.WaitForExit());
+    }
+    FreeLibrary(held);
+    // Whole-old: every file as before the update, nothing of the new one, no journal.
+    EXPECT_EQ(oldEngine, testsupport::ReadFileBytes(folder + L"wke.dll"));
+    EXPECT_EQ(oldPlugin, testsupport::ReadFileBytes(folder + L"Brevlin.dll"));
+    EXPECT_EQ(oldSkin, testsupport::ReadFileBytes(folder + L"skin\\Torvanik.zip"));
+    EXPECT_EQ(oldCurjson, testsupport::ReadFileBytes(paths.curjson));
+    EXPECT_FALSE(testsupport::PathExists(folder + L"plugins"));
+    EXPECT_FALSE(testsupport::PathExists(paths.applyJournal));
+    EXPECT_FALSE(testsupport::PathExists(paths.appliedMarker));
+    std::vector<std::wstring> leftovers;
+    for (const wchar_t* pattern : {L"*.new-*", L"*.unzipping"}) {
+        WIN32_FIND_DATAW found;
+        HANDLE search = FindFirstFileW((folder + pattern).c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) continue;
+        do leftovers.push_back(found.cFileName);
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    EXPECT_TRUE(leftovers.empty());
 }

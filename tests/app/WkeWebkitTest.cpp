@@ -173,7 +173,7 @@ TEST(WkeRefused, AControlWithoutAViewDoesNothing) {
     auto* web = new CWkeWebkitUI;
     ASSERT_TRUE(window.Show(web));
     SetEnvironmentVariableW(L"TORVANIK_WKE_REFUSE", nullptr);
-    EXPECT_EQ(nullptr, web->Window());
+    EXPECT_EQ(nullptr, web->View());  // the pane stays empty
     web->Navigate(L"http://127.0.0.1:1/");
     web->GoBack();
     EXPECT_FALSE(web->IsLoadComplete());

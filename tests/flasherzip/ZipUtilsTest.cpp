@@ -201,6 +201,50 @@ TEST_F(ZipUtilsTest, AFailedItemLeavesItsOldFileInPlace) {
     }
 }
 
+// Why items were left out: the archive's content fails the same way at every
+// try, the disk's state (a file another program holds, no archive to read)
+// may pass the next time.
+TEST_F(ZipUtilsTest, AFailedUnpackTellsWhetherTheArchiveOrTheDiskLeftItemsOut) {
+    WriteFileBytes(target + L"app.dll", "working version");
+    CreateDirectoryW((target + L"skin").c_str(), nullptr);
+    ZipWriter badCrc;
+    badCrc.Add("app.dll", std::string(3000, 'n')).declaredCrc = 99;
+    ZipWriter badSize;
+    badSize.Add("app.dll", std::string(3000, 'n')).declaredSize = 5000;
+    const struct {
+        std::string archive;
+        UnpackFault fault;
+        const char* what;
+    } cases[] = {
+        {testsupport::BuildZip({{"app.dll", "new"}}), UnpackFault::None, "a whole archive"},
+        {badCrc.Build(), UnpackFault::Archive, "a bad CRC"},
+        {badSize.Build(), UnpackFault::Archive, "a declared size its data cannot fill"},
+        {testsupport::BuildZip({{"../mutx-out.txt", "x"}}), UnpackFault::Archive, "a name outside"},
+        {testsupport::BuildZip({{"a.txt", "x"}, {"A.TXT", "y"}}), UnpackFault::Archive, "one file named twice"},
+        {testsupport::BuildZip({{"skin", "x"}}), UnpackFault::Archive, "a file where a folder is"},
+        {"not a zip", UnpackFault::Archive, "no zip at all"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring path = Write(c.archive);
+        UnpackFault fault = UnpackFault::Disk;
+        EXPECT_EQ(UnzipWithBackup(path.c_str(), target.c_str(), backup.c_str(), {}, &fault),
+                  c.fault == UnpackFault::None)
+            << c.what;
+        EXPECT_EQ(fault, c.fault) << c.what;
+    }
+    UnpackFault fault = UnpackFault::None;
+    EXPECT_FALSE(UnzipWithBackup(dir.File(L"missing.zip").c_str(), target.c_str(), backup.c_str(), {}, &fault));
+    EXPECT_EQ(fault, UnpackFault::Disk);
+    // Held by another program that shares nothing: neither replaced nor renamed.
+    HANDLE held = CreateFileW((target + L"app.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const std::wstring path = Write(testsupport::BuildZip({{"app.dll", "newer"}}));
+    EXPECT_FALSE(UnzipWithBackup(path.c_str(), target.c_str(), backup.c_str(), {}, &fault));
+    EXPECT_EQ(fault, UnpackFault::Disk);
+    CloseHandle(held);
+    EXPECT_EQ(ReadFileBytes(target + L"app.dll"), "new");
+}
+
 std::vector<std::wstring> g_lines;
 void KeepLine(const wchar_t* line) { g_lines.push_back(line); }
 

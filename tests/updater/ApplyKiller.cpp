@@ -6,6 +6,9 @@
 //                                                          before the settings and version files
 //   updater_apply_killer <installation folder> after <us>  killed <us> microseconds after the
 //                                                          journal appeared (the unpack began)
+//   updater_apply_killer <installation folder> renaming <item>  killed between the two renames of
+//                                                          <item>, a file in use (the unpack's
+//                                                          own fault point ends the process)
 //   updater_apply_killer <installation folder> measure     not killed; the exit code is the
 //                                                          microseconds from the journal to the end
 #include <windows.h>
@@ -96,6 +99,7 @@ int wmain(int argc, wchar_t** argv) {
             KillNow();
         }).detach();
     }
+    if (point == L"renaming" && argc > 3) SetEnvironmentVariableW(L"TORVANIK_TEST_FAULT_BETWEEN_RENAMES", argv[3]);
     long long journalSeen = 0;
     std::thread watch;
     if (point == L"measure")

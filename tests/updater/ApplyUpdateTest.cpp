@@ -119,7 +119,7 @@ TEST_F(ApplyUpdateTest, APackageNamingPlacesOutsideIsRefusedWhole) {
     const FileSet before = Outside();
     for (const char* hostile : {"../escaped.txt", "..\\escaped.txt", "skin/../../escaped.txt", "C:/escaped.txt"}) {
         WritePackage(testsupport::BuildZip({{"Torvanik.exe", "new main"}, {hostile, "out"}}));
-        EXPECT_EQ(ApplyUpdate(request), ApplyResult::Failed) << hostile;
+        EXPECT_EQ(ApplyUpdate(request), ApplyResult::Refused) << hostile;
         EXPECT_EQ(Outside(), before) << hostile;
         ExpectOldInstallation();
     }
@@ -134,10 +134,76 @@ TEST_F(ApplyUpdateTest, ABrokenPackageLeavesEverythingUnchanged) {
                                  "not a zip at all", testsupport::BuildZip(damaged)};
     for (const std::string& package : cases) {
         WritePackage(package);
-        EXPECT_EQ(ApplyUpdate(request), ApplyResult::Failed);
+        EXPECT_EQ(ApplyUpdate(request), ApplyResult::Refused);
         ExpectOldInstallation();
         EXPECT_TRUE(updatertest::AllFiles(Backup()).empty());
     }
+}
+
+// Refused: what the package holds fails the same way at every try. The
+// installation, its folders and the version files stay as they were.
+TEST_F(ApplyUpdateTest, APackageFailingForItsContentIsRefusedAndChangesNothing) {
+    // "Torvanik.exe." is the installed "Torvanik.exe" as Windows resolves it.
+    std::vector<testsupport::ZipItem> badCrc = {{"Torvanik.exe.", "new main"}, {"Hemlar.dll", "new bridge"}};
+    badCrc.back().declaredCrc = 0x12345678;
+    std::vector<testsupport::ZipItem> shortData = {{"Torvanik.exe", "new main"}, {"Hemlar.dll", "new bridge"}};
+    shortData.back().declaredSize = 1 << 20;  // more than its data holds
+    std::vector<testsupport::ZipItem> longData = {{"Hemlar.dll", "new bridge"}, {"Torvanik.exe", "new main"}};
+    longData.back().declaredSize = 3;  // less than its data holds
+    const struct {
+        std::string package;
+        const char* what;
+    } cases[] = {
+        {testsupport::BuildZip(badCrc), "a bad CRC"},
+        {testsupport::BuildZip(shortData), "a declared size its data cannot fill"},
+        {testsupport::BuildZip(longData), "data beyond its declared size"},
+        {testsupport::BuildZip({{"Torvanik.exe", "new main"}, {"TORVANIK.EXE", "other main"}}), "one file named twice"},
+        {testsupport::BuildZip({{"Torvanik.exe", "new main"}, {"skin/Torvanik", "a file where the folder is"}}),
+         "a file item named like a folder"},
+        {testsupport::BuildZip({{"Torvanik.exe", "new main"}, {"skin", "a file where the folder is"}}),
+         "a file item named like a folder at the top"},
+    };
+    const FileSet skin = updatertest::AllFiles(request.paths.base + L"skin\\");
+    ASSERT_FALSE(skin.empty());
+    for (const auto& c : cases) {
+        WritePackage(c.package);
+        EXPECT_EQ(ApplyUpdate(request), ApplyResult::Refused) << c.what;
+        ExpectOldInstallation();
+        EXPECT_EQ(updatertest::AllFiles(request.paths.base + L"skin\\"), skin) << c.what;
+        EXPECT_FALSE(testsupport::PathExists(request.paths.asideFolder)) << c.what;
+    }
+}
+
+// Failed, not refused: a file another program holds (error 32) keeps the
+// update from its place this time; the installation is put back, and the
+// same package applies once the file is free.
+TEST_F(ApplyUpdateTest, AFileHeldByAnotherProgramFailsForNowAndTheSamePackageAppliesLater) {
+    WritePackage(updatertest::PackageOf(kPackageFiles));
+    {
+        ScopedHandle held(CreateFileW((request.paths.base + L"Hemlar.dll").c_str(), GENERIC_READ, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(ApplyUpdate(request), ApplyResult::Failed);
+    }
+    ExpectOldInstallation();
+    EXPECT_EQ(ApplyUpdate(request), ApplyResult::Applied);
+    EXPECT_EQ(testsupport::ReadFileBytes(request.paths.base + L"Hemlar.dll"), "new bridge");
+}
+
+// A journal that lists a new file under the name of a folder that was there
+// (as an older updater wrote it): the rollback leaves the folder where it is.
+TEST_F(ApplyUpdateTest, RecoveryNeverMovesAFolderThatWasThere) {
+    const FileSet skin = updatertest::AllFiles(request.paths.base + L"skin\\");
+    ASSERT_FALSE(skin.empty());
+    ApplyJournal journal = Journal();
+    journal.items = {{L"skin", false}, {L"Torvanik.exe", true}};
+    updatertest::WriteFiles(Backup(), {{"Torvanik.exe", "old main"}});
+    updatertest::WriteFiles(request.paths.base, {{"Torvanik.exe", "new main"}});
+    ASSERT_TRUE(WriteApplyJournal(request.paths.applyJournal, journal));
+    EXPECT_EQ(RecoverInterruptedApply(request.paths), Recovery::RolledBack);
+    EXPECT_EQ(updatertest::AllFiles(request.paths.base + L"skin\\"), skin);
+    EXPECT_FALSE(testsupport::PathExists(request.paths.asideFolder));
+    ExpectOldInstallation();
 }
 
 TEST_F(ApplyUpdateTest, TestRunChangesNothing) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <sstream>
@@ -72,6 +73,23 @@ protected:
         if (HWND dialog = FindWindowW(L"Updater", nullptr)) PostMessageW(dialog, WM_QUIT, 0, 0);
     }
 
+    // Version 1.0.0 with the updater, its UI library and the stand-in main
+    // program, and `more`.
+    void InstallVersion1(const FileSet& more) {
+        updatertest::WriteFiles(installation, {{"Quellart.exe", BinaryFile(L"Quellart.exe")},
+                                               {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
+                                               {"Torvanik.exe", BinaryFile(L"standin_torvanik.exe")},
+                                               {"autoupdate/curjson", updatertest::VersionJson("1.0.0")}});
+        updatertest::WriteFiles(installation, more);
+    }
+    // How often the package at `path` was fetched.
+    int PackageGets(const std::string& path) {
+        int gets = 0;
+        for (const auto& request : peer.Requests())
+            if (request.method == "GET" && request.path == path) ++gets;
+        return gets;
+    }
+
     testsupport::ScratchDir scratch;
     testpeers::WebServicePeer peer;
     std::wstring installation;
@@ -124,19 +142,27 @@ TEST_F(UpdaterProcessTest, ChecksDownloadsAppliesReportsAndRestarts) {
             return dialog && GetWindowRect(dialog, &rect) && rect.bottom - rect.top == 259;
         },
         30000));
-    // "Done" starts the main program again.
+    // "Done" starts the main program again, then opens it once more: that
+    // second start finds the first one running and ends.
     const LPARAM done = MAKELPARAM(301, 190);
     SendMessageW(dialog, WM_MOUSEMOVE, 0, done);
     SendMessageW(dialog, WM_LBUTTONDOWN, MK_LBUTTON, done);
     SendMessageW(dialog, WM_LBUTTONUP, 0, done);
-    ASSERT_TRUE(WaitFor([&] { return MainProgramLog(installation).size() >= 3; }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return MainProgramLog(installation).size() >= 4; }, 20000));
 
     const auto log = MainProgramLog(installation);
-    ASSERT_GE(log.size(), 3u);
+    ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log[0].first, "start");
     EXPECT_EQ(log[1], std::make_pair(std::string("quit"), log[0].second));
-    EXPECT_EQ(log[2].first, "start");
-    EXPECT_NE(log[2].second, log[0].second);
+    // The two starts may reach the single-instance rule in either order.
+    const std::vector<std::pair<std::string, DWORD>> restarts(log.begin() + 2, log.begin() + 4);
+    const auto started = std::find_if(restarts.begin(), restarts.end(), [](auto& l) { return l.first == "start"; });
+    const auto second = std::find_if(restarts.begin(), restarts.end(), [](auto& l) { return l.first == "second"; });
+    ASSERT_NE(started, restarts.end());
+    ASSERT_NE(second, restarts.end());
+    EXPECT_NE(started->second, log[0].second);
+    EXPECT_NE(second->second, started->second);
+    EXPECT_EQ(log.size(), 4u);
 
     // The installation is the package; the originals it replaced are in the backup.
     FileSet expected = package;
@@ -173,49 +199,164 @@ TEST_F(UpdaterProcessTest, ChecksDownloadsAppliesReportsAndRestarts) {
     }
 }
 
-// A package the updater refuses is fetched once: the main program is never
-// closed for it, and it is not fetched again until another one is offered.
+// The installation's files without the updater's state and the logs.
+FileSet ProgramFiles(FileSet files) {
+    for (auto it = files.begin(); it != files.end();) {
+        const std::string& name = it->first;
+        const bool state = name.rfind("autoupdate/", 0) == 0 || name.rfind("logs/", 0) == 0 || name == "mainprogram.log";
+        it = state ? files.erase(it) : std::next(it);
+    }
+    return files;
+}
+
+// A package the updater refuses for what it holds (a name outside the
+// installation; a file item named like a folder the installation has) is
+// fetched once: the main program is never closed for it, nothing of the
+// installation changes, and it is not fetched again until another one is
+// offered.
 TEST_F(UpdaterProcessTest, ARefusedPackageIsNotTriedAgainUntilAnotherIsOffered) {
-    updatertest::WriteFiles(installation, {{"Quellart.exe", BinaryFile(L"Quellart.exe")},
-                                           {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
-                                           {"Torvanik.exe", BinaryFile(L"standin_torvanik.exe")},
-                                           {"autoupdate/curjson", updatertest::VersionJson("1.0.0")}});
-    const std::string hostile = testsupport::BuildZip({{"Quellart.exe", BinaryFile(L"Quellart.exe")},
-                                                       {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
-                                                       {"../../escaped.bat", "echo out"}});
-    testsupport::WriteFileBytes(scratch.File(L"hostile.zip"), hostile);
-    peer.ServeFile("files/hostile.zip", scratch.File(L"hostile.zip"));
-    const std::string base = "http://" + peer.HostAndPort() + "/";
-    peer.SetJson("index.php?c=feedback&a=getSoftwareUpdate", updatertest::VersionJson("3.0", base + "files/hostile.zip"));
-    auto packageGets = [&](const std::string& path) {
-        int gets = 0;
-        for (const auto& request : peer.Requests())
-            if (request.method == "GET" && request.path == path) ++gets;
-        return gets;
+    InstallVersion1({{"skin/Torvanik/a.xml", "<Window />"}, {"skin/Torvanik.zip", "skin"}});
+    const FileSet before = updatertest::AllFiles(installation);
+    const struct {
+        const char* file;
+        const char* version;
+        std::string package;
+    } refused[] = {
+        {"hostile.zip", "3.0",
+         testsupport::BuildZip({{"Quellart.exe", BinaryFile(L"Quellart.exe")},
+                                {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
+                                {"../../escaped.bat", "echo out"}})},
+        {"folder.zip", "3.1",
+         testsupport::BuildZip({{"Quellart.exe", BinaryFile(L"Quellart.exe")},
+                                {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
+                                {"skin", "a file where the skin folder is"}})},
     };
+    const std::string base = "http://" + peer.HostAndPort() + "/";
 
     ScopedHandle mainProgram = Start(installation + L"Torvanik.exe");
     ASSERT_TRUE(mainProgram);
     ASSERT_TRUE(WaitFor([] { return FindWindowW(L"UIMainFrame", L"Kovi\x5237\x673A") != nullptr; }, 10000));
-    for (int start = 0; start < 3; ++start) {
-        ScopedHandle check = Start(installation + L"Quellart.exe", L" koviupdate");
-        ASSERT_TRUE(check);
-        EXPECT_EQ(ExitCodeWithin(check, 60000), 0);
-        EXPECT_EQ(packageGets("files/hostile.zip"), 1) << "start " << start;
+    for (const auto& offer : refused) {
+        SCOPED_TRACE(offer.file);
+        const std::string path = std::string("files/") + offer.file;
+        testsupport::WriteFileBytes(scratch.File(Utf8ToWide(offer.file)), offer.package);
+        peer.ServeFile(path, scratch.File(Utf8ToWide(offer.file)));
+        peer.SetJson("index.php?c=feedback&a=getSoftwareUpdate", updatertest::VersionJson(offer.version, base + path));
+        for (int start = 0; start < 3; ++start) {
+            ScopedHandle check = Start(installation + L"Quellart.exe", L" koviupdate");
+            ASSERT_TRUE(check);
+            EXPECT_EQ(ExitCodeWithin(check, 60000), 0);
+            EXPECT_EQ(PackageGets(path), 1) << "start " << start;
+        }
+        EXPECT_FALSE(FileExists(paths.package));
+        EXPECT_FALSE(testsupport::PathExists(paths.StagingFolder(offer.version)));
+        EXPECT_FALSE(testsupport::PathExists(scratch.File(L"escaped.bat")));
+        EXPECT_EQ(WaitForSingleObject(mainProgram.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));  // never closed
+        EXPECT_EQ(MainProgramLog(installation).size(), 1u);
+        EXPECT_TRUE(ProgramFiles(updatertest::AllFiles(installation)) == ProgramFiles(before));
     }
-    EXPECT_FALSE(FileExists(paths.package));
-    EXPECT_FALSE(testsupport::PathExists(paths.StagingFolder("3.0")));
-    EXPECT_FALSE(testsupport::PathExists(scratch.File(L"escaped.bat")));
-    EXPECT_EQ(WaitForSingleObject(mainProgram.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));  // never closed
-    EXPECT_EQ(MainProgramLog(installation).size(), 1u);
 
     // Another offer is fetched again.
     peer.SetJson("index.php?c=feedback&a=getSoftwareUpdate", updatertest::VersionJson("3.0.1", base + "files/hostile.zip"));
     ScopedHandle check = Start(installation + L"Quellart.exe", L" koviupdate");
     ASSERT_TRUE(check);
     EXPECT_EQ(ExitCodeWithin(check, 60000), 0);
-    EXPECT_EQ(packageGets("files/hostile.zip"), 2);
+    EXPECT_EQ(PackageGets("files/hostile.zip"), 2);
     EXPECT_EQ(WaitForSingleObject(mainProgram.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+// The dialog once the update has ended, on its last page.
+HWND WaitForEndedDialog() {
+    HWND dialog = nullptr;
+    WaitFor(
+        [&] {
+            dialog = FindWindowW(L"Updater", nullptr);
+            RECT rect = {};
+            return dialog && GetWindowRect(dialog, &rect) && rect.bottom - rect.top == 259;
+        },
+        60000);
+    return dialog;
+}
+
+void CloseDialog(HWND dialog) {
+    PostMessageW(dialog, WM_QUIT, 0, 0);
+    WaitFor([] { return FindWindowW(L"Updater", nullptr) == nullptr; }, 20000);
+}
+
+// A package whose apply failed because another program held one of the
+// files (error 32) is tried again at the next start, and then applies; one
+// refused for its content (data failing its CRC, found only while unpacking)
+// is remembered and neither fetched nor applied again.
+TEST_F(UpdaterProcessTest, AnApplyFailedForAHeldFileIsTriedAgainOneRefusedForItsContentIsNot) {
+    InstallVersion1({{"Brevlin.dll", "plug-in 1"}, {"readme.txt", "version 1"}});
+    const std::string base = "http://" + peer.HostAndPort() + "/";
+    const FileSet package = {{"Quellart.exe", BinaryFile(L"Quellart.exe")},
+                             {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
+                             {"Brevlin.dll", "plug-in 2"},
+                             {"readme.txt", "version 2"}};
+    testsupport::WriteFileBytes(scratch.File(L"Update.zip"), updatertest::PackageOf(package));
+    peer.ServeFile("files/Update.zip", scratch.File(L"Update.zip"));
+    const std::string offered = updatertest::VersionJson("2.0.0", base + "files/Update.zip");
+    peer.SetJson("index.php?c=feedback&a=getSoftwareUpdate", offered);
+    auto startMainAndCheck = [&] {
+        ScopedHandle mainProgram = Start(installation + L"Torvanik.exe");
+        EXPECT_TRUE(WaitFor([] { return FindWindowW(L"UIMainFrame", L"Kovi\x5237\x673A") != nullptr; }, 10000));
+        ScopedHandle check = Start(installation + L"Quellart.exe", L" koviupdate");
+        EXPECT_EQ(ExitCodeWithin(check, 60000), 0);
+        return mainProgram;
+    };
+
+    {
+        // Another program holds the plug-in without sharing it.
+        ScopedHandle held(CreateFileW((installation + L"Brevlin.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      0, nullptr));
+        ASSERT_TRUE(held);
+        ScopedHandle mainProgram = startMainAndCheck();
+        EXPECT_EQ(ExitCodeWithin(mainProgram, 30000), 0);  // closed for the update
+        HWND dialog = WaitForEndedDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(testsupport::ReadFileBytes(paths.curjson), updatertest::VersionJson("1.0.0"));
+        EXPECT_FALSE(FileExists(paths.refusedOffer));
+        CloseDialog(dialog);
+    }
+    EXPECT_EQ(updatertest::ReadFiles(installation, {{"Brevlin.dll", ""}, {"readme.txt", ""}}),
+              (FileSet{{"Brevlin.dll", "plug-in 1"}, {"readme.txt", "version 1"}}));
+    // The next start: the same package (already on disk) applies.
+    {
+        ScopedHandle mainProgram = startMainAndCheck();
+        EXPECT_EQ(ExitCodeWithin(mainProgram, 30000), 0);
+        ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(paths.curjson) == offered; }, 60000));
+        EXPECT_EQ(updatertest::ReadFiles(installation, {{"Brevlin.dll", ""}, {"readme.txt", ""}}),
+                  (FileSet{{"Brevlin.dll", "plug-in 2"}, {"readme.txt", "version 2"}}));
+        CloseDialog(WaitForEndedDialog());
+    }
+    EXPECT_EQ(PackageGets("files/Update.zip"), 1);
+
+    // 3.0.0 holds data that fails its CRC: the unpack finds it, puts 2.0.0 back
+    // and the package is remembered.
+    std::vector<testsupport::ZipItem> damaged = {{"Quellart.exe", BinaryFile(L"Quellart.exe")},
+                                                 {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
+                                                 {"readme.txt", "version 3"}};
+    damaged.back().declaredCrc = 0x12345678;
+    testsupport::WriteFileBytes(scratch.File(L"Damaged.zip"), testsupport::BuildZip(damaged));
+    peer.ServeFile("files/Damaged.zip", scratch.File(L"Damaged.zip"));
+    peer.SetJson("index.php?c=feedback&a=getSoftwareUpdate", updatertest::VersionJson("3.0.0", base + "files/Damaged.zip"));
+    {
+        ScopedHandle mainProgram = startMainAndCheck();
+        EXPECT_EQ(ExitCodeWithin(mainProgram, 30000), 0);
+        HWND dialog = WaitForEndedDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(FileExists(paths.refusedOffer));
+        EXPECT_EQ(testsupport::ReadFileBytes(paths.curjson), offered);
+        EXPECT_EQ(testsupport::ReadFileBytes(installation + L"readme.txt"), "version 2");
+        CloseDialog(dialog);
+    }
+    {
+        ScopedHandle mainProgram = startMainAndCheck();
+        EXPECT_EQ(PackageGets("files/Damaged.zip"), 1);
+        EXPECT_EQ(WaitForSingleObject(mainProgram.Get(), 3000), static_cast<DWORD>(WAIT_TIMEOUT));  // not closed
+        EXPECT_EQ(FindWindowW(L"Updater", nullptr), nullptr);
+    }
 }
 
 TEST_F(UpdaterProcessTest, TrayIconShowsDuringTheDownloadAndItsExitEndsTheUpdater) {
@@ -273,6 +414,7 @@ TEST_F(UpdaterProcessTest, AFailedDownloadOrStagingNeverStartsTheCopy) {
         EXPECT_EQ(ExitCodeWithin(check, 30000), 0);
         EXPECT_FALSE(WaitFor([] { return FindWindowW(L"Updater", nullptr) != nullptr; }, 3000));
         EXPECT_EQ(testsupport::ReadFileBytes(paths.curjson), updatertest::VersionJson("1.0.0"));
+        EXPECT_FALSE(FileExists(paths.refusedOffer));  // tried again at the next start
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "TestPaths.h"
 #include "UpdaterFixture.h"
+#include "ZipWriter.h"
 #include "core/Flavour.h"
 #include "core/InstallReport.h"
 #include "core/PackageCheck.h"
@@ -15,6 +16,7 @@
 #include "core/VersionFiles.h"
 #include "core/VersionName.h"
 #include "win32/FileUtil.h"
+#include "win32/ScopedHandle.h"
 
 namespace {
 
@@ -191,23 +193,46 @@ TEST(RefusedOffer, OnlyTheSameVersionAndPackageCountAsRefused) {
     EXPECT_TRUE(IsRefusedOffer(paths, CurrentOffer(paths, "downloadUrl")));
 }
 
-TEST(PackageCheck, RefusesWhatDoesNotOpenOrNamesPlacesOutside) {
+// Refused is for what the package holds, against the installation it would
+// be unpacked into; Unreadable is for a file that cannot be read now.
+TEST(PackageCheck, RefusesForWhatThePackageHoldsAndWaitsForWhatCannotBeReadNow) {
     testsupport::ScratchDir scratch;
+    const std::wstring installation = updatertest::MakeInstallationFolder(scratch);
+    updatertest::WriteFiles(installation, {{"skin/Torvanik/a.xml", "old skin"}, {"Torvanik.exe", "old main"}});
+    const std::vector<std::wstring> keep = {L"data/BrushConfig.dat"};
     const std::wstring package = scratch.File(L"Update.zip");
     struct Case {
         std::string bytes;
-        bool acceptable;
+        PackageVerdict verdict;
     };
-    const Case cases[] = {{updatertest::PackageOf({{"a/b.txt", "x"}, {"Quellart.exe", "y"}}), true},
-                          {updatertest::PackageOf({{"a/../../b.txt", "x"}}), false},
-                          {updatertest::PackageOf({{"C:/b.txt", "x"}}), false},
-                          {"not a zip", false},
-                          {"", false}};
+    const Case cases[] = {
+        {updatertest::PackageOf({{"a/b.txt", "x"}, {"Quellart.exe", "y"}, {"skin/Torvanik/a.xml", "z"}}),
+         PackageVerdict::Acceptable},
+        {updatertest::PackageOf({{"a/../../b.txt", "x"}}), PackageVerdict::Refused},
+        {updatertest::PackageOf({{"C:/b.txt", "x"}}), PackageVerdict::Refused},
+        {testsupport::BuildZip({{"a.txt", "x"}, {"A.TXT", "y"}}), PackageVerdict::Refused},  // one file on disk
+        {updatertest::PackageOf({{"skin", "a file where the folder is"}}), PackageVerdict::Refused},
+        {updatertest::PackageOf({{"SKIN/Torvanik", "a file where the folder is"}}), PackageVerdict::Refused},
+        {updatertest::PackageOf({{"Torvanik.exe/a.txt", "below a file"}}), PackageVerdict::Refused},
+        {updatertest::PackageOf({{"new", "x"}, {"new/a.txt", "y"}}), PackageVerdict::Refused},  // file and folder
+        {updatertest::PackageOf({{"data/BrushConfig.dat", "kept"}, {"Quellart.exe", "y"}}), PackageVerdict::Acceptable},
+        {"not a zip", PackageVerdict::Refused},
+        {"", PackageVerdict::Refused}};
     for (const Case& c : cases) {
         testsupport::WriteFileBytes(package, c.bytes);
-        EXPECT_EQ(PackageAcceptable(package), c.acceptable) << c.bytes.substr(0, 40);
+        EXPECT_EQ(CheckPackage(package, installation, keep), c.verdict) << c.bytes.substr(0, 40);
     }
-    EXPECT_FALSE(PackageAcceptable(scratch.File(L"missing.zip")));
+    // A kept name is never unpacked, so it may be anything.
+    CreateFolderTree(installation + L"data\\BrushConfig.dat");
+    testsupport::WriteFileBytes(package, updatertest::PackageOf({{"data/BrushConfig.dat", "kept"}}));
+    EXPECT_EQ(CheckPackage(package, installation, keep), PackageVerdict::Acceptable);
+
+    EXPECT_EQ(CheckPackage(scratch.File(L"missing.zip"), installation, keep), PackageVerdict::Unreadable);
+    // Held by another program that shares no reading.
+    testsupport::WriteFileBytes(package, cases[0].bytes);
+    ScopedHandle held(CreateFileW(package.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(CheckPackage(package, installation, keep), PackageVerdict::Unreadable);
 }
 
 }  // namespace

@@ -115,7 +115,9 @@ bool SameFile(const std::wstring& a, const std::wstring& b) {
 bool RollBackItem(const std::wstring& target, const std::wstring& backup, bool existed,
                   const std::wstring& asideFolder) {
     bool done = RemoveUnpackLeftovers(target, asideFolder);
-    if (!existed) return RemoveOrMoveAside(target, asideFolder) && done;
+    // Only a file the unpacking added goes: a folder of that name was there
+    // before (the unpacking writes no file where one is) and stays as it is.
+    if (!existed) return (FolderExists(target) || RemoveOrMoveAside(target, asideFolder)) && done;
     // Cut off after the backup became a second name of the original, before
     // the new file took its place: the original is in place. The second name
     // goes; a running program's cannot, and it harms nothing in the backup

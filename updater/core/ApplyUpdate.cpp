@@ -49,32 +49,36 @@ std::wstring WithSlashes(std::wstring name) {
 
 // The folders above `name` (relative, with backslashes) that are not there
 // yet, parents first, each listed once.
-void PlanFolders(const std::wstring& base, const std::wstring& name, std::vector<std::wstring>& folders) {
+void PlanFolders(InstallationShape& shape, const std::wstring& name, std::vector<std::wstring>& folders) {
     for (size_t slash = name.find(L'\\'); slash != std::wstring::npos; slash = name.find(L'\\', slash + 1)) {
         const std::wstring folder = name.substr(0, slash);
-        if (FolderExists(base + folder)) continue;
+        if (shape.IsFolder(folder)) continue;
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
 }
 
 // Every file the package will write and whether it is there now, and every
-// folder the unpacking will create. A package with an item that names a
-// place outside the installation is refused whole.
-bool PlanItems(const ApplyRequest& request, ApplyJournal& journal) {
+// folder the unpacking will create. A package the check refuses (a name
+// outside the installation, one file named twice, a file where a folder is)
+// changes nothing.
+PackageVerdict PlanItems(const ApplyRequest& request, ApplyJournal& journal) {
+    const PackageVerdict verdict = CheckPackage(request.paths.package, request.paths.base, request.keepList);
+    if (verdict != PackageVerdict::Acceptable) return verdict;
     std::vector<std::wstring> names;
-    if (!ReadPackageNames(request.paths.package, names)) return false;
+    if (!ReadPackageNames(request.paths.package, names)) return PackageVerdict::Unreadable;
+    InstallationShape shape(request.paths.base);
     for (const std::wstring& name : names) {
         if (std::find(request.keepList.begin(), request.keepList.end(), name) != request.keepList.end()) continue;
         std::wstring relative = WithBackslashes(name);
         const bool folder = !relative.empty() && relative.back() == L'\\';
-        PlanFolders(request.paths.base, relative, journal.folders);
+        PlanFolders(shape, relative, journal.folders);
         if (folder) continue;
         JournalItem item;
         item.name = relative;
-        item.existed = FileExists(request.paths.base + item.name);
+        item.existed = shape.IsFile(item.name);
         journal.items.push_back(item);
     }
-    return true;
+    return PackageVerdict::Acceptable;
 }
 
 // Undoes the unpacking; the journal goes only once every file is back, so a
@@ -136,8 +140,13 @@ ApplyResult ApplyUpdate(const ApplyRequest& request, ApplyObserver* observer) {
     journal.backupFolder = paths.BackupFolder(request.version);
     journal.settingsFile = request.settingsFile;
     journal.package = paths.package;
-    if (!PlanItems(request, journal)) {
+    switch (PlanItems(request, journal)) {
+    case PackageVerdict::Acceptable: break;
+    case PackageVerdict::Refused:
         UpdaterTrace(L" package refused: " + paths.package);
+        return ApplyResult::Refused;
+    case PackageVerdict::Unreadable:
+        UpdaterTrace(L" package unreadable now, tried again later: " + paths.package);
         return ApplyResult::Failed;
     }
     CreateFolderTree(paths.base);
@@ -145,10 +154,14 @@ ApplyResult ApplyUpdate(const ApplyRequest& request, ApplyObserver* observer) {
     CreateFolderTree(journal.backupFolder);
     if (!WriteApplyJournal(paths.applyJournal, journal)) return ApplyResult::Failed;
     UpdaterTrace(L" unpacking " + std::to_wstring(journal.items.size()) + L" files into " + paths.base);
-    if (!UnzipWithBackup(paths.package.c_str(), paths.base.c_str(), journal.backupFolder.c_str(), request.keepList)) {
-        UpdaterTrace(L" unpacking failed, the installation is put back");
+    UnpackFault fault = UnpackFault::None;
+    if (!UnzipWithBackup(paths.package.c_str(), paths.base.c_str(), journal.backupFolder.c_str(), request.keepList,
+                         &fault)) {
+        UpdaterTrace(fault == UnpackFault::Archive
+                         ? L" unpacking failed on the package's content, the installation is put back"
+                         : L" unpacking failed on the disk, the installation is put back");
         RollBack(paths, journal);
-        return ApplyResult::Failed;
+        return fault == UnpackFault::Archive ? ApplyResult::Refused : ApplyResult::Failed;
     }
     if (!MoveFileExW(paths.applyJournal.c_str(), paths.appliedMarker.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -167,7 +180,7 @@ Recovery RecoverInterruptedApply(const UpdatePaths& paths) {
     if (!lock.Owned()) return Recovery::Nothing;  // an apply is running
     EmptyAsideFolder(paths.asideFolder);
     RemoveFileEvenIfReadOnly(paths.applyJournal + L".tmp");  // a journal cut off while written: nothing changed yet
-    if (!FileExists(paths.applyJournal) && !FileExists(paths.appliedMarker)) return Recovery::Nothing;
+    if (!ApplyWasCutOff(paths)) return Recovery::Nothing;
     ApplyJournal journal;
     if (ReadApplyJournal(paths.applyJournal, journal)) {
         UpdaterTrace(L" an update was cut off while unpacking: putting the installation back");
@@ -179,4 +192,8 @@ Recovery RecoverInterruptedApply(const UpdatePaths& paths) {
         return Recovery::Completed;
     }
     return Recovery::Nothing;
+}
+
+bool ApplyWasCutOff(const UpdatePaths& paths) {
+    return FileExists(paths.applyJournal) || FileExists(paths.appliedMarker);
 }

@@ -31,7 +31,8 @@ protected:
 enum class ApplyResult {
     Applied,  // the installation is the new version and curjson names it
     TestRun,  // "flagtestsubmit": nothing was changed
-    Failed,   // the installation and the version files are as they were
+    Refused,  // the package failed for what it holds; the installation and the version files are as they were
+    Failed,   // the same, for a cause of the moment (a file in use, a full disk): worth another try
     Busy,     // another apply of this installation runs: nothing was done
 };
 
@@ -44,3 +45,7 @@ enum class Recovery { Nothing, RolledBack, Completed, Incomplete };
 // Files in use are renamed aside and deleted at a later start. Incomplete:
 // something could not be put back yet; the journal stays for the next start.
 Recovery RecoverInterruptedApply(const UpdatePaths& paths);
+
+// True when an apply of this installation was cut off (or is running): its
+// journal or its marker is on disk.
+bool ApplyWasCutOff(const UpdatePaths& paths);

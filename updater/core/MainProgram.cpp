@@ -53,9 +53,12 @@ bool RestartMainProgram(const std::wstring& installationFolder, const ProductFla
     ProcessLaunch launch;
     launch.application = program.c_str();
     launch.commandLine = L"\"" + program + L"\"";
-    if (LaunchProcess(launch)) return true;
-    UpdaterTrace(program + L" " + launch.commandLine + L" err = " + std::to_wstring(GetLastError()));
-    // The shell may still start what CreateProcess would not.
-    return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, program.c_str(), nullptr, nullptr,
-                                                   SW_SHOWNORMAL)) > 32;
+    const bool started = static_cast<bool>(LaunchProcess(launch));
+    if (!started) UpdaterTrace(program + L" " + launch.commandLine + L" err = " + std::to_wstring(GetLastError()));
+    // Opened once more: the main program's single-instance rule makes this
+    // second start bring the first one's window forward and end.
+    const INT_PTR opened = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, nullptr, program.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    if (opened <= 32) UpdaterTrace(program + L" " + program + L" err = " + std::to_wstring(opened));
+    return started || opened > 32;
 }

@@ -21,5 +21,7 @@ void CloseMainProgram(const ProductFlavour& flavour);
 // case); returns how many.
 int TerminateProcessesByImage(const std::wstring& image);
 
-// Starts "<installation>\<main image>"; false when it could not be started.
+// Starts "<installation>\<main image>", then opens it once more through the
+// shell, so the single-instance rule brings the first start's window forward.
+// False when neither start worked.
 bool RestartMainProgram(const std::wstring& installationFolder, const ProductFlavour& flavour);

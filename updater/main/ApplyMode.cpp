@@ -32,9 +32,14 @@ int UpdateApplyMain(HINSTANCE instance, const std::wstring& installationFolder, 
     // A refused package never closes the main program.
     const PackageOffer offer = CurrentOffer(paths, values.flavour.packageUrlKey);
     if (IsRefusedOffer(paths, offer)) return -1;
-    if (!PackageAcceptable(paths.package)) {
+    switch (CheckPackage(paths.package, paths.base, values.flavour.keepList)) {
+    case PackageVerdict::Acceptable: break;
+    case PackageVerdict::Refused:
         UpdaterTrace(L" package refused: " + paths.package);
         RememberRefusedOffer(paths, offer);
+        return -1;
+    case PackageVerdict::Unreadable:
+        UpdaterTrace(L" package unreadable now, tried again later: " + paths.package);
         return -1;
     }
     values.offer = offer;

@@ -69,11 +69,16 @@ int UpdateCheckAndFetch(HINSTANCE instance, const std::wstring& installationFold
     tray.reset();
     // Only a package that arrived whole and opens is staged and applied.
     if (downloaded != 0) return 0;
-    if (!PackageAcceptable(paths.package)) {
+    switch (CheckPackage(paths.package, paths.base, flavour.keepList)) {
+    case PackageVerdict::Acceptable: break;
+    case PackageVerdict::Refused:
         // Not tried again, and the main program is never closed for it.
         UpdaterTrace(L" package refused: " + paths.package);
         RememberRefusedOffer(paths, offer);
         RemoveFileEvenIfReadOnly(paths.package);
+        return 0;
+    case PackageVerdict::Unreadable:
+        UpdaterTrace(L" package unreadable now, tried again later: " + paths.package);
         return 0;
     }
     if (!StageUpdaterCopy(paths, version, ownFileName)) {

@@ -141,9 +141,16 @@ void CUpdaterFrame::StartUpdate() {
     }
     if (changeList_) changeList_->StartTicking();
     // The package is checked before the main program is closed for it.
-    if (!PackageAcceptable(values_.request.paths.package)) {
-        UpdaterTrace(L" package refused: " + values_.request.paths.package);
-        RememberRefusedOffer(values_.request.paths, values_.offer);
+    const ApplyRequest& request = values_.request;
+    switch (CheckPackage(request.paths.package, request.paths.base, request.keepList)) {
+    case PackageVerdict::Acceptable: break;
+    case PackageVerdict::Refused:
+        UpdaterTrace(L" package refused: " + request.paths.package);
+        RememberRefusedOffer(request.paths, values_.offer);
+        ::PostMessageW(m_hWnd, kFinishedMessage, static_cast<WPARAM>(ApplyResult::Refused), 0);
+        return;
+    case PackageVerdict::Unreadable:
+        UpdaterTrace(L" package unreadable now, tried again later: " + request.paths.package);
         ::PostMessageW(m_hWnd, kFinishedMessage, static_cast<WPARAM>(ApplyResult::Failed), 0);
         return;
     }
@@ -163,7 +170,8 @@ void CUpdaterFrame::RunApply() {
         Sleep(200);
         ::PostMessageW(m_hWnd, kProgressMessage, static_cast<WPARAM>(step * maximum / 10), 0);
     }
-    if (result == ApplyResult::Failed) RememberRefusedOffer(values_.request.paths, values_.offer);
+    // Only a package refused for what it holds is not tried again.
+    if (result == ApplyResult::Refused) RememberRefusedOffer(values_.request.paths, values_.offer);
     ::PostMessageW(m_hWnd, kFinishedMessage, static_cast<WPARAM>(result), 0);
     if (result == ApplyResult::Applied || result == ApplyResult::TestRun)
         SendInstallReport(values_.flavour.reportUrls, report);
@@ -177,7 +185,7 @@ void CUpdaterFrame::ShowResult(ApplyResult result) {
     applying_ = false;
     finished_ = true;
     if (CControlUI* close = Find(L"Close1")) close->SetEnabled(true);
-    if (result == ApplyResult::Failed || result == ApplyResult::Busy) {
+    if (result == ApplyResult::Refused || result == ApplyResult::Failed || result == ApplyResult::Busy) {
         // Said plainly: the page must not look like a success.
         if (CControlUI* text = Find(L"ResultText")) text->SetText(kFailedText);
         if (CControlUI* title = Find(L"DoneTitle")) title->SetText(kFailedTitle);

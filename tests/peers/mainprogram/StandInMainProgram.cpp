@@ -2,7 +2,9 @@
 // installation as Torvanik.exe. It shows the main window (class
 // "UIMainFrame", title "Kovi刷机") and appends to "mainprogram.log" beside
 // itself: "start <pid>" when it starts, "second <pid>" when another instance
-// already runs (it then ends), and "quit <pid>" when it is asked to quit. It
+// already runs (like the main program it then shows that instance's window,
+// if there is one yet, and ends), and "quit <pid>" when it is asked to quit.
+// Its own window stays hidden until such a second start shows it. It
 // does not quit then: like a busy program it has to be killed. Left alone it
 // ends after two minutes with exit code 3. Like the main program it loads the
 // suite's libraries that lie beside it (Hemlar.dll, Brevlin.dll, wke.dll), so
@@ -42,6 +44,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     HANDLE single = CreateMutexW(nullptr, TRUE, L"TorvanikStandInMainProgram");
     if (single && GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (HWND first = FindWindowW(L"UIMainFrame", L"Kovi\x5237\x673A")) ShowWindow(first, SW_SHOWNORMAL);
         Record("second");
         return 0;
     }
