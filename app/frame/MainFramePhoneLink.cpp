@@ -183,6 +183,8 @@ void VOvoduReridOro::PullBackupForPlugin(const char* text) {
 void VOvoduReridOro::ReportPluginBackups() {
     for (const BackupPulls::Ended& copy : pluginPulls_.TakeEnded()) {
         OutputDebugStringW((L"pull " + AnsiToWide(copy.reply.phonePath) + L" " + copy.localFile).c_str());
+        if (!copy.folderMade)
+            CLog::AgentLog(L"Brevlin_Backup_FolderNotMade___%s", copy.backupFolder.substr(0, 200).c_str());
         SendToPlugin(L"romflash_backup_recevie", static_cast<WPARAM>(copy.reply.bit), copy.pulled ? 1 : 0);
         BackupRecord record;
         if (pluginBackup_.Ended(copy, PhoneNameOf(Find(L"textConnectPhoneName")), record)) ListBackupRecord(BackupListPath(), record);

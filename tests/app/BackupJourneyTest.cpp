@@ -97,6 +97,7 @@ struct BackupFixture : ::testing::Test {
     PhoneData data = testpeers::MakePhoneData(120, 300, 60);
     std::unique_ptr<PhoneServiceApp> app;
     std::unique_ptr<PhoneServicePeer> service;
+    std::unique_ptr<TorvanikProcess> torvanik;  // ends first, before the peers it talks to
 
     void SetUp() override {
         ASSERT_TRUE(apptest::CopyInstallation(dir.Path()));
@@ -159,6 +160,20 @@ struct BackupFixture : ::testing::Test {
         PostMessageW(frame, kPrepareHelper, 0, 0);
         if (!WaitForPlugin("romflash_phonedata_status", 1)) return nullptr;
         return frame;
+    }
+    // Starts the program linked, with the backup window the stand-in plug-in
+    // opens once the counts are known ("立即备份") on its backup page and
+    // every item chosen; the window, or null. The program ends with the test.
+    HWND StartOnBackupPage() {
+        SetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", L"BtnBackupNow");
+        torvanik = std::make_unique<TorvanikProcess>(dir.Path());
+        SetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", nullptr);
+        HWND frame = StartLinked(*torvanik);
+        HWND window = frame ? WaitForBackupWindow() : nullptr;
+        if (!window) return nullptr;
+        Click(window, kMainBackup);
+        for (POINT option : kOptionPoints) Click(window, option);  // enabled only for counts above 0
+        return window;
     }
     static HWND WaitForBackupWindow() {
         HWND window = nullptr;
@@ -301,15 +316,8 @@ TEST_F(BackupFixture, AFreshInstallationBacksUpIntoTheDefaultFolder) {
     WritePrivateProfileStringW(L"BackupDir", nullptr, nullptr, dir.File(L"data\\BrushConfig.dat").c_str());
     const std::wstring folder = SettingsFile::DefaultBackupFolder();
     StartService(false);
-    SetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", L"BtnBackupNow");
-    TorvanikProcess torvanik(dir.Path());
-    HWND frame = StartLinked(torvanik);
-    SetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", nullptr);
-    ASSERT_NE(nullptr, frame);
-    HWND window = WaitForBackupWindow();
+    HWND window = StartOnBackupPage();
     ASSERT_NE(nullptr, window);
-    Click(window, kMainBackup);
-    for (POINT option : kOptionPoints) Click(window, option);
     Click(window, kBackupRun);
     const bool listed = uiharness::PumpUntil([&] {
         return !app->LastStamp().empty() && ListFile().find(app->LastStamp()) != std::string::npos;
@@ -334,15 +342,8 @@ TEST_F(BackupFixture, ANameReachingOutsideTheBackupFolderFailsTheItemInTheWindow
     StartService(false, WithContactsReply(app, [](const std::string&) {
         return std::string("backup_1_/storage/emulated/0/doruvadedi/..\\..\\..\\..\\evil123.bat");
     }));
-    SetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", L"BtnBackupNow");
-    TorvanikProcess torvanik(dir.Path());
-    HWND frame = StartLinked(torvanik);
-    SetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", nullptr);
-    ASSERT_NE(nullptr, frame);
-    HWND window = WaitForBackupWindow();
+    HWND window = StartOnBackupPage();
     ASSERT_NE(nullptr, window);
-    Click(window, kMainBackup);
-    for (POINT option : kOptionPoints) Click(window, option);
     Click(window, kBackupRun);
     ASSERT_TRUE(service->WaitForRequests(2, 20000));
     uiharness::PumpFor(5000);
@@ -358,19 +359,12 @@ TEST_F(BackupFixture, ABackupCompletedWhileTheListIsHeldIsListedOnceItIsFree) {
     const std::wstring folder = backups.File(L"held");
     SetBackupFolder(folder);
     StartService(false);
-    SetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", L"BtnBackupNow");
-    TorvanikProcess torvanik(dir.Path());
-    HWND frame = StartLinked(torvanik);
-    SetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", nullptr);
-    ASSERT_NE(nullptr, frame);
-    HWND window = WaitForBackupWindow();
+    HWND window = StartOnBackupPage();
     ASSERT_NE(nullptr, window);
     const std::wstring list = dir.File(L"data\\DataBackRes.xml");
     ASSERT_TRUE(uiharness::PumpUntil([&] { return testsupport::PathExists(list); }, 10000));
     HANDLE holder = CreateFileW(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);
-    Click(window, kMainBackup);
-    for (POINT option : kOptionPoints) Click(window, option);
     Click(window, kBackupRun);
     ASSERT_TRUE(uiharness::PumpUntil([&] { return !app->LastStamp().empty(); }, 30000));
     const std::wstring base = folder + L"\\" + AnsiToWide(app->LastStamp()) + L"\\" + AnsiToWide(app->LastStamp());
@@ -397,9 +391,10 @@ TEST_F(BackupFixture, ARestoreWhoseConnectionClosesEndsAndCanStartAgain) {
         dir.File(L"data\\DataBackRes.xml"),
         "<config>\n\t<Element time=\"" + stamp + "\" phoneName=\"MI 4LTE\" pathDir=\"" + WideToAnsi(base) + "\"/>\n</config>\n"));
     PhoneServicePeer* peer = nullptr;
-    std::atomic<int> getDirs{0};
-    StartService(false, [&](const std::string& request) -> std::vector<std::string> {
-        if (request == "getDir" && ++getDirs == 1) {
+    // Shared with the responder, which may answer until the program ends.
+    auto getDirs = std::make_shared<std::atomic<int>>(0);
+    StartService(false, [&peer, getDirs, this](const std::string& request) -> std::vector<std::string> {
+        if (request == "getDir" && ++*getDirs == 1) {
             std::thread([&peer] {
                 Sleep(200);
                 if (peer) peer->CloseClients();
@@ -420,7 +415,7 @@ TEST_F(BackupFixture, ARestoreWhoseConnectionClosesEndsAndCanStartAgain) {
     uiharness::PumpFor(1500);
     Click(window, kFirstRestorePoint);
     Click(window, kRestoreRun);
-    ASSERT_TRUE(uiharness::PumpUntil([&] { return service->Disconnections() > 0 && getDirs == 1; }, 30000));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return service->Disconnections() > 0 && *getDirs == 1; }, 30000));
     // The window notices the closed link within its check and says so.
     uiharness::PumpFor(kWindowLinkCheckMs + 2000);
     Screenshot(window, L"databackup-restore-closed.png");
@@ -428,7 +423,7 @@ TEST_F(BackupFixture, ARestoreWhoseConnectionClosesEndsAndCanStartAgain) {
     Click(window, kRestoreRun);
     ASSERT_TRUE(uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 1; }, 60000));
     EXPECT_EQ(std::vector<std::string>{"1:ok"}, app->RestoreResults());
-    EXPECT_EQ(2, getDirs);
+    EXPECT_EQ(2, *getDirs);
     peer = nullptr;
 }
 
@@ -438,12 +433,11 @@ TEST_F(BackupFixture, ARestoreWhoseConnectionClosesEndsAndCanStartAgain) {
 TEST_F(BackupFixture, ADroppedLinkLeavesNothingHalfRecorded) {
     const std::wstring folder = backups.File(L"dropped");
     SetBackupFolder(folder);
-    SetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", L"BtnBackupNow");
     PhoneServicePeer* peer = nullptr;
-    std::atomic<int> backupsAsked{0};
-    StartService(false, [&](const std::string& request) -> std::vector<std::string> {
+    auto backupsAsked = std::make_shared<std::atomic<int>>(0);  // shared with the responder
+    StartService(false, [&peer, backupsAsked, this](const std::string& request) -> std::vector<std::string> {
         auto replies = app->Responder()(request);
-        if (request.compare(0, 7, "backup_") != 0 || replies.empty() || ++backupsAsked > 1) return replies;
+        if (request.compare(0, 7, "backup_") != 0 || replies.empty() || ++*backupsAsked > 1) return replies;
         const std::string all = replies[0];
         const size_t second = all.find("backup_", 1);
         std::thread([&peer] {
@@ -453,13 +447,8 @@ TEST_F(BackupFixture, ADroppedLinkLeavesNothingHalfRecorded) {
         return {all.substr(0, second)};
     });
     peer = service.get();
-    TorvanikProcess torvanik(dir.Path());
-    HWND frame = StartLinked(torvanik);
-    ASSERT_NE(nullptr, frame);
-    HWND window = WaitForBackupWindow();
+    HWND window = StartOnBackupPage();
     ASSERT_NE(nullptr, window);
-    Click(window, kMainBackup);
-    for (POINT option : kOptionPoints) Click(window, option);
     Click(window, kBackupRun);
     ASSERT_TRUE(uiharness::PumpUntil([&] { return service->Disconnections() > 0; }, 30000));
     const std::string stamp = app->LastStamp();
@@ -467,14 +456,13 @@ TEST_F(BackupFixture, ADroppedLinkLeavesNothingHalfRecorded) {
     EXPECT_TRUE(uiharness::PumpUntil([&] { return testsupport::PathExists(contacts); }, 10000));
     uiharness::PumpFor(3000);
     EXPECT_EQ(std::string::npos, ListFile().find("<Element")) << ListFile();
-    SetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", nullptr);
 
     // Once the window has told the lost link, "开始备份" starts the backup
     // again over a new link.
     uiharness::PumpFor(kWindowLinkCheckMs + 2000);
     Screenshot(window, L"databackup-dropped.png");
     Click(window, kBackupRun);
-    EXPECT_TRUE(uiharness::PumpUntil([&] { return backupsAsked == 2; }, 30000));
+    EXPECT_TRUE(uiharness::PumpUntil([&] { return *backupsAsked == 2; }, 30000));
     const bool listed = uiharness::PumpUntil([&] {
         return app->LastStamp() != stamp && ListFile().find(app->LastStamp()) != std::string::npos;
     }, 60000);

@@ -104,8 +104,10 @@ struct DatabackupWindow : ::testing::Test {
         CPaintManagerUI::SetResourceZip(L"Torvanik.zip", false);
         WindowImplBase::SetSkinFailureHandler([](WindowImplBase*) {});
     }
-    void Open(UINT linkCheckMs) {
-        window = CDatabackup::Open(sink.Hwnd(), CDatabackup::kModeBackup, PhoneCounts{3, 0, 2}, linkCheckMs);
+    // The window on its backup page (the counts the phone gave) or its restore page.
+    void Open(UINT linkCheckMs, int mode = CDatabackup::kModeBackup) {
+        const PhoneCounts counts = mode == CDatabackup::kModeBackup ? PhoneCounts{3, 0, 2} : PhoneCounts{0, 0, 0};
+        window = CDatabackup::Open(sink.Hwnd(), mode, counts, linkCheckMs);
         ASSERT_NE(nullptr, window);
         ASSERT_TRUE(uiharness::PumpUntil([&] { return IsWindowVisible(window->GetHWND()) != FALSE; }));
         uiharness::PumpFor(300);
@@ -339,10 +341,7 @@ TEST_F(DatabackupWindow, RestoreShowsTheCountsAndPushesOnceThePhoneNamesItsFolde
     const std::wstring list = BackupListPath();
     ASSERT_TRUE(CreateBackupList(list));
     ASSERT_TRUE(AppendBackupRecord(list, MakeBackupRecord(stamp, "phone", WideToAnsi(base))));
-    window = CDatabackup::Open(sink.Hwnd(), CDatabackup::kModeRestore, PhoneCounts{0, 0, 0});
-    ASSERT_NE(nullptr, window);
-    ASSERT_TRUE(uiharness::PumpUntil([&] { return IsWindowVisible(window->GetHWND()) != FALSE; }));
-    uiharness::PumpFor(300);
+    Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
     Click(window->GetHWND(), {652, 140});  // the backup's point in the list
     Click(window->GetHWND(), kBackupRun);  // "BtnRestoerRun" stands where "BtnDatabackupRun" does
     ASSERT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
@@ -376,10 +375,7 @@ TEST_F(DatabackupWindow, RestoreMessagesShowOnTheRestorePageAndALostLinkEndsTheR
     const std::wstring list = BackupListPath();
     ASSERT_TRUE(CreateBackupList(list));
     ASSERT_TRUE(AppendBackupRecord(list, MakeBackupRecord(stamp, "phone", WideToAnsi(base))));
-    window = CDatabackup::Open(sink.Hwnd(), CDatabackup::kModeRestore, PhoneCounts{0, 0, 0}, 20);
-    ASSERT_NE(nullptr, window);
-    ASSERT_TRUE(uiharness::PumpUntil([&] { return IsWindowVisible(window->GetHWND()) != FALSE; }));
-    uiharness::PumpFor(300);
+    Open(20, CDatabackup::kModeRestore);
     EXPECT_EQ(L"选择一个备份还原到手机", window->PromptText());
 
     Click(window->GetHWND(), kBackupRun);  // "开始还原" with nothing chosen
@@ -410,5 +406,19 @@ TEST_F(DatabackupWindow, RestoreMessagesShowOnTheRestorePageAndALostLinkEndsTheR
     Click(window->GetHWND(), kBackupRun);
     EXPECT_EQ((std::vector<std::string>{"getDir", "getDir"}), sink.requests);
     EXPECT_TRUE(window->Busy());
+    DeleteFileW(list.c_str());
+}
+
+// A list another program holds without sharing cannot be read: the restore
+// page says so instead of showing an empty list without a word.
+TEST_F(DatabackupWindow, TheRestorePageSaysWhenTheListCannotBeRead) {
+    const std::wstring list = BackupListPath();
+    ASSERT_TRUE(CreateBackupList(list));
+    HANDLE holder = CreateFileW(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
+    EXPECT_EQ(L"备份列表无法读取，可能正被其他程序占用，请关闭该程序后重试", window->PromptText());
+    EXPECT_TRUE(Shown(L"LabelRestorePrompt"));
+    CloseHandle(holder);
     DeleteFileW(list.c_str());
 }
