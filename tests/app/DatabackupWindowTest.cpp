@@ -422,3 +422,49 @@ TEST_F(DatabackupWindow, TheRestorePageSaysWhenTheListCannotBeRead) {
     CloseHandle(holder);
     DeleteFileW(list.c_str());
 }
+
+// The restore side takes the same care: a restore folder from the phone with
+// a quote or a ".." step is refused (nothing is pushed, the restore ends and
+// can start again), and a list entry whose time is no plain stamp is not
+// sent to the phone.
+TEST_F(DatabackupWindow, RestoreRefusesAFolderOrStampThatIsNotPlain) {
+    const struct {
+        const char* name;
+        std::string stamp;
+        const char* folder;  // the phone's answer to "getDir"; null: not reached
+        std::wstring said;
+    } cases[] = {
+        {"a folder stepping up", "2026-01-02-03-04-07", "restoreDir_/sdcard/../../data/#",
+         L"手机给出的还原文件夹无效，已拒绝，还原失败"},
+        {"a folder breaking the quotes", "2026-01-02-03-04-08", "restoreDir_/sdcard/x\" \"C:\\evil/#",
+         L"手机给出的还原文件夹无效，已拒绝，还原失败"},
+        {"a stamp that is a path", "..\\..\\2026-01-02", nullptr, L"这个备份的记录无效，无法还原"},
+    };
+    const std::wstring list = BackupListPath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring base = backups.File(L"r" + std::to_wstring(c.stamp.size()) + AnsiToWide(c.stamp.substr(c.stamp.size() - 2)));
+        ASSERT_TRUE(testsupport::WriteFileBytes(base + L".vcf", "BEGIN:VCARD\r\nEND:VCARD\r\n"));
+        ASSERT_TRUE(CreateBackupList(list));
+        ASSERT_TRUE(AppendBackupRecord(list, MakeBackupRecord(c.stamp, "phone", WideToAnsi(base))));
+        sink.requests.clear();
+        Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
+        Click(window->GetHWND(), {652, 140});
+        Click(window->GetHWND(), kBackupRun);
+        if (c.folder) {
+            ASSERT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
+            SendMessageW(window->GetHWND(), appmsg::kAndroidMsgOther, reinterpret_cast<WPARAM>(c.folder), 0);
+        }
+        EXPECT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 5000));
+        EXPECT_EQ(c.said, window->PromptText());
+        EXPECT_TRUE(Shown(L"LabelRestorePrompt"));
+        EXPECT_TRUE(Visible(L"Restore_list_point"));
+        uiharness::PumpFor(300);
+        EXPECT_LE(sink.requests.size(), 1u);  // no restore asked for
+        EXPECT_FALSE(testsupport::PathExists(L"C:\\evil"));
+        DestroyWindow(window->GetHWND());
+        uiharness::PumpFor(100);
+        window = nullptr;
+    }
+    DeleteFileW(list.c_str());
+}
