@@ -54,8 +54,9 @@ void BackupPulls::Serve() {
         const DeviceBridge bridge(hemlar_);
         lock.unlock();
         Ended& result = copy->result;
-        const std::wstring folder = SettingsFile(copy->programFolder).BackupFolder();
-        result.pulled = !folder.empty() && PullRepliedBackup(bridge, folder, result.reply, result.localFile);
+        result.folderMade = SettingsFile(copy->programFolder).PrepareBackupFolder(result.backupFolder);
+        result.pulled =
+            result.folderMade && PullRepliedBackup(bridge, result.backupFolder, result.reply, result.localFile);
         lock.lock();
         copy->ended = true;
         ::PostMessageW(window, appmsg::kBackupFileCopied, 0, 0);

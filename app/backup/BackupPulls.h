@@ -28,6 +28,8 @@ public:
         BackupReply reply;
         std::wstring localFile;  // where the copy went
         bool pulled = false;     // true only when the whole file arrived
+        bool folderMade = true;  // false: the backup folder could not be created
+        std::wstring backupFolder;  // the folder the copy went to, or could not be made
     };
 
     BackupPulls() = default;
@@ -39,7 +41,8 @@ public:
     // `window` and go through the device library `hemlar`.
     void Prepare(HWND window, HMODULE hemlar);
     // Copies the replied file into the backup folder the settings in
-    // `programFolder` name (none named fails the copy); prepares first.
+    // `programFolder` name (or the default one where none is named), made
+    // when missing; prepares first.
     void Start(HWND window, HMODULE hemlar, const std::wstring& programFolder, const BackupReply& reply);
     // The copies that ended, in the order they were asked for, up to the
     // first one not ended yet.

@@ -6,7 +6,9 @@
 #include "win32/ScopedHandle.h"
 #include "win32/TextConvert.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -49,6 +51,34 @@ size_t Occurrences(std::string_view text, std::string_view what) {
 
 }  // namespace
 
+bool IsPlainBackupStamp(std::string_view stamp) {
+    if (stamp.empty() || stamp.size() > 29) return false;
+    for (char c : stamp)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
+    // Device names stay devices whatever extension follows them.
+    std::string upper;
+    for (char c : stamp) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (upper == device) return false;
+    if (upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
+        upper[3] >= '0' && upper[3] <= '9')
+        return false;
+    return true;
+}
+
+bool IsPlainPhonePath(std::string_view path) {
+    if (path.empty() || path[0] != '/') return false;
+    for (char c : path)
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+    const std::string slashed = std::string(path) + "/";
+    return slashed.find("/../") == std::string::npos;
+}
+
+int BackupReplyBit(std::string_view text) {
+    size_t pathStart = 0;
+    return ItemBit(text, kBackupHead, pathStart);
+}
+
 bool ParseBackupReply(std::string_view text, BackupReply& reply) {
     size_t pathStart = 0;
     reply = BackupReply();
@@ -60,7 +90,11 @@ bool ParseBackupReply(std::string_view text, BackupReply& reply) {
     size_t dot = reply.fileName.find_last_of('.');
     if (reply.fileName.empty() || dot == std::string::npos || dot == 0) return false;
     reply.stamp = reply.fileName.substr(0, dot);
-    return true;
+    // The name becomes a folder and a file under the backup folder: only a
+    // plain stamp with the item's own extension is taken.
+    const std::string extension = WideToAnsi(BackupExtension(reply.bit));
+    return IsPlainPhonePath(reply.phonePath) && IsPlainBackupStamp(reply.stamp) && !extension.empty() &&
+           _stricmp(reply.fileName.c_str() + dot, extension.c_str()) == 0;
 }
 
 int ParseRestoreReplyBit(std::string_view text) {
@@ -137,6 +171,7 @@ int CountBackupItems(const std::wstring& file, int bit) {
 
 bool PullRepliedBackup(const DeviceBridge& bridge, const std::wstring& backupFolder, const BackupReply& reply,
                        std::wstring& localFile) {
+    if (!IsPlainBackupStamp(reply.stamp)) return false;  // never a path outside the backup folder
     const std::wstring folder = backupFolder + L"\\" + AnsiToWide(reply.stamp);
     ::CreateDirectoryW(folder.c_str(), nullptr);
     localFile = folder + L"\\" + AnsiToWide(reply.fileName);

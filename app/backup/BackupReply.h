@@ -5,7 +5,9 @@
 // ".../doruvadedi/<stamp>.<ext>"; a restore reply "restore_<bit>_/<text>";
 // the restore folder reply "restoreDir_<folder><one character>". The stamp
 // and the extension are read from the file name's LAST ".", so folders
-// with dots in their names work.
+// with dots in their names work. The phone's texts name files on this PC,
+// so a stamp or file name that is not a plain name of the expected form is
+// refused: nothing the phone says reaches outside the backup folder.
 #pragma once
 
 #include <string>
@@ -20,8 +22,18 @@ struct BackupReply {
     std::string stamp;      // the file name up to its last "."
 };
 
-// False when the text is no backup reply with a bit and a file name.
+// False when the text is no backup reply with a bit and a file name, or
+// when its file name is not "<plain stamp>.<the item's extension>".
 bool ParseBackupReply(std::string_view text, BackupReply& reply);
+// The item bit of "backup_<bit>_/..." whatever follows; 0 when none. A reply
+// with a bit that ParseBackupReply refuses is a failed item.
+int BackupReplyBit(std::string_view text);
+// A backup stamp usable as a folder and file name: 1 to 29 letters, digits,
+// "-" or "_", and not a device name ("CON", "NUL", "COM1"...).
+bool IsPlainBackupStamp(std::string_view stamp);
+// A phone path the transfers may quote on an adb command line: absolute,
+// no quote, no backslash, no control character, no ".." step.
+bool IsPlainPhonePath(std::string_view path);
 // The item bit of "restore_<bit>_/..."; 0 when the text is not one.
 int ParseRestoreReplyBit(std::string_view text);
 // The folder named by "restoreDir_<folder>X"; false when the text is not one.

@@ -30,6 +30,9 @@ namespace {
 
 constexpr DWORD kWindowStyle = 0x90CF0000;  // WS_POPUP | WS_VISIBLE | WS_OVERLAPPEDWINDOW
 constexpr UINT_PTR kLinkTimer = 0xB0;
+// While a completed backup waits for the list file, it is tried this often.
+constexpr UINT_PTR kListTimer = 0xB1;
+constexpr UINT kListRetryMs = 1000;
 constexpr DWORD kGrey = 0xFFDBDBDB;
 constexpr DWORD kDoneCountColor = 0xFF333333;
 // How long a transfer thread waits for the phone's restore folder.
@@ -37,6 +40,9 @@ constexpr std::chrono::milliseconds kFolderWait{5000};
 
 const wchar_t* const kItemOptions[] = {L"OpContactores", L"OpMessage", L"OpCalllRecord",
                                        L"OpApp", L"OpWifi", L"OpClock"};
+// What the restore page says above the list when nothing runs.
+const wchar_t kRestoreChoose[] = L"选择一个备份还原到手机";
+constexpr LONG kStatusShift = 60;  // a done item's status label moves right by this
 
 }  // namespace
 
@@ -108,11 +114,11 @@ CDatabackup::~CDatabackup() {
     if (hemlar_) ::FreeLibrary(hemlar_);
 }
 
-CDatabackup* CDatabackup::Open(HWND owner, int mode, const PhoneCounts& counts, UINT linkCheckMs) {
+CDatabackup* CDatabackup::Open(HWND owner, int mode, const PhoneCounts& counts, UINT linkCheckMs, HWND parent) {
     auto* window = new CDatabackup(owner, mode);
     window->counts_ = counts;
     window->linkCheckMs_ = linkCheckMs;
-    if (!window->Create(owner, kTitle, kWindowStyle, 0, 0, 0, 0, 0)) {
+    if (!window->Create(parent ? parent : owner, kTitle, kWindowStyle, 0, 0, 0, 0, 0)) {
         delete window;
         return nullptr;
     }
@@ -149,8 +155,15 @@ void CDatabackup::SetText(const wchar_t* name, const wchar_t* text) {
 }
 
 std::wstring CDatabackup::PromptText() {
-    CControlUI* prompt = Find(L"LabelChooseData");
+    CControlUI* prompt = Find(onRestorePage_ ? L"LabelRestorePrompt" : L"LabelChooseData");
     return prompt ? std::wstring(prompt->GetText().GetData()) : std::wstring();
+}
+
+// Messages of the restore page stand in its own title; the backup page's
+// prompt is hidden there.
+void CDatabackup::SayOnRestorePage(const wchar_t* text) {
+    SetVisible(L"LabelRestorePrompt", true);
+    SetText(L"LabelRestorePrompt", text);
 }
 
 LRESULT CDatabackup::SendToFrame(UINT message, const char* request) {
@@ -246,6 +259,7 @@ void CDatabackup::OnClick(const CUiString& name, WPARAM) {
 }
 
 void CDatabackup::ShowBackupPage() {
+    onRestorePage_ = false;
     for (const wchar_t* name : {L"HoLayHeader", L"HoLayIndex", L"HoLayRestoreTitel", L"HoLayRestoreBody"})
         SetVisible(name, false);
     for (const wchar_t* name : {L"HoLayBackupTitel", L"HoLayBackupBody"}) SetVisible(name, true);
@@ -255,9 +269,11 @@ void CDatabackup::ShowRestorePage() {
     for (const wchar_t* name : {L"HoLayHeader", L"HoLayIndex", L"HoLayBackupTitel", L"HoLayBackupBody"})
         SetVisible(name, false);
     for (const wchar_t* name : {L"HoLayRestoreTitel", L"HoLayRestoreBody"}) SetVisible(name, true);
+    onRestorePage_ = true;
     listFile_ = BackupListPath();
+    // A new list is empty but for backups still waiting to be written to it.
     if (!FileExists(listFile_)) CreateBackupList(listFile_);
-    else LoadList();
+    LoadList();
 }
 
 void CDatabackup::LoadList() {
@@ -265,7 +281,8 @@ void CDatabackup::LoadList() {
     if (list) list->RemoveAll();
     backups_.clear();
     OutputDebugStringA("RaedkRapidXml___parse");
-    LoadBackupList(listFile_, backups_);
+    if (LoadBackupList(listFile_, backups_)) SayOnRestorePage(kRestoreChoose);
+    else SayOnRestorePage(L"备份列表无法读取，可能正被其他程序占用，请关闭该程序后重试");
     for (size_t i = 0; i < backups_.size(); ++i) {
         const int mask = BackupFileMask(backups_[i]);
         if (mask != 0) AddListItem(backups_[i], static_cast<int>(i), mask);
@@ -378,13 +395,49 @@ void CDatabackup::CheckLink() {
                     : L"与手机的连接已断开，备份未完成，请检查手机连接后重试");
 }
 
+// A failed or cut backup or restore: the page is as it was before the
+// start, with the reason above it, so the user can start again.
 void CDatabackup::Fail(const wchar_t* text) {
     busy_ = false;
     WatchLink();
-    for (const Item& item : kItems) SetVisible(item.gif, false);
+    ResetItems();
+    if (restoring_) {
+        restoring_ = false;
+        shared_->Cancel();  // transfers still waiting for the phone's folder end now
+        if (CControlUI* strip = Find(L"HoLayRestoreTileprocessbk")) strip->SetBkImage(L"DataBackup\\backprocess1.png");
+        SetVisible(L"HoLayBackupBody", false);
+        SetVisible(L"Restore_list_point", true);
+        SetVisible(L"BtnResEdit", true);
+        SayOnRestorePage(text);
+        return;
+    }
+    if (CControlUI* strip = Find(L"HoLayTileprocessbk")) strip->SetBkImage(L"DataBackup\\backprocess1.png");
+    for (const wchar_t* name : kItemOptions) SetVisible(name, true);
+    if (CControlUI* run = Find(L"BtnDatabackupRun")) {
+        run->SetVisible(true);
+        run->SetEnabled(true);
+    }
+    SetVisible(L"BtnDatabackupCancel", true);
     SetVisible(L"LabelChooseData", true);
     SetText(L"LabelChooseData", text);
-    SetVisible(L"BtnDatabackupCancel", true);
+}
+
+// The items' busy animations and status labels as before a start.
+void CDatabackup::ResetItems() {
+    for (const Item& item : kItems) {
+        SetVisible(item.gif, false);
+        CControlUI* status = Find(item.status);
+        if (!status) continue;
+        status->SetText(L"");
+        status->SetVisible(false);
+        if (shifted_ & item.bit) {
+            RECT pos = status->GetPos();
+            pos.left -= kStatusShift;
+            pos.right -= kStatusShift;
+            status->SetPos(pos);
+        }
+    }
+    shifted_ = 0;
 }
 
 void CDatabackup::StartBackup() {
@@ -401,6 +454,7 @@ void CDatabackup::StartBackup() {
     }
     busy_ = true;
     restoring_ = false;
+    ResetItems();
     if (CControlUI* strip = Find(L"HoLayTileprocessbk")) strip->SetBkImage(L"DataBackup\\backprocess2.png");
     for (const wchar_t* name : kItemOptions) SetVisible(name, false);
     if (CControlUI* run = Find(L"BtnDatabackupRun")) run->SetEnabled(false);
@@ -429,10 +483,13 @@ void CDatabackup::MarkItemDone(const Item& item) {
     if (CControlUI* status = Find(item.status)) {
         status->SetVisible(true);
         status->SetText(L"完成");
-        RECT pos = status->GetPos();
-        pos.left += 60;
-        pos.right += 60;
-        status->SetPos(pos);
+        if (!(shifted_ & item.bit)) {
+            RECT pos = status->GetPos();
+            pos.left += kStatusShift;
+            pos.right += kStatusShift;
+            status->SetPos(pos);
+            shifted_ |= item.bit;
+        }
     }
     if (auto* count = static_cast<CLabelUI*>(Find(item.count))) count->SetTextColor(kDoneCountColor);
 }
@@ -453,7 +510,16 @@ void CDatabackup::ShowCompletion(const wchar_t* completeText) {
 void CDatabackup::OnBackupReply(const char* text, const char* phoneName) {
     if (!busy_ || restoring_) return;
     BackupReply reply;
-    if (!ParseBackupReply(text ? text : "", reply)) return;
+    if (!ParseBackupReply(text ? text : "", reply)) {
+        // A file name that could reach outside the backup folder, or is not
+        // the item's, is refused: the item failed.
+        const Item* item = ItemOfBit(BackupReplyBit(text ? text : ""));
+        if (item && (pendingBackup_ & item->bit) && !(copying_ & item->bit)) {
+            CLog::AgentLog(L"CDatabackup_Backup_RefusedName");
+            Fail((L"手机给出的" + std::wstring(item->userName) + L"备份文件名无效，已拒绝保存，备份失败").c_str());
+        }
+        return;
+    }
     const Item* item = ItemOfBit(reply.bit);
     // A reply for an item not (or no longer) awaited, or already being
     // copied, changes nothing.
@@ -480,6 +546,10 @@ void CDatabackup::OnBackupCopied() {
         const Item* item = ItemOfBit(copy.reply.bit);
         if (!item) continue;
         copying_ &= ~item->bit;
+        if (!copy.folderMade) {
+            Fail((L"无法创建备份文件夹 " + copy.backupFolder + L"，请在设置中选择其他备份文件夹后重试").c_str());
+            continue;
+        }
         if (!copy.pulled) {
             OutputDebugStringW(item->backupFailed);
             Fail((std::wstring(item->userName) + L"未能复制到电脑，备份失败，请检查手机连接后重试").c_str());
@@ -501,16 +571,30 @@ void CDatabackup::ShowBackupDone() {
         SetVisible(name, false);
     // The list gains the backup once all of its files are here; its time and
     // path come from the file name's last ".", so folders with dots work.
-    const std::string path = WideToAnsi(lastBackupFile_);
-    const size_t dot = path.find_last_of('.');
-    const size_t slash = path.find_last_of('\\');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return;
-    const std::string base = path.substr(0, dot);
-    const std::string stamp = slash == std::string::npos ? base : base.substr(slash + 1);
+    BackupRecord record;
+    if (!BackupRecordOfFile(lastBackupFile_, phoneName_, record)) return;
     OutputDebugStringA("InsertXmlItem_begin");
-    if (!FileExists(listFile_)) CreateBackupList(listFile_);
-    AppendBackupRecord(listFile_, MakeBackupRecord(stamp, phoneName_, base));
+    const bool listed = ListBackupRecord(listFile_, record);
     OutputDebugStringA("InsertXmlItem_End");
+    if (!listed) ShowNotListedYet();
+}
+
+// The backup is on this PC but the list file is held by another program:
+// the window says so and keeps trying; the entry is written at the next
+// chance even when the window is closed first.
+void CDatabackup::ShowNotListedYet() {
+    CLog::AgentLog(L"CDatabackup_Backup_NotListedYet");
+    SetText(L"LabelComplete", L"备份已保存，尚未加入备份列表");
+    SetVisible(L"LabelChooseData", true);
+    SetText(L"LabelChooseData", L"备份列表文件正被其他程序占用，关闭该程序后备份将自动加入列表");
+    ::SetTimer(m_hWnd, kListTimer, kListRetryMs, nullptr);
+}
+
+void CDatabackup::RetryListing() {
+    if (!WritePendingBackupRecords(listFile_)) return;
+    ::KillTimer(m_hWnd, kListTimer);
+    SetText(L"LabelComplete", L"恭喜，备份成功！");
+    SetVisible(L"LabelChooseData", false);
 }
 
 void CDatabackup::StartRestore() {
@@ -525,25 +609,34 @@ void CDatabackup::StartRestore() {
         }
     }
     if (chosen_ < 0 || chosen_ >= static_cast<int>(backups_.size())) {
-        SetText(L"LabelChooseData", L"请先选择要还原的备份");
+        SayOnRestorePage(L"请先选择要还原的备份");
         return;
     }
     const BackupRecord& record = backups_[chosen_];
+    // The stamp goes to the phone and names the pushed files there.
+    if (!IsPlainBackupStamp({record.time, BoundedLength(record.time, sizeof record.time)})) {
+        SayOnRestorePage(L"这个备份的记录无效，无法还原");
+        return;
+    }
     const std::wstring base = AnsiToWide({record.path, BoundedLength(record.path, sizeof record.path)});
     int mask = 0;
     for (const Item& item : kItems)
         if (FileExists(base + BackupExtension(item.bit))) mask |= item.bit;
     if (mask == 0) {
-        SetText(L"LabelChooseData", L"这个备份的文件已不在电脑上");
+        SayOnRestorePage(L"这个备份的文件已不在电脑上");
         return;
     }
     JoinTransfers();
     shared_ = std::make_shared<RestoreShared>();
+    ++restoreRun_;  // what the transfers of an ended restore still post is not counted
     pushesLeft_ = 0;
     busy_ = true;
     restoring_ = true;
+    ResetItems();
     if (CControlUI* strip = Find(L"HoLayTileprocessbk")) strip->SetBkImage(L"DataBackup\\backprocess2.png");
     SetText(L"LabelChooseData", L"正在还原数据，请稍等...");
+    SayOnRestorePage(L"正在还原数据，请稍等...");
+    SetVisible(L"BtnResEdit", false);
     WatchLink();
     SendToFrame(appmsg::kSendPhoneRequest2, "getDir");
     CLog::AgentLog(L"CDatabackup_Bggin_Restore");
@@ -562,8 +655,9 @@ void CDatabackup::StartRestore() {
         std::shared_ptr<RestoreShared> shared = shared_;
         HWND window = m_hWnd;
         const int bit = item.bit;
+        const WORD run = restoreRun_;
         counted.emplace_back(bit, file);
-        transfers_.emplace_back([shared, window, file, name, bit] {
+        transfers_.emplace_back([shared, window, file, name, bit, run] {
             bool pushed = false;
             std::string folder;
             if (shared->WaitForFolder(folder)) {
@@ -571,7 +665,7 @@ void CDatabackup::StartRestore() {
                 pushed = PushRestoreFile(DeviceBridge(hemlar), file, folder, name);
                 if (hemlar) ::FreeLibrary(hemlar);
             }
-            ::PostMessageW(window, appmsg::kBackupPulled, static_cast<WPARAM>(bit), pushed ? 1 : 0);
+            ::PostMessageW(window, appmsg::kBackupPulled, static_cast<WPARAM>(bit), MAKELPARAM(pushed ? 1 : 0, run));
         });
     }
     // The counts are read from the files beside the pushes: counted here, a
@@ -598,11 +692,16 @@ void CDatabackup::ShowCount(int bit, int count) {
 void CDatabackup::OnRestoreFolder(const char* text) {
     std::string folder;
     if (!text || !ParseRestoreDirReply(text, folder)) return;
+    // The folder goes on an adb command line: a quote or a ".." step in it is refused.
+    if (!IsPlainPhonePath(folder)) {
+        if (busy_ && restoring_) Fail(L"手机给出的还原文件夹无效，已拒绝，还原失败");
+        return;
+    }
     shared_->SetFolder(folder);
 }
 
-void CDatabackup::OnTransferEnded(int bit, bool pushed) {
-    if (!restoring_ || pushesLeft_ <= 0) return;
+void CDatabackup::OnTransferEnded(int bit, bool pushed, WORD run) {
+    if (!restoring_ || pushesLeft_ <= 0 || run != restoreRun_) return;
     --pushesLeft_;
     if (!pushed) {
         // Not on the phone: that item cannot be restored.
@@ -634,6 +733,7 @@ void CDatabackup::OnRestoreReply(const char* text) {
     busy_ = false;
     WatchLink();
     if (CControlUI* strip = Find(L"HoLayRestoreTileprocessbk")) strip->SetBkImage(L"DataBackup\\backprocess3.png");
+    SayOnRestorePage(L"");
     ShowCompletion(L"恭喜，还原成功！");
 }
 
@@ -649,7 +749,7 @@ LRESULT CDatabackup::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             OnRestoreFolder(reinterpret_cast<const char*>(wParam));
             break;
         case appmsg::kBackupPulled:
-            OnTransferEnded(static_cast<int>(wParam), lParam != 0);
+            OnTransferEnded(static_cast<int>(wParam), LOWORD(lParam) != 0, HIWORD(lParam));
             break;
         case appmsg::kBackupFileCopied:
             OnBackupCopied();
@@ -662,9 +762,14 @@ LRESULT CDatabackup::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
                 CheckLink();
                 return 0;
             }
+            if (wParam == kListTimer) {
+                RetryListing();
+                return 0;
+            }
             break;
         case WM_DESTROY:
             ::KillTimer(m_hWnd, kLinkTimer);
+            ::KillTimer(m_hWnd, kListTimer);
             shared_->Cancel();
             break;
         default:

@@ -32,8 +32,10 @@ public:
     CDatabackup(HWND owner, int mode);
     ~CDatabackup() override;
 
-    // Creates the window over `owner`, centred and shown; nullptr on failure.
-    static CDatabackup* Open(HWND owner, int mode, const PhoneCounts& counts, UINT linkCheckMs = kLinkCheckMs);
+    // Creates the window as a child of `parent` (by default `owner`, the
+    // window that opened it), centred and shown; nullptr on failure.
+    static CDatabackup* Open(HWND owner, int mode, const PhoneCounts& counts, UINT linkCheckMs = kLinkCheckMs,
+                             HWND parent = nullptr);
 
     const wchar_t* GetWindowClassName() const override { return kClassName; }
     void Notify(UiLib::TNotifyUI& msg) override;
@@ -45,7 +47,8 @@ public:
     int PendingBackupMask() const { return pendingBackup_; }
     int PendingRestoreMask() const { return pendingRestore_; }
     struct Item;  // one of contacts, messages, call records
-    // What the window tells the user above the items.
+    // What the window tells the user above the items, or above the list on
+    // the restore page.
     std::wstring PromptText();
 
 protected:
@@ -70,10 +73,14 @@ private:
     void OnRestoreReply(const char* text);
     void ShowCount(int bit, int count);
     void OnRestoreFolder(const char* text);
-    void OnTransferEnded(int bit, bool pushed);
+    void OnTransferEnded(int bit, bool pushed, WORD run);
     void MarkItemDone(const Item& item);
     void ShowCompletion(const wchar_t* completeText);
+    void ShowNotListedYet();
+    void RetryListing();
     void Fail(const wchar_t* text);
+    void ResetItems();
+    void SayOnRestorePage(const wchar_t* text);
     void WatchLink();
     void CheckLink();
     LRESULT SendToFrame(UINT message, const char* request);
@@ -91,9 +98,12 @@ private:
     std::wstring listFile_;
     bool busy_ = false;
     bool restoring_ = false;
+    bool onRestorePage_ = false;
+    int shifted_ = 0;  // items whose status label stands moved right for "完成"
     int pendingBackup_ = 0;
     int pendingRestore_ = 0;
     int pushesLeft_ = 0;
+    WORD restoreRun_ = 0;  // counts the restores started, to tell their transfers apart
     int chosen_ = -1;  // index in backups_ of the backup being restored
     std::wstring lastBackupFile_;
     std::string phoneName_;  // the frame's phone name with the latest backup reply

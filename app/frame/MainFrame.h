@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/BackupCompletion.h"
 #include "backup/BackupPulls.h"
 #include "connect/PhoneConnectRecord.h"
 #include "connect/PhoneWorkers.h"
@@ -192,6 +193,7 @@ private:
     LocalServer localServer_;
     CClient client_;
     BackupPulls pluginPulls_;  // the copies of a backup the plug-in asked for
+    BackupCompletion pluginBackup_;  // lists that backup once all of its items arrived
     PhoneCounts phoneCounts_;
     FrameSummary summary_;
     UiLib::MenuCheckStates trayMenuStates_;

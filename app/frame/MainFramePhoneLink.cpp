@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "backup/BackupListFile.h"
 #include "backup/BackupReply.h"
 #include "backup/Databackup.h"
 #include "device/DeviceBridge.h"
@@ -26,6 +27,11 @@ namespace {
 constexpr int kPhoneServicePort = 10086;
 
 HWND FindBackupWindow() { return FindWindowW(CDatabackup::kClassName, CDatabackup::kTitle); }
+
+// The phone's name as the frame shows it, narrow; empty without the label.
+std::string PhoneNameOf(CControlUI* label) {
+    return label ? WideToAnsi(label->GetText().GetData()).substr(0, 259) : std::string();
+}
 
 }  // namespace
 
@@ -68,6 +74,7 @@ bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
             ::SendMessageW(m_hWnd, appmsg::kSendPhoneRequest, reinterpret_cast<WPARAM>(request), 0);
             // The copy threads start while the phone writes the files.
             pluginPulls_.Prepare(m_hWnd, hemlar_);
+            pluginBackup_.Begin(static_cast<int>(wParam));
             OutputDebugStringA(request);
             return true;
         }
@@ -121,6 +128,9 @@ void VOvoduReridOro::SendToPhoneService(const char* request) {
     if (!request) return;
     const std::wstring text = AnsiToWide(request).substr(0, 200);
     CLog::AgentLog(L"CDatabackup_Backup_SendToAndroidServer___%s", text.c_str());
+    // A link the phone ended is made again, so a retry after a lost link
+    // reaches the phone instead of waiting on a closed connection.
+    if (client_.LinkLost()) StartPhoneLink();
     client_.Send(request);
 }
 
@@ -142,9 +152,7 @@ void VOvoduReridOro::OnAndroidMsg(const char* received) {
         return;
     }
     if (backup) {
-        std::string phoneName;
-        if (CControlUI* label = Find(L"textConnectPhoneName"))
-            phoneName = WideToAnsi(label->GetText().GetData()).substr(0, 259);
+        const std::string phoneName = PhoneNameOf(Find(L"textConnectPhoneName"));
         ::SendMessageW(backup, appmsg::kAndroidMsg, reinterpret_cast<WPARAM>(text.c_str()),
                        reinterpret_cast<LPARAM>(phoneName.c_str()));
         return;
@@ -156,15 +164,29 @@ void VOvoduReridOro::OnAndroidMsg(const char* received) {
 // files of one backup side by side, and tells the plug-in about each item,
 // in the order the phone named them, once its copy is known to be whole
 // (lParam 1) or to have failed (lParam 0).
+// A file name that could reach outside the backup folder, or is not the
+// item's, is refused and told as a failed item. Once every item the plug-in
+// chose has arrived, the backup is listed as the backup window lists its own.
 void VOvoduReridOro::PullBackupForPlugin(const char* text) {
     BackupReply reply;
-    if (!ParseBackupReply(text, reply)) return;
+    if (!ParseBackupReply(text, reply)) {
+        if (const int bit = BackupReplyBit(text)) {
+            CLog::AgentLog(L"Brevlin_Backup_RefusedName");
+            SendToPlugin(L"romflash_backup_recevie", static_cast<WPARAM>(bit), 0);
+        }
+        return;
+    }
     pluginPulls_.Start(m_hWnd, hemlar_, GetModuleFolderW(), reply);
+    pluginBackup_.CopyStarted();
 }
 
 void VOvoduReridOro::ReportPluginBackups() {
     for (const BackupPulls::Ended& copy : pluginPulls_.TakeEnded()) {
         OutputDebugStringW((L"pull " + AnsiToWide(copy.reply.phonePath) + L" " + copy.localFile).c_str());
+        if (!copy.folderMade)
+            CLog::AgentLog(L"Brevlin_Backup_FolderNotMade___%s", copy.backupFolder.substr(0, 200).c_str());
         SendToPlugin(L"romflash_backup_recevie", static_cast<WPARAM>(copy.reply.bit), copy.pulled ? 1 : 0);
+        BackupRecord record;
+        if (pluginBackup_.Ended(copy, PhoneNameOf(Find(L"textConnectPhoneName")), record)) ListBackupRecord(BackupListPath(), record);
     }
 }

@@ -66,9 +66,9 @@ void VOvoduReridOro::OpenPhoneSummary() {
         delete popup;  // no window, so no final message deletes it
         return;
     }
-    popup->SetBackupOpener([](HWND owner, PhoneMsg::BackupMode mode, const PhoneCounts& counts) {
+    popup->SetBackupOpener([](HWND owner, HWND parent, PhoneMsg::BackupMode mode, const PhoneCounts& counts) {
         CDatabackup::Open(owner, mode == PhoneMsg::kRestorePage ? CDatabackup::kModeRestore : CDatabackup::kModeBackup,
-                          counts);
+                          counts, CDatabackup::kLinkCheckMs, parent);
     });
     popup->CenterWindow();
     summary_.window = popup;

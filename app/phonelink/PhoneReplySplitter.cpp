@@ -5,10 +5,10 @@
 
 namespace {
 
-// Backup files sit in this phone folder, named by a 19-character stamp plus
-// "." and a three-letter extension.
+// Backup files sit in this phone folder, named by a stamp plus "." and a
+// three-letter extension.
 const char kBackupFolder[] = "doruvadedi/";
-constexpr size_t kStampAndExtension = 19 + 4;
+constexpr size_t kDotAndExtension = 4;
 
 // A reply never waits for its end longer than one full receive buffer.
 constexpr size_t kMostHeldBack = 8196;
@@ -48,12 +48,17 @@ size_t NextHead(const std::string& text, size_t from) {
 size_t ReplyEnd(const std::string& text, size_t start, bool& complete) {
     complete = true;
     if (ItemHeadAt(text, start, kBackupHead)) {
-        size_t folder = text.find(kBackupFolder, start);
+        // A backup reply ends 4 characters after its own first "." (its
+        // extension), counted in the file name when the reply names the
+        // backup folder, so dots in the folders before it do not cut it.
+        // A reply shorter than the usual stamp ends there all the same and
+        // is a failed item; the reply after it stays whole.
         size_t next = NextHead(text, start + 1);
-        if (folder != std::string::npos && (next == std::string::npos || folder < next)) {
-            size_t end = folder + std::strlen(kBackupFolder) + kStampAndExtension;
-            if (end <= text.size()) return end;
-        }
+        size_t limit = next == std::string::npos ? text.size() : next;
+        size_t from = text.find(kBackupFolder, start);
+        from = from != std::string::npos && from < limit ? from + std::strlen(kBackupFolder) : start;
+        size_t dot = text.find('.', from);
+        if (dot != std::string::npos && dot + kDotAndExtension <= limit) return dot + kDotAndExtension;
         if (next != std::string::npos) return next;  // a malformed backup reply ends where the next begins
         complete = false;
         return text.size();

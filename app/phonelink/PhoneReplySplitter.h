@@ -2,8 +2,8 @@
 // replies back to back with no framing, so several can arrive in one receive
 // and one can be cut between two. A reply begins with one of the service's
 // heads ("backup_", "restore_", "restoreDir_", "contact(") or with the
-// client's own failure text; a backup reply ends after the backup stamp and
-// its extension. What is left of a reply at the end of a receive is kept
+// client's own failure text; a backup reply ends 4 characters after the
+// first "." of its file name (its extension). What is left of a reply at the end of a receive is kept
 // and joined to the next receive.
 #pragma once
 

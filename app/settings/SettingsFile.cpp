@@ -56,6 +56,14 @@ std::wstring SettingsFile::DefaultRoot() {
     return std::wstring(system, 2) + L"\\Torvanik";
 }
 
+std::wstring SettingsFile::DefaultBackupFolder() { return DefaultRoot() + L"\\Backup"; }
+
+bool SettingsFile::PrepareBackupFolder(std::wstring& folder) const {
+    folder = BackupFolder();
+    if (folder.empty()) folder = DefaultBackupFolder();
+    return FolderExists(folder) || (CreateFolderTree(folder) && FolderExists(folder));
+}
+
 bool SettingsFile::EnsureFolders() {
     const std::wstring download = DownloadFolder(), backup = BackupFolder();
     const bool downloadMissing = download.empty() || !PathFileExistsW(download.c_str());
@@ -70,7 +78,7 @@ bool SettingsFile::EnsureFolders() {
         ok = FolderExists(folder) && Write(kDownloadSection, kDownloadKey, folder) && ok;
     }
     if (backupMissing) {
-        const std::wstring folder = root + L"\\Backup";
+        const std::wstring folder = DefaultBackupFolder();
         CreateDirectoryW(folder.c_str(), nullptr);
         ok = FolderExists(folder) && Write(kBackupSection, kBackupKey, folder) && ok;
     }

@@ -18,6 +18,12 @@ public:
     std::string RecommendedPackageId() const;  // "none" when absent
     int WebApiIndex() const;                   // 1 when absent
 
+    // The folder backups go to, created when missing: the stored one, or
+    // where none is stored the one the settings dialog would make ("Backup"
+    // in the default root). False, with `folder` naming it, when it cannot
+    // be created.
+    bool PrepareBackupFolder(std::wstring& folder) const;
+
     // What opening the settings dialog does: each stored folder that does not
     // exist is replaced by DownLoad or Backup under the default root, created
     // and written. Returns false when a folder could not be made or stored.
@@ -30,6 +36,8 @@ public:
 
     // "<system drive>\Torvanik", the root of the default folders.
     static std::wstring DefaultRoot();
+    // "<default root>\Backup", the backup folder where none is stored.
+    static std::wstring DefaultBackupFolder();
 
 private:
     std::wstring Read(const wchar_t* section, const wchar_t* key) const;

@@ -90,5 +90,5 @@ void PhoneMsg::Apply() {
 void PhoneMsg::OpenBackup(BackupMode mode, const PhoneCounts& counts) {
     if (!opener_) return;
     ::ShowWindow(m_hWnd, SW_HIDE);
-    opener_(m_hWnd, mode, counts);
+    opener_(m_hWnd, owner_, mode, counts);
 }

@@ -21,8 +21,8 @@ public:
     // The backup window's pages the two buttons open.
     enum BackupMode { kBackupPage = 1, kRestorePage = 2 };
     // Opens the data backup window on a page, owned by the summary window
-    // `owner`, with the counts it shows.
-    using BackupOpener = std::function<void(HWND owner, BackupMode mode, const PhoneCounts& counts)>;
+    // `owner` and a child of the main frame `parent`, with the counts it shows.
+    using BackupOpener = std::function<void(HWND owner, HWND parent, BackupMode mode, const PhoneCounts& counts)>;
 
     // `owner` is the main frame; the cursor and the frame's rectangle are
     // those at the time of opening.

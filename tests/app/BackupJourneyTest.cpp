@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -29,6 +30,7 @@
 #include "device/DeviceBridge.h"
 #include "net/ApiRequests.h"
 #include "record/PackageRecord.h"
+#include "settings/SettingsFile.h"
 #include "win32/TextConvert.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +53,8 @@ constexpr POINT kRestoreRun = {309, 428};
 constexpr POINT kFirstRestorePoint = {652, 140};
 constexpr POINT kMainBackup = {260, 305};
 constexpr RECT kCompleteLabel = {229, 182, 529, 212};
+// How often the backup window checks the link to the phone service.
+constexpr DWORD kWindowLinkCheckMs = 5000;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -93,6 +97,7 @@ struct BackupFixture : ::testing::Test {
     PhoneData data = testpeers::MakePhoneData(120, 300, 60);
     std::unique_ptr<PhoneServiceApp> app;
     std::unique_ptr<PhoneServicePeer> service;
+    std::unique_ptr<TorvanikProcess> torvanik;  // ends first, before the peers it talks to
 
     void SetUp() override {
         ASSERT_TRUE(apptest::CopyInstallation(dir.Path()));
@@ -156,6 +161,20 @@ struct BackupFixture : ::testing::Test {
         if (!WaitForPlugin("romflash_phonedata_status", 1)) return nullptr;
         return frame;
     }
+    // Starts the program linked, with the backup window the stand-in plug-in
+    // opens once the counts are known ("立即备份") on its backup page and
+    // every item chosen; the window, or null. The program ends with the test.
+    HWND StartOnBackupPage() {
+        SetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", L"BtnBackupNow");
+        torvanik = std::make_unique<TorvanikProcess>(dir.Path());
+        SetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", nullptr);
+        HWND frame = StartLinked(*torvanik);
+        HWND window = frame ? WaitForBackupWindow() : nullptr;
+        if (!window) return nullptr;
+        Click(window, kMainBackup);
+        for (POINT option : kOptionPoints) Click(window, option);  // enabled only for counts above 0
+        return window;
+    }
     static HWND WaitForBackupWindow() {
         HWND window = nullptr;
         uiharness::PumpUntil([&] {
@@ -176,6 +195,31 @@ std::string UnwrittenBackupReplies() {
                              "4_/storage/emulated/0/doruvadedi/2015-01-02-03-04-05.vcl"})
         replies += std::string("backup_") + item;
     return replies;
+}
+
+// The phone's replies to a backup request with the contacts reply made into
+// another text.
+PhoneServicePeer::Responder WithContactsReply(const std::unique_ptr<PhoneServiceApp>& app,
+                                              std::string (*make)(const std::string& valid)) {
+    return [&app, make](const std::string& request) -> std::vector<std::string> {
+        auto replies = app->Responder()(request);
+        if (request.compare(0, 7, "backup_") != 0 || replies.empty()) return replies;
+        std::string& all = replies[0];
+        const size_t second = all.find("backup_", 1);
+        all = make(all.substr(0, second)) + (second == std::string::npos ? "" : all.substr(second));
+        return replies;
+    };
+}
+
+// Where a name from the phone would have put a file outside the backup folder.
+bool AnyEvilFile(const std::wstring& from) {
+    std::wstring folder = from;
+    for (;;) {
+        if (testsupport::PathExists(folder + L"\\evil123.bat")) return true;
+        const size_t cut = folder.find_last_of(L'\\');
+        if (cut == std::wstring::npos || cut < 2) return testsupport::PathExists(L"C:\\evil123.bat");
+        folder.resize(cut);
+    }
 }
 
 bool SendToFrame(HWND frame, UINT message, WPARAM wParam) {
@@ -266,16 +310,134 @@ TEST_F(BackupFixture, BackUpThroughTheWindowThenRestoreBitForBit) {
     }
 }
 
+// A fresh installation has no backup folder set: the backup goes into the
+// default "Backup" folder, made when first needed, and is listed.
+TEST_F(BackupFixture, AFreshInstallationBacksUpIntoTheDefaultFolder) {
+    WritePrivateProfileStringW(L"BackupDir", nullptr, nullptr, dir.File(L"data\\BrushConfig.dat").c_str());
+    const std::wstring folder = SettingsFile::DefaultBackupFolder();
+    StartService(false);
+    HWND window = StartOnBackupPage();
+    ASSERT_NE(nullptr, window);
+    Click(window, kBackupRun);
+    const bool listed = uiharness::PumpUntil([&] {
+        return !app->LastStamp().empty() && ListFile().find(app->LastStamp()) != std::string::npos;
+    }, 60000);
+    if (!listed) Screenshot(window, L"databackup-fresh-not-listed.png");
+    ASSERT_TRUE(listed);
+    const std::string stamp = app->LastStamp();
+    const std::wstring base = folder + L"\\" + AnsiToWide(stamp) + L"\\" + AnsiToWide(stamp);
+    for (int bit : {1, 2, 4})
+        EXPECT_EQ(data.FileOf(bit), testsupport::ReadFileBytes(base + L"." + AnsiToWide(PhoneData::ExtensionOf(bit))))
+            << bit;
+    EXPECT_NE(std::string::npos, ListFile().find("pathDir=\"" + WideToAnsi(base) + "\"")) << ListFile();
+    fs::remove_all(folder + L"\\" + AnsiToWide(stamp));
+}
+
+// A phone (or any program answering on its port) names a file outside the
+// backup folder: the item fails, nothing is written outside the folder and
+// nothing is listed.
+TEST_F(BackupFixture, ANameReachingOutsideTheBackupFolderFailsTheItemInTheWindow) {
+    const std::wstring folder = backups.File(L"traversal");
+    SetBackupFolder(folder);
+    StartService(false, WithContactsReply(app, [](const std::string&) {
+        return std::string("backup_1_/storage/emulated/0/doruvadedi/..\\..\\..\\..\\evil123.bat");
+    }));
+    HWND window = StartOnBackupPage();
+    ASSERT_NE(nullptr, window);
+    Click(window, kBackupRun);
+    ASSERT_TRUE(service->WaitForRequests(2, 20000));
+    uiharness::PumpFor(5000);
+    Screenshot(window, L"databackup-refused-name.png");
+    EXPECT_FALSE(AnyEvilFile(folder));
+    EXPECT_FALSE(AnyEvilFile(dir.Path().substr(0, dir.Path().size() - 1)));
+    EXPECT_EQ(std::string::npos, ListFile().find("<Element")) << ListFile();
+}
+
+// The list file is held open by another program (share mode 0) while a
+// backup completes: the entry is kept and written once the list is free.
+TEST_F(BackupFixture, ABackupCompletedWhileTheListIsHeldIsListedOnceItIsFree) {
+    const std::wstring folder = backups.File(L"held");
+    SetBackupFolder(folder);
+    StartService(false);
+    HWND window = StartOnBackupPage();
+    ASSERT_NE(nullptr, window);
+    const std::wstring list = dir.File(L"data\\DataBackRes.xml");
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return testsupport::PathExists(list); }, 10000));
+    HANDLE holder = CreateFileW(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    Click(window, kBackupRun);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return !app->LastStamp().empty(); }, 30000));
+    const std::wstring base = folder + L"\\" + AnsiToWide(app->LastStamp()) + L"\\" + AnsiToWide(app->LastStamp());
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return testsupport::PathExists(base + L".vcl"); }, 30000));
+    uiharness::PumpFor(3000);
+    Screenshot(window, L"databackup-list-held.png");
+    CloseHandle(holder);
+    EXPECT_TRUE(uiharness::PumpUntil([&] {
+        return ListFile().find("pathDir=\"" + WideToAnsi(base) + "\"") != std::string::npos;
+    }, 15000)) << ListFile();
+    Screenshot(window, L"databackup-list-freed.png");
+}
+
+// The companion app closes the connection during a restore: the restore ends
+// with its failure text and can be started again, which reaches the phone.
+TEST_F(BackupFixture, ARestoreWhoseConnectionClosesEndsAndCanStartAgain) {
+    const std::wstring folder = backups.File(L"restore-closed");
+    SetBackupFolder(folder);
+    const std::string stamp = "2015-06-07-08-09-10";
+    const std::wstring base = folder + L"\\" + AnsiToWide(stamp) + L"\\" + AnsiToWide(stamp);
+    fs::create_directories(folder + L"\\" + AnsiToWide(stamp));
+    ASSERT_TRUE(testsupport::WriteFileBytes(base + L".vcf", data.FileOf(1)));
+    ASSERT_TRUE(testsupport::WriteFileBytes(
+        dir.File(L"data\\DataBackRes.xml"),
+        "<config>\n\t<Element time=\"" + stamp + "\" phoneName=\"MI 4LTE\" pathDir=\"" + WideToAnsi(base) + "\"/>\n</config>\n"));
+    PhoneServicePeer* peer = nullptr;
+    // Shared with the responder, which may answer until the program ends.
+    auto getDirs = std::make_shared<std::atomic<int>>(0);
+    StartService(false, [&peer, getDirs, this](const std::string& request) -> std::vector<std::string> {
+        if (request == "getDir" && ++*getDirs == 1) {
+            std::thread([&peer] {
+                Sleep(200);
+                if (peer) peer->CloseClients();
+            }).detach();
+            return {};
+        }
+        return app->Responder()(request);
+    });
+    peer = service.get();
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = StartLinked(torvanik);
+    ASSERT_NE(nullptr, frame);
+    const int links = service->Connections();
+    ASSERT_TRUE(SendToFrame(frame, kRomflashRestore, 0));
+    HWND window = WaitForBackupWindow();
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return service->Connections() > links; }, 40000));
+    uiharness::PumpFor(1500);
+    Click(window, kFirstRestorePoint);
+    Click(window, kRestoreRun);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return service->Disconnections() > 0 && *getDirs == 1; }, 30000));
+    // The window notices the closed link within its check and says so.
+    uiharness::PumpFor(kWindowLinkCheckMs + 2000);
+    Screenshot(window, L"databackup-restore-closed.png");
+    Click(window, kFirstRestorePoint);
+    Click(window, kRestoreRun);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 1; }, 60000));
+    EXPECT_EQ(std::vector<std::string>{"1:ok"}, app->RestoreResults());
+    EXPECT_EQ(2, *getDirs);
+    peer = nullptr;
+}
+
 // The link drops after the first of three files: that file is copied, the
-// backup never completes and the list of backups gains nothing.
+// backup never completes and the list of backups gains nothing; the backup
+// can then be started again from the same window, and completes.
 TEST_F(BackupFixture, ADroppedLinkLeavesNothingHalfRecorded) {
     const std::wstring folder = backups.File(L"dropped");
     SetBackupFolder(folder);
-    SetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", L"BtnBackupNow");
     PhoneServicePeer* peer = nullptr;
-    StartService(false, [&](const std::string& request) -> std::vector<std::string> {
+    auto backupsAsked = std::make_shared<std::atomic<int>>(0);  // shared with the responder
+    StartService(false, [&peer, backupsAsked, this](const std::string& request) -> std::vector<std::string> {
         auto replies = app->Responder()(request);
-        if (request.compare(0, 7, "backup_") != 0 || replies.empty()) return replies;
+        if (request.compare(0, 7, "backup_") != 0 || replies.empty() || ++*backupsAsked > 1) return replies;
         const std::string all = replies[0];
         const size_t second = all.find("backup_", 1);
         std::thread([&peer] {
@@ -285,13 +447,8 @@ TEST_F(BackupFixture, ADroppedLinkLeavesNothingHalfRecorded) {
         return {all.substr(0, second)};
     });
     peer = service.get();
-    TorvanikProcess torvanik(dir.Path());
-    HWND frame = StartLinked(torvanik);
-    ASSERT_NE(nullptr, frame);
-    HWND window = WaitForBackupWindow();
+    HWND window = StartOnBackupPage();
     ASSERT_NE(nullptr, window);
-    Click(window, kMainBackup);
-    for (POINT option : kOptionPoints) Click(window, option);
     Click(window, kBackupRun);
     ASSERT_TRUE(uiharness::PumpUntil([&] { return service->Disconnections() > 0; }, 30000));
     const std::string stamp = app->LastStamp();
@@ -299,31 +456,56 @@ TEST_F(BackupFixture, ADroppedLinkLeavesNothingHalfRecorded) {
     EXPECT_TRUE(uiharness::PumpUntil([&] { return testsupport::PathExists(contacts); }, 10000));
     uiharness::PumpFor(3000);
     EXPECT_EQ(std::string::npos, ListFile().find("<Element")) << ListFile();
-    SetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", nullptr);
+
+    // Once the window has told the lost link, "开始备份" starts the backup
+    // again over a new link.
+    uiharness::PumpFor(kWindowLinkCheckMs + 2000);
+    Screenshot(window, L"databackup-dropped.png");
+    Click(window, kBackupRun);
+    EXPECT_TRUE(uiharness::PumpUntil([&] { return *backupsAsked == 2; }, 30000));
+    const bool listed = uiharness::PumpUntil([&] {
+        return app->LastStamp() != stamp && ListFile().find(app->LastStamp()) != std::string::npos;
+    }, 60000);
+    Screenshot(window, L"databackup-retried.png");
+    EXPECT_TRUE(listed) << ListFile();
+    peer = nullptr;
     service.reset();
 }
 
 // The plug-in's backup before flashing (items 1, 2 and 4): the frame copies
 // each file and reports each item only once its copy is on this PC; a file
-// that never arrives is reported as failed.
+// that never arrives, or a name that could reach outside the backup folder,
+// is reported as failed. A backup whose every item arrived is listed as the
+// backup window lists its own; any other is not.
 TEST_F(BackupFixture, ThePluginsBackupReportsEachItemAfterItsCopy) {
     struct Case {
         const char* name;
         bool legacy;
         bool missing;
-        const char* expected[3];
+        std::string (*contacts)(const std::string& valid);  // the contacts reply made into another, or null
+        std::vector<std::string> expected;
+        bool listed;
     } cases[] = {
-        {"files arrive", false, false, {"1\t1", "2\t1", "4\t1"}},
-        {"files under legacy storage", true, false, {"1\t1", "2\t1", "4\t1"}},
-        {"the phone names a file it never wrote", false, true, {"1\t0", "2\t0", "4\t0"}},
+        {"files arrive", false, false, nullptr, {"1\t1", "2\t1", "4\t1"}, true},
+        {"files under legacy storage", true, false, nullptr, {"1\t1", "2\t1", "4\t1"}, true},
+        {"the phone names a file it never wrote", false, true, nullptr, {"1\t0", "2\t0", "4\t0"}, false},
+        {"a name reaching outside the backup folder", false, false,
+         [](const std::string&) { return std::string("backup_1_/storage/emulated/0/doruvadedi/..\\..\\..\\..\\evil123.bat"); },
+         {"1\t0", "2\t1", "4\t1"}, false},
+        // A short reply is its own failed item; the valid reply after it is whole.
+        {"a short reply, then the valid ones", false, false,
+         [](const std::string& valid) { return "backup_1_/storage/emulated/0/doruvadedi/short.vcf" + valid; },
+         {"1\t0", "1\t1", "2\t1", "4\t1"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring folder = backups.File(L"plugin");
         fs::remove_all(folder);
         DeleteFileW(dir.File(L"plugin.log").c_str());
+        DeleteFileW(dir.File(L"data\\DataBackRes.xml").c_str());
         SetBackupFolder(folder);
         PhoneServicePeer::Responder responder;
+        if (c.contacts) responder = WithContactsReply(app, c.contacts);
         if (c.missing)
             responder = [](const std::string& request) -> std::vector<std::string> {
                 if (request.compare(0, 7, "backup_") != 0) return {};
@@ -335,14 +517,25 @@ TEST_F(BackupFixture, ThePluginsBackupReportsEachItemAfterItsCopy) {
         ASSERT_NE(nullptr, frame);
         ASSERT_TRUE(WaitForPlugin("romflash_connect", 1));
         ASSERT_TRUE(SendToFrame(frame, kRomflashBackup, 7));
-        ASSERT_TRUE(WaitForPlugin("romflash_backup_recevie", 3));
+        ASSERT_TRUE(WaitForPlugin("romflash_backup_recevie", c.expected.size()));
         const auto lines = PluginLines("romflash_backup_recevie");
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(0u, lines[i].find(std::string("romflash_backup_recevie\t") + c.expected[i] + "\t")) << lines[i];
+        ASSERT_EQ(c.expected.size(), lines.size());
+        for (size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(0u, lines[i].find("romflash_backup_recevie\t" + c.expected[i] + "\t")) << lines[i];
         ASSERT_TRUE(service->WaitForRequests(1));
         EXPECT_EQ("backup_7", service->Requests()[0]);
-        if (c.missing) continue;
+        EXPECT_FALSE(AnyEvilFile(folder));
         const std::string stamp = app->LastStamp();
+        const std::wstring base = folder + L"\\" + AnsiToWide(stamp) + L"\\" + AnsiToWide(stamp);
+        // Listed as the window lists: the stamp, the phone's name, the path without extension.
+        uiharness::PumpFor(500);
+        const std::string list = ListFile();
+        const size_t entry = list.find("<Element time=\"" + stamp + "\" phoneName=\"");
+        EXPECT_EQ(c.listed, entry != std::string::npos) << list;
+        if (entry != std::string::npos)
+            EXPECT_NE(std::string::npos, list.find("pathDir=\"" + WideToAnsi(base) + "\"/>", entry)) << list;
+        if (c.listed) EXPECT_EQ(list.find("<Element"), list.rfind("<Element")) << list;
+        if (c.missing || c.contacts) continue;
         for (int bit : {1, 2, 4}) {
             const std::wstring file =
                 folder + L"\\" + AnsiToWide(stamp) + L"\\" + AnsiToWide(stamp + "." + PhoneData::ExtensionOf(bit));

@@ -1,6 +1,7 @@
 // The list of backups on this PC: what a new list and an appended entry look
 // like on disk, texts in the ANSI code page and older UTF-8 files, the existence mask by item
-// bit, deletion by time, and damaged or missing lists left untouched.
+// bit, deletion by time, damaged or missing lists left untouched, hand-edited
+// lists kept whole and entries kept for a list another program holds.
 #include <windows.h>
 
 #include "TestPaths.h"
@@ -167,6 +168,78 @@ TEST(BackupListFile, AnEntryWaitsForAReaderToLetGoAndIsNotLostToIt) {
     stubborn.join();
     EXPECT_EQ(testsupport::ReadFileBytes(list), before);
     EXPECT_FALSE(testsupport::PathExists(list + L".tmp"));
+}
+
+// A hand-edited list: its first entry has another name and an attribute of
+// its own, and a child that is no entry follows. The first child is read as
+// an entry whatever its name, and every rewrite keeps all that was parsed.
+TEST(BackupListFile, AHandEditedListKeepsEveryChildAndAttribute) {
+    testsupport::ScratchDir dir;
+    const std::wstring list = dir.File(L"DataBackRes.xml");
+    const std::string other = "2026-12-11-08-00-00";
+    ASSERT_TRUE(testsupport::WriteFileBytes(
+        list, "<config>\n\t<Backup time=\"" + kStamp + "\" phoneName=\"p1\" pathDir=\"C:\\b1\" note=\"mine\"/>\n"
+              "\t<Comment text=\"kept &amp; safe\"><Inner/></Comment>\n"
+              "\t<Element time=\"" + other + "\" phoneName=\"p2\" pathDir=\"C:\\b2\"/>\n</config>\n"));
+    auto expectKept = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const std::string content = testsupport::ReadFileBytes(list);
+        for (const std::string& part : {"<Backup time=\"" + kStamp + "\" phoneName=\"p1\" pathDir=\"C:\\b1\" note=\"mine\"/>",
+                                        std::string("<Comment text=\"kept &amp; safe\">"), std::string("<Inner/>")})
+            EXPECT_NE(content.find(part), std::string::npos) << part << "\n" << content;
+    };
+    std::vector<BackupRecord> records;
+    ASSERT_TRUE(LoadBackupList(list, records));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(Field(records[0].time), kStamp);
+    EXPECT_EQ(Field(records[0].path), "C:\\b1");
+    EXPECT_EQ(Field(records[1].time), other);
+    expectKept("load");
+    ASSERT_TRUE(AppendBackupRecord(list, MakeBackupRecord("2026-12-12-09-00-00", "p3", "C:\\b3")));
+    expectKept("append");
+    ASSERT_TRUE(DeleteBackupRecords(list, other));
+    expectKept("delete");
+    ASSERT_TRUE(LoadBackupList(list, records));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(Field(records[1].time), "2026-12-12-09-00-00");
+}
+
+// A list another program holds without sharing (share mode 0) can be neither
+// read nor replaced: a completed backup's entry is kept, shown by the loads
+// meanwhile and written at the next chance, never dropped.
+TEST(BackupListFile, AnEntryForAHeldListIsKeptAndWrittenOnceItIsFree) {
+    testsupport::ScratchDir dir;
+    const std::wstring list = dir.File(L"DataBackRes.xml");
+    ASSERT_TRUE(CreateBackupList(list));
+    const struct {
+        const char* name;
+        bool loadWrites;  // the next load writes it, or the window's retry
+    } cases[] = {{"written by the retry", false}, {"written by the next load", true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stamp = "2026-12-10-20-31-0" + std::to_string(n++);
+        HANDLE holder = ::CreateFileW(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(ListBackupRecord(list, MakeBackupRecord(stamp, kPhoneAnsi, "C:\\backup\\" + stamp)));
+        EXPECT_EQ(PendingBackupRecordCount(list), 1u);
+        EXPECT_FALSE(WritePendingBackupRecords(list));
+        std::vector<BackupRecord> records;
+        EXPECT_FALSE(LoadBackupList(list, records));  // cannot be read: the restore page says so
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(Field(records[0].time), stamp);
+        ::CloseHandle(holder);
+        if (c.loadWrites) {
+            ASSERT_TRUE(LoadBackupList(list, records));
+            EXPECT_EQ(Field(records.back().time), stamp);
+        } else {
+            EXPECT_TRUE(WritePendingBackupRecords(list));
+        }
+        EXPECT_EQ(PendingBackupRecordCount(list), 0u);
+        EXPECT_NE(testsupport::ReadFileBytes(list).find("time=\"" + stamp + "\""), std::string::npos);
+        ASSERT_TRUE(LoadBackupList(list, records));
+        EXPECT_EQ(records.size(), static_cast<size_t>(n));  // each entry once
+    }
 }
 
 TEST(BackupListFile, LongTextsAreCutAtAWholeCharacter) {

@@ -11,6 +11,7 @@
 #include "backup/BackupReply.h"
 #include "messages/AppMessages.h"
 #include "phonelink/PhoneLinkWorkers.h"
+#include "settings/SettingsFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,47 @@ TEST(BackupReply, FileNameStampAndBitAreReadFromTheReply) {
         EXPECT_EQ(c.stamp, reply.stamp);
         EXPECT_EQ(std::string(c.stamp) + reply.phonePath.substr(reply.phonePath.size() - 4), reply.fileName);
     }
+}
+
+// The phone's texts name a folder and a file on this PC: anything but a plain
+// stamp with the item's own extension is refused, its bit still read so the
+// item can be told as failed.
+TEST(BackupReply, NamesThatCouldLeaveTheBackupFolderAreRefused) {
+    const struct {
+        const char* text;
+        int bit;
+    } refused[] = {
+        {"backup_1_/storage/emulated/0/doruvadedi/..\\..\\..\\..\\evil123.bat", 1},
+        {"backup_1_/storage/emulated/0/doruvadedi/..\\..\\evil123.vcf", 1},
+        {"backup_1_/storage/emulated/0/doruvadedi/C:evil.vcf", 1},
+        {"backup_1_/storage/emulated/0/doruvadedi/...vcf", 1},
+        {"backup_2_/storage/emulated/0/doruvadedi/CON.xml", 2},
+        {"backup_2_/storage/emulated/0/doruvadedi/nul.xml", 2},
+        {"backup_4_/storage/emulated/0/doruvadedi/COM1.vcl", 4},
+        {"backup_4_/storage/emulated/0/doruvadedi/2015-12-08-10-00-00.bat", 4},
+        {"backup_1_/storage/emulated/0/doruvadedi/2015-12-08-10-00-00.xml", 1},  // another item's extension
+        {"backup_1_/storage/emulated/0/doruvadedi/2015 12 08.vcf", 1},
+        {"backup_1_/storage/emulated/0/doruvadedi/2015-12-08-10-00-00-and-far-too-long.vcf", 1},
+        {"backup_1_/storage/\"C:\\x\" \"/doruvadedi/2015-12-08-10-00-00.vcf", 1},
+        {"backup_1_/storage/emulated/0/../../doruvadedi/2015-12-08-10-00-00.vcf", 1},
+        {"backup_1_storage/emulated/0/doruvadedi/2015-12-08-10-00-00.vcf", 0},
+        {"backup_8_/storage/emulated/0/doruvadedi/2015-12-08-10-00-00.apk", 8},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.text);
+        BackupReply reply;
+        EXPECT_FALSE(ParseBackupReply(c.text, reply));
+        EXPECT_EQ(c.bit, BackupReplyBit(c.text));
+    }
+    // Short stamps of plain characters are names of the expected form: such
+    // a reply is taken and the copy decides.
+    BackupReply reply;
+    EXPECT_TRUE(ParseBackupReply("backup_1_/storage/emulated/0/doruvadedi/short.VCF", reply));
+    EXPECT_EQ("short", reply.stamp);
+    EXPECT_TRUE(IsPlainPhonePath("/sdcard/doruvadedi/restore/"));
+    EXPECT_FALSE(IsPlainPhonePath("sdcard/restore/"));
+    EXPECT_FALSE(IsPlainPhonePath("/sdcard/../restore/"));
+    EXPECT_FALSE(IsPlainPhonePath("/sdcard/x\" \"C:\\y"));
 }
 
 TEST(BackupReply, RestoreRepliesAndTheRestoreFolder) {
@@ -116,26 +158,28 @@ extern "C" __declspec(dllexport) int __cdecl AdbPullFile(const wchar_t* commandL
 
 // The copies of one backup run side by side, and the window takes them in
 // the order they were asked for however they end; with no backup folder set
-// every copy fails.
+// they go to the default folder, made when first needed; a folder that
+// cannot be made is told as such.
 TEST(BackupPulls, EndedCopiesAreTakenInTheOrderAsked) {
     struct Case {
         const char* name;
-        bool folderSet;
+        const wchar_t* folder;  // under the program folder; null: none set
+        bool folderMade;
         bool expected[3];
     } cases[] = {
-        {"the slow first copy holds back the later ones", true, {true, true, false}},
-        {"no backup folder", false, {false, false, false}},
+        {"the slow first copy holds back the later ones", L"backups", true, {true, true, false}},
+        {"no backup folder set: the default one", nullptr, true, {true, true, false}},
+        {"a folder that cannot be made", L"afile\\backups", false, {false, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::ScratchDir program;
         CreateDirectoryW(program.File(L"data").c_str(), nullptr);
-        const std::wstring folder = program.File(L"backups");
-        if (c.folderSet) {
-            CreateDirectoryW(folder.c_str(), nullptr);
+        ASSERT_TRUE(testsupport::WriteFileBytes(program.File(L"afile"), "a file, not a folder"));
+        const std::wstring folder = c.folder ? program.File(c.folder) : SettingsFile::DefaultBackupFolder();
+        if (c.folder)
             WritePrivateProfileStringW(L"BackupDir", L"BackupPath", folder.c_str(),
                                        program.File(L"data\\BrushConfig.dat").c_str());
-        }
         HWND window = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         ASSERT_NE(nullptr, window);
         std::vector<BackupPulls::Ended> taken;
@@ -166,9 +210,14 @@ TEST(BackupPulls, EndedCopiesAreTakenInTheOrderAsked) {
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(bits[i], taken[i].reply.bit) << i;
             EXPECT_EQ(c.expected[i], taken[i].pulled) << i;
+            EXPECT_EQ(c.folderMade, taken[i].folderMade) << i;
+            EXPECT_EQ(folder, taken[i].backupFolder) << i;
             if (c.expected[i]) {
+                EXPECT_EQ(folder + L"\\2015-03-07-09-05-02\\2015-03-07-09-05-02" + BackupExtension(bits[i]),
+                          taken[i].localFile);
                 EXPECT_TRUE(testsupport::PathExists(taken[i].localFile)) << i;
             }
         }
+        if (!c.folder) std::filesystem::remove_all(folder + L"\\2015-03-07-09-05-02");
     }
 }

@@ -72,6 +72,15 @@ void Click(HWND window, POINT at) {
     uiharness::PumpFor(100);
 }
 
+// Pixels in `rc` that are not the window's white: text or a picture drawn there.
+int InkIn(const uiharness::Snapshot& shot, const RECT& rc) {
+    int ink = 0;
+    for (LONG y = rc.top; y < rc.bottom && y < shot.height; ++y)
+        for (LONG x = rc.left; x < rc.right && x < shot.width; ++x)
+            if ((shot.pixels[y * shot.width + x] & 0xFFFFFF) < 0xE0E0E0) ++ink;
+    return ink;
+}
+
 // The adb server the window's copies go through, with a phone attached: one
 // that lives as long as the program answers them, so the bridge never
 // starts a server of its own that would stay behind on the adb port.
@@ -95,8 +104,10 @@ struct DatabackupWindow : ::testing::Test {
         CPaintManagerUI::SetResourceZip(L"Torvanik.zip", false);
         WindowImplBase::SetSkinFailureHandler([](WindowImplBase*) {});
     }
-    void Open(UINT linkCheckMs) {
-        window = CDatabackup::Open(sink.Hwnd(), CDatabackup::kModeBackup, PhoneCounts{3, 0, 2}, linkCheckMs);
+    // The window on its backup page (the counts the phone gave) or its restore page.
+    void Open(UINT linkCheckMs, int mode = CDatabackup::kModeBackup) {
+        const PhoneCounts counts = mode == CDatabackup::kModeBackup ? PhoneCounts{3, 0, 2} : PhoneCounts{0, 0, 0};
+        window = CDatabackup::Open(sink.Hwnd(), mode, counts, linkCheckMs);
         ASSERT_NE(nullptr, window);
         ASSERT_TRUE(uiharness::PumpUntil([&] { return IsWindowVisible(window->GetHWND()) != FALSE; }));
         uiharness::PumpFor(300);
@@ -104,6 +115,35 @@ struct DatabackupWindow : ::testing::Test {
     bool Visible(const wchar_t* name) {
         CControlUI* control = window->m_PaintManager.FindControl(name);
         return control && control->IsVisible();
+    }
+    std::wstring Text(const wchar_t* name) {
+        CControlUI* control = window->m_PaintManager.FindControl(name);
+        return control ? std::wstring(control->GetText().GetData()) : std::wstring();
+    }
+    // Whether the user can see the label: it and every layout holding it are
+    // shown and its text is drawn.
+    bool Shown(const wchar_t* name) {
+        CControlUI* control = window->m_PaintManager.FindControl(name);
+        for (CControlUI* at = control; at; at = at->GetParent())
+            if (!at->IsVisible()) return false;
+        uiharness::PumpFor(100);
+        return control && InkIn(uiharness::CaptureWindow(window->GetHWND()), control->GetPos()) > 10;
+    }
+    // The backup page is as before a start: the items to choose and
+    // "开始备份" shown and enabled, which asks the phone again.
+    void ExpectStartableAgain(size_t requestsBefore) {
+        EXPECT_FALSE(window->Busy());
+        EXPECT_TRUE(Visible(L"OpContactores"));
+        CControlUI* run = window->m_PaintManager.FindControl(L"BtnDatabackupRun");
+        ASSERT_NE(nullptr, run);
+        EXPECT_TRUE(run->IsVisible() && run->IsEnabled());
+        EXPECT_FALSE(Visible(L"Contactorgif"));
+        Click(window->GetHWND(), kBackupRun);
+        EXPECT_EQ(requestsBefore + 1, sink.requests.size());
+        if (sink.requests.size() > requestsBefore) {
+            EXPECT_EQ("backup_1", sink.requests.back());
+        }
+        EXPECT_TRUE(window->Busy());
     }
     void TearDown() override {
         if (window && IsWindow(window->GetHWND())) DestroyWindow(window->GetHWND());
@@ -187,8 +227,85 @@ TEST_F(DatabackupWindow, ALostLinkEndsTheWaitAndSaysSo) {
     EXPECT_EQ(L"与手机的连接已断开，备份未完成，请检查手机连接后重试", window->PromptText());
     EXPECT_FALSE(Visible(L"Contactorgif"));
     EXPECT_TRUE(Visible(L"BtnDatabackupCancel"));
+    EXPECT_TRUE(Shown(L"LabelChooseData"));
     uiharness::PumpFor(100);
     apptest::SaveShotIfAsked(uiharness::CaptureWindow(window->GetHWND()), L"databackup-link-lost");
+    // The text invites a retry, and the window can do it.
+    sink.linkLost = false;
+    ExpectStartableAgain(sink.requests.size());
+}
+
+// A backup item that fails says why, and the page can start the backup again:
+// a name from the phone that could reach outside the backup folder (refused,
+// nothing written), and a backup folder that cannot be made.
+TEST_F(DatabackupWindow, AFailedItemSaysWhyAndTheBackupCanStartAgain) {
+    ASSERT_TRUE(testsupport::WriteFileBytes(backups.File(L"afile"), "a file, not a folder"));
+    const struct {
+        const char* name;
+        const char* reply;
+        const wchar_t* folder;  // the backup folder under the scratch folder
+        std::wstring said;
+    } cases[] = {
+        {"a name reaching outside the folder", "backup_1_/storage/emulated/0/doruvadedi/..\\..\\..\\..\\evil123.bat",
+         L"", L"手机给出的联系人备份文件名无效，已拒绝保存，备份失败"},
+        {"a folder that cannot be made", "backup_1_/storage/emulated/0/doruvadedi/2015-12-08-12-00-00.vcf",
+         L"afile\\Backup", L"无法创建备份文件夹 " + backups.File(L"afile\\Backup") + L"，请在设置中选择其他备份文件夹后重试"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WritePrivateProfileStringW(L"BackupDir", L"BackupPath", backups.File(c.folder).c_str(), settings.c_str());
+        Open(CDatabackup::kLinkCheckMs);
+        sink.requests.clear();
+        Click(window->GetHWND(), kContactsOption);
+        Click(window->GetHWND(), kBackupRun);
+        ASSERT_EQ(std::vector<std::string>{"backup_1"}, sink.requests);
+        SendMessageW(window->GetHWND(), appmsg::kAndroidMsg, reinterpret_cast<WPARAM>(c.reply),
+                     reinterpret_cast<LPARAM>("phone"));
+        EXPECT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 10000));
+        EXPECT_EQ(c.said, window->PromptText());
+        EXPECT_TRUE(Shown(L"LabelChooseData"));
+        for (const wchar_t* written : {L"C:\\evil123.bat", L"\\evil123.bat"})
+            EXPECT_FALSE(testsupport::PathExists(written));
+        EXPECT_FALSE(testsupport::PathExists(backups.File(L"evil123.bat")));
+        ExpectStartableAgain(1);
+        DestroyWindow(window->GetHWND());
+        uiharness::PumpFor(100);
+        window = nullptr;
+    }
+}
+
+// With the list file held open by another program (share mode 0) when the
+// backup completes, the window says the backup is saved but not yet listed;
+// once the list is free the entry is written and the window says so.
+TEST_F(DatabackupWindow, ABackupWaitsForAHeldListAndIsListedOnceItIsFree) {
+    const char stamp[] = "2015-12-08-13-00-00";
+    const std::wstring onPhone = Adb().PhoneFile(L"/storage/emulated/0/doruvadedi/" + AnsiToWide(stamp) + L".vcf");
+    std::filesystem::create_directories(std::filesystem::path(onPhone).parent_path());
+    ASSERT_TRUE(testsupport::WriteFileBytes(onPhone, "BEGIN:VCARD\r\nEND:VCARD\r\n"));
+    const std::wstring list = BackupListPath();
+    DeleteFileW(list.c_str());
+    Open(CDatabackup::kLinkCheckMs);
+    ASSERT_TRUE(testsupport::PathExists(list));
+    Click(window->GetHWND(), kContactsOption);
+    Click(window->GetHWND(), kBackupRun);
+    HANDLE holder = CreateFileW(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    const std::string reply = std::string("backup_1_/storage/emulated/0/doruvadedi/") + stamp + ".vcf";
+    SendMessageW(window->GetHWND(), appmsg::kAndroidMsg, reinterpret_cast<WPARAM>(reply.c_str()),
+                 reinterpret_cast<LPARAM>("phone"));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 10000));
+    EXPECT_EQ(L"备份已保存，尚未加入备份列表", Text(L"LabelComplete"));
+    EXPECT_EQ(L"备份列表文件正被其他程序占用，关闭该程序后备份将自动加入列表", window->PromptText());
+    EXPECT_TRUE(Shown(L"LabelChooseData"));
+    uiharness::PumpFor(1500);  // the window tries again meanwhile
+    EXPECT_EQ(L"备份已保存，尚未加入备份列表", Text(L"LabelComplete"));
+    apptest::SaveShotIfAsked(uiharness::CaptureWindow(window->GetHWND()), L"databackup-not-listed");
+    CloseHandle(holder);
+    EXPECT_TRUE(uiharness::PumpUntil([&] { return Text(L"LabelComplete") == L"恭喜，备份成功！"; }, 10000));
+    EXPECT_FALSE(Visible(L"LabelChooseData"));
+    EXPECT_NE(std::string::npos, testsupport::ReadFileBytes(list).find(std::string("time=\"") + stamp + "\""));
+    EXPECT_EQ(0u, PendingBackupRecordCount(list));
+    DeleteFileW(list.c_str());
 }
 
 TEST_F(DatabackupWindow, RepliesForItemsNotAwaitedChangeNothingAndAFailedCopyStops) {
@@ -224,10 +341,7 @@ TEST_F(DatabackupWindow, RestoreShowsTheCountsAndPushesOnceThePhoneNamesItsFolde
     const std::wstring list = BackupListPath();
     ASSERT_TRUE(CreateBackupList(list));
     ASSERT_TRUE(AppendBackupRecord(list, MakeBackupRecord(stamp, "phone", WideToAnsi(base))));
-    window = CDatabackup::Open(sink.Hwnd(), CDatabackup::kModeRestore, PhoneCounts{0, 0, 0});
-    ASSERT_NE(nullptr, window);
-    ASSERT_TRUE(uiharness::PumpUntil([&] { return IsWindowVisible(window->GetHWND()) != FALSE; }));
-    uiharness::PumpFor(300);
+    Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
     Click(window->GetHWND(), {652, 140});  // the backup's point in the list
     Click(window->GetHWND(), kBackupRun);  // "BtnRestoerRun" stands where "BtnDatabackupRun" does
     ASSERT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
@@ -248,5 +362,109 @@ TEST_F(DatabackupWindow, RestoreShowsTheCountsAndPushesOnceThePhoneNamesItsFolde
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(files[i], testsupport::ReadFileBytes(
                                 Adb().PhoneFile(L"/sdcard/doruvadedi/restore/2026-01-02-03-04-05" + std::wstring(extensions[i]))));
+    DeleteFileW(list.c_str());
+}
+
+// Every message of a restore shows on the restore page: nothing chosen, the
+// restore under way and a link lost during it, which ends the restore and
+// brings the list back so that it can start again.
+TEST_F(DatabackupWindow, RestoreMessagesShowOnTheRestorePageAndALostLinkEndsTheRestore) {
+    const std::string stamp = "2026-01-02-03-04-06";
+    const std::wstring base = backups.File(AnsiToWide(stamp));
+    ASSERT_TRUE(testsupport::WriteFileBytes(base + L".vcf", "BEGIN:VCARD\r\nFN:a\r\nEND:VCARD\r\n"));
+    const std::wstring list = BackupListPath();
+    ASSERT_TRUE(CreateBackupList(list));
+    ASSERT_TRUE(AppendBackupRecord(list, MakeBackupRecord(stamp, "phone", WideToAnsi(base))));
+    Open(20, CDatabackup::kModeRestore);
+    EXPECT_EQ(L"选择一个备份还原到手机", window->PromptText());
+
+    Click(window->GetHWND(), kBackupRun);  // "开始还原" with nothing chosen
+    EXPECT_TRUE(sink.requests.empty());
+    EXPECT_EQ(L"请先选择要还原的备份", window->PromptText());
+    EXPECT_TRUE(Shown(L"LabelRestorePrompt"));
+    apptest::SaveShotIfAsked(uiharness::CaptureWindow(window->GetHWND()), L"databackup-restore-message");
+
+    Click(window->GetHWND(), {652, 140});
+    Click(window->GetHWND(), kBackupRun);
+    ASSERT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
+    EXPECT_TRUE(window->Busy());
+    EXPECT_EQ(L"正在还原数据，请稍等...", window->PromptText());
+    EXPECT_TRUE(Shown(L"LabelRestorePrompt"));
+    EXPECT_EQ(L"还原中...", Text(L"LabelContactoring"));
+
+    sink.linkLost = true;
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 5000));
+    EXPECT_EQ(L"与手机的连接已断开，还原未完成，请检查手机连接后重试", window->PromptText());
+    EXPECT_TRUE(Shown(L"LabelRestorePrompt"));
+    EXPECT_TRUE(Visible(L"Restore_list_point"));
+    EXPECT_FALSE(Visible(L"HoLayBackupBody"));
+    EXPECT_FALSE(Visible(L"Contactorgif"));
+    apptest::SaveShotIfAsked(uiharness::CaptureWindow(window->GetHWND()), L"databackup-restore-link-lost");
+
+    // The restore can start again.
+    sink.linkLost = false;
+    Click(window->GetHWND(), kBackupRun);
+    EXPECT_EQ((std::vector<std::string>{"getDir", "getDir"}), sink.requests);
+    EXPECT_TRUE(window->Busy());
+    DeleteFileW(list.c_str());
+}
+
+// A list another program holds without sharing cannot be read: the restore
+// page says so instead of showing an empty list without a word.
+TEST_F(DatabackupWindow, TheRestorePageSaysWhenTheListCannotBeRead) {
+    const std::wstring list = BackupListPath();
+    ASSERT_TRUE(CreateBackupList(list));
+    HANDLE holder = CreateFileW(list.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
+    EXPECT_EQ(L"备份列表无法读取，可能正被其他程序占用，请关闭该程序后重试", window->PromptText());
+    EXPECT_TRUE(Shown(L"LabelRestorePrompt"));
+    CloseHandle(holder);
+    DeleteFileW(list.c_str());
+}
+
+// The restore side takes the same care: a restore folder from the phone with
+// a quote or a ".." step is refused (nothing is pushed, the restore ends and
+// can start again), and a list entry whose time is no plain stamp is not
+// sent to the phone.
+TEST_F(DatabackupWindow, RestoreRefusesAFolderOrStampThatIsNotPlain) {
+    const struct {
+        const char* name;
+        std::string stamp;
+        const char* folder;  // the phone's answer to "getDir"; null: not reached
+        std::wstring said;
+    } cases[] = {
+        {"a folder stepping up", "2026-01-02-03-04-07", "restoreDir_/sdcard/../../data/#",
+         L"手机给出的还原文件夹无效，已拒绝，还原失败"},
+        {"a folder breaking the quotes", "2026-01-02-03-04-08", "restoreDir_/sdcard/x\" \"C:\\evil/#",
+         L"手机给出的还原文件夹无效，已拒绝，还原失败"},
+        {"a stamp that is a path", "..\\..\\2026-01-02", nullptr, L"这个备份的记录无效，无法还原"},
+    };
+    const std::wstring list = BackupListPath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring base = backups.File(L"r" + std::to_wstring(c.stamp.size()) + AnsiToWide(c.stamp.substr(c.stamp.size() - 2)));
+        ASSERT_TRUE(testsupport::WriteFileBytes(base + L".vcf", "BEGIN:VCARD\r\nEND:VCARD\r\n"));
+        ASSERT_TRUE(CreateBackupList(list));
+        ASSERT_TRUE(AppendBackupRecord(list, MakeBackupRecord(c.stamp, "phone", WideToAnsi(base))));
+        sink.requests.clear();
+        Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
+        Click(window->GetHWND(), {652, 140});
+        Click(window->GetHWND(), kBackupRun);
+        if (c.folder) {
+            ASSERT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
+            SendMessageW(window->GetHWND(), appmsg::kAndroidMsgOther, reinterpret_cast<WPARAM>(c.folder), 0);
+        }
+        EXPECT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 5000));
+        EXPECT_EQ(c.said, window->PromptText());
+        EXPECT_TRUE(Shown(L"LabelRestorePrompt"));
+        EXPECT_TRUE(Visible(L"Restore_list_point"));
+        uiharness::PumpFor(300);
+        EXPECT_LE(sink.requests.size(), 1u);  // no restore asked for
+        EXPECT_FALSE(testsupport::PathExists(L"C:\\evil"));
+        DestroyWindow(window->GetHWND());
+        uiharness::PumpFor(100);
+        window = nullptr;
+    }
     DeleteFileW(list.c_str());
 }

@@ -39,6 +39,7 @@ TEST(PhoneReplySplitter, CutsRepliesAtTheirBoundaries) {
     const std::string counts = "contact(312)_msg(1200)_calllog(87)";
     const std::string restored = "restore_1_/storage/emulated/0/doruvadedi/";
     const std::string longText(8196, 'x');
+    const std::string shortReply = "backup_1_/storage/emulated/0/doruvadedi/short.vcf";
     const SplitCase cases[] = {
         {"two backups in one receive", {contacts + calls}, {contacts, calls}},
         {"a folder with a dot", {dotted}, {dotted}},
@@ -50,6 +51,13 @@ TEST(PhoneReplySplitter, CutsRepliesAtTheirBoundaries) {
         {"a malformed backup ends where the next reply begins", {"backup_1_/oops" + counts}, {"backup_1_/oops", counts}},
         {"an unknown text whole", {"restoreDir_/sdcard/doruvadedi//"}, {"restoreDir_/sdcard/doruvadedi//"}},
         {"a full buffer of other text", {longText}, {longText}},
+        // Each backup reply ends at its own extension: a short one is its own
+        // (failed) item and the reply after it stays whole.
+        {"a short reply, then a valid one", {shortReply + contacts}, {shortReply, contacts}},
+        {"a short reply, then a valid one in the next receive", {shortReply, contacts + calls},
+         {shortReply, contacts, calls}},
+        {"a reply cut before its extension", {contacts.substr(0, contacts.size() - 2), contacts.substr(contacts.size() - 2)},
+         {contacts}},
     };
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.label);

@@ -36,6 +36,7 @@ bool VisibleControl(PhoneMsg& window, const wchar_t* name) {
 
 struct Opened {
     HWND owner;
+    HWND parent;
     PhoneMsg::BackupMode mode;
     PhoneCounts counts;
 };
@@ -52,8 +53,9 @@ struct SummaryFixture : ::testing::Test {
         GetWindowRect(frame.Hwnd(), &rc);
         auto* window = new PhoneMsg(frame.Hwnd(), 5, 6, rc.left, rc.top, rc.right, rc.bottom);
         if (opened)
-            window->SetBackupOpener([opened](HWND owner, PhoneMsg::BackupMode mode, const PhoneCounts& counts) {
-                opened->push_back({owner, mode, counts});
+            window->SetBackupOpener([opened](HWND owner, HWND parent, PhoneMsg::BackupMode mode,
+                                             const PhoneCounts& counts) {
+                opened->push_back({owner, parent, mode, counts});
             });
         if (!window->Create(frame.Hwnd(), L"PhoneMsg", 0x90CF0000, WS_EX_WINDOWEDGE, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, CW_USEDEFAULT)) {
@@ -170,6 +172,7 @@ TEST_F(SummaryFixture, TheButtonsHideTheSummaryAndOpenTheBackupPages) {
     window->m_PaintManager.SendNotify(window->m_PaintManager.FindControl(L"btnBackup"), L"click", 0, 0);
     ASSERT_EQ(1u, opened.size());
     EXPECT_EQ(hwnd, opened[0].owner);
+    EXPECT_EQ(frame.Hwnd(), opened[0].parent);  // a child of the main frame, not of the summary
     EXPECT_EQ(PhoneMsg::kBackupPage, opened[0].mode);
     EXPECT_EQ(12, opened[0].counts.contacts);
     EXPECT_EQ(3, opened[0].counts.messages);
@@ -247,6 +250,18 @@ TEST(FrameSummary, TheFramesButtonOpensTheSummaryWhichShowsTheCountsAndHidesOnAC
     frame->m_PaintManager.SendNotify(button, L"click", 0, 0);
     EXPECT_FALSE(IsWindowVisible(popup()));
     EXPECT_EQ(summary, dynamic_cast<PhoneMsg*>(apptest::WindowObject(popup())));
+
+    // The summary's backup button opens the backup window as a child of the
+    // frame: it stays when the summary goes.
+    ::ShowWindow(popup(), SW_SHOW);
+    summary->m_PaintManager.SendNotify(summary->m_PaintManager.FindControl(L"btnBackup"), L"click", 0, 0);
+    HWND backup = FindWindowW(L"ConnectFailDialog", L"Databackup");
+    ASSERT_NE(nullptr, backup);
+    EXPECT_EQ(frameWnd, GetWindow(backup, GW_OWNER));
+    DestroyWindow(popup());
+    EXPECT_TRUE(IsWindow(backup));
+    DestroyWindow(backup);
+    uiharness::PumpFor(100);
 
     DestroyWindow(frameWnd);  // takes the summary with it
     EXPECT_EQ(nullptr, popup());

@@ -82,3 +82,36 @@ TEST(SettingsFile, ReadersGetTheirDefaultsWhenKeysAreMissing) {
     EXPECT_EQ("store7", settings.Channel("none"));
     EXPECT_EQ(2, settings.WebApiIndex());
 }
+
+// Every reader of the backup folder: the stored one, made when missing; where
+// none is stored the default "Backup" the settings dialog would make; a folder
+// that cannot be made is named in the refusal.
+TEST(SettingsFile, TheBackupFolderIsMadeWhenFirstNeeded) {
+    testsupport::ScratchDir dir;
+    std::wstring program = dir.Path();
+    program.pop_back();
+    SettingsFile settings(program);
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir.File(L"afile"), "not a folder"));
+    const struct {
+        const char* name;
+        const wchar_t* stored;  // under the scratch folder; null: no key
+        bool made;
+    } cases[] = {
+        {"no key: the default folder", nullptr, true},
+        {"a stored folder two levels missing", L"gone\\Backup", true},
+        {"a stored folder that cannot be made", L"afile\\Backup", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring expected = c.stored ? dir.File(c.stored) : SettingsFile::DefaultRoot() + L"\\Backup";
+        CreateDirectoryW(dir.File(L"data").c_str(), nullptr);
+        WritePrivateProfileStringW(L"BackupDir", L"BackupPath", c.stored ? expected.c_str() : nullptr,
+                                   settings.Path().c_str());
+        std::wstring folder;
+        EXPECT_EQ(c.made, settings.PrepareBackupFolder(folder));
+        EXPECT_EQ(expected, folder);
+        EXPECT_EQ(c.made, FolderExists(folder));
+        // A reader does not write the settings: the dialog stays their only writer.
+        EXPECT_EQ(c.stored ? expected : L"", settings.BackupFolder());
+    }
+}
