@@ -77,6 +77,15 @@ void Click(HWND window, POINT at) {
     uiharness::PumpFor(300);
 }
 
+// The flashing page's "开始刷机" button in the main window, and whether the
+// page shows it (in its blue).
+constexpr POINT kFlashDecided = {660, 536};
+bool FlashDecidedShown(HWND frame) {
+    const uiharness::Snapshot shot = uiharness::CaptureScreen(frame);
+    if (shot.width <= kFlashDecided.x || shot.height <= kFlashDecided.y) return false;
+    return shot.At(kFlashDecided.x, kFlashDecided.y) == 0x1E6FD9u;
+}
+
 // What the screen shows of a window, kept beside the tests for a look.
 void Screenshot(HWND window, const wchar_t* name) {
     uiharness::PumpFor(800);
@@ -544,8 +553,9 @@ TEST_F(BackupFixture, ThePluginsBackupReportsEachItemAfterItsCopy) {
     }
 }
 
-// With the real flashing plug-in: a ROM from the downloader is matched and
-// flashing begins with the backup of all three items, but the phone names
+// With the real flashing plug-in: a ROM from the downloader is matched, the
+// user presses "开始刷机" on the backup page and flashing begins with the
+// backup of all three items, but the phone names
 // files it never wrote, so no copy arrives. The plug-in hears each failure
 // (lParam 0), does not count the item done, and asks the user before
 // flashing without the data: the unfinished-backup warning shows and, once
@@ -588,6 +598,10 @@ TEST_F(BackupFixture, AFailedCopyStopsTheRealPluginFromFlashingWithoutAsking) {
     COPYDATASTRUCT copy = {0, sizeof record, &record};
     DWORD_PTR result = 0;
     ASSERT_TRUE(SendMessageTimeoutW(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL, 30000, &result));
+    // A ROM from the downloader waits on the backup page until the user
+    // presses "开始刷机" there.
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return FlashDecidedShown(frame); }, 60000));
+    Click(frame, kFlashDecided);
 
     HWND warning = nullptr;
     ASSERT_TRUE(uiharness::PumpUntil([&] { return (warning = FindWindowW(L"CMsgBox", nullptr)) != nullptr; }, 90000));
