@@ -78,7 +78,7 @@ protected:
         settings.fillStepMs = 0;
         settings.successPauseMs = 0;
         settings.removals = removals_;
-        settings.phonePollMs = 200;
+        settings.phonePollMs = phonePollMs_;
         settings.phoneAbsenceMs = 0;
         settings.rebootAbsenceMs = 60000;
         return settings;
@@ -104,6 +104,9 @@ protected:
     std::wstring scripts_, rom_;
     std::shared_ptr<HemlarEntries> hemlar_;
     std::shared_ptr<std::atomic<int>> removals_;
+    // How often a running step asks the adb list; short only where a test
+    // takes the phone away.
+    DWORD phonePollMs_ = 60000;
     RecordingPage page_;
 };
 
@@ -114,8 +117,9 @@ TEST_F(BrushProcedureTest, ScriptsInOrderEndInSuccess) {
     ASSERT_FALSE(page_.steps.empty());
     EXPECT_EQ(flashsteps::kSucceeded, page_.steps.back());
     // The procedure's own steps come in their places; the step never raises 9.
-    // (wipe.bat's markers arrive in one read, which goes straight to the highest.)
-    for (int step : {2, 4, 5, 10, 11}) {
+    // (A script's markers that arrive in one read go straight to the highest:
+    // wipe.bat's always, rec.bat's when the read waited on the phone check.)
+    for (int step : {4, 5, 10, 11}) {
         EXPECT_NE(page_.steps.end(), std::find(page_.steps.begin(), page_.steps.end(), step)) << step;
     }
     EXPECT_EQ(page_.steps.end(), std::find(page_.steps.begin(), page_.steps.end(), flashsteps::kPushing));
@@ -239,6 +243,7 @@ TEST_F(BrushProcedureTest, AFlashingScriptWhosePushFailsEndsWithThePushFailure) 
 // the adb list) ends the step and the flash with its failure text; present
 // but slow keeps the flash waiting to its success.
 TEST_F(BrushProcedureTest, AStepEndsWhenItsPhoneIsGoneAndWaitsWhileItIsThere) {
+    phonePollMs_ = 200;
     const std::string listed = "List of devices attached\r\nE2E0001\trecovery\r\n\r\n";
     const std::string empty = "List of devices attached\r\n\r\n";
     const struct Case {
