@@ -56,14 +56,7 @@ bool IsPlainBackupStamp(std::string_view stamp) {
     for (char c : stamp)
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_') return false;
     // Device names stay devices whatever extension follows them.
-    std::string upper;
-    for (char c : stamp) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
-        if (upper == device) return false;
-    if (upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
-        upper[3] >= '0' && upper[3] <= '9')
-        return false;
-    return true;
+    return !IsDeviceFileName(AnsiToWide(std::string(stamp)));
 }
 
 bool IsPlainPhonePath(std::string_view path) {

@@ -187,6 +187,7 @@ void VOvoduReridOro::ReportPluginBackups() {
             CLog::AgentLog(L"Brevlin_Backup_FolderNotMade___%s", copy.backupFolder.substr(0, 200).c_str());
         SendToPlugin(L"romflash_backup_recevie", static_cast<WPARAM>(copy.reply.bit), copy.pulled ? 1 : 0);
         BackupRecord record;
-        if (pluginBackup_.Ended(copy, PhoneNameOf(Find(L"textConnectPhoneName")), record)) ListBackupRecord(BackupListPath(), record);
+        if (pluginBackup_.Ended(copy, PhoneNameOf(Find(L"textConnectPhoneName")), record))
+            ListBackupRecord(BackupListPath(), record);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cwctype>
+
 
 bool RemoveFileEvenIfReadOnly(const std::wstring& path) {
     DWORD attributes = GetFileAttributesW(path.c_str());
@@ -36,4 +38,18 @@ bool CreateFolderTree(const std::wstring& path) {
         if (!CreateFolderTree(path.substr(0, cut))) return false;
     }
     return CreateDirectoryW(path.c_str(), nullptr) || FolderExists(path);
+}
+
+bool IsDeviceFileName(const std::wstring& name) {
+    std::wstring base = name.substr(0, name.find(L'.'));
+    while (!base.empty() && base.back() == L' ') base.pop_back();
+    for (wchar_t& c : base) c = static_cast<wchar_t>(std::towupper(c));
+    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||
+        base == L"CONOUT$")
+        return true;
+    if (base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0)) {
+        const wchar_t digit = base[3];
+        return (digit >= L'1' && digit <= L'9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+    }
+    return false;
 }

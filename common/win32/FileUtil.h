@@ -17,3 +17,9 @@ bool FolderExists(const std::wstring& path);
 
 // Creates a folder and every missing parent; true when it exists afterwards.
 bool CreateFolderTree(const std::wstring& path);
+
+// True when Windows opens `name` as a device whatever folder it is in: its
+// part before the first dot, blanks at its end ignored, is CON, PRN, AUX,
+// NUL, CONIN$, CONOUT$, COM1-COM9 or LPT1-LPT9 (also the superscript digits),
+// case ignored; "con.txt" and "NUL .zip" are devices too.
+bool IsDeviceFileName(const std::wstring& name);

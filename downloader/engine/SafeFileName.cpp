@@ -1,8 +1,7 @@
 #include "engine/SafeFileName.h"
 
+#include "win32/FileUtil.h"
 #include "win32/TextConvert.h"
-
-#include <cwctype>
 
 namespace {
 
@@ -19,22 +18,6 @@ bool SurvivesAnsi(wchar_t c) {
     return AnsiToWide(WideToAnsi(one)) == one;
 }
 
-bool IsDeviceName(const std::wstring& name) {
-    // Windows reads the part before the first dot, blanks at its end
-    // ignored, as a device: "CON", "con.txt" and "NUL .zip" all open one.
-    std::wstring base = name.substr(0, name.find(L'.'));
-    while (!base.empty() && base.back() == L' ') base.pop_back();
-    for (wchar_t& c : base) c = static_cast<wchar_t>(std::towupper(c));
-    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||
-        base == L"CONOUT$")
-        return true;
-    if (base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0)) {
-        const wchar_t digit = base[3];
-        return (digit >= L'1' && digit <= L'9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::optional<std::string> SafeFileName(const std::string& stem, const std::string& extension) {
@@ -43,7 +26,7 @@ std::optional<std::string> SafeFileName(const std::string& stem, const std::stri
         if (ForbiddenInName(c) || !SurvivesAnsi(c)) c = L'_';
     while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
     if (name.empty()) return std::nullopt;
-    if (IsDeviceName(name)) name.insert(name.begin(), L'_');
+    if (IsDeviceFileName(name)) name.insert(name.begin(), L'_');
     return WideToAnsi(name);
 }
 

@@ -59,7 +59,7 @@ bool PhoneWatch::Gone() {
             if (presence == PhonePresence::Unlisted) ++emptyPolls_;
             // A removal report that the list cannot deny counts; an
             // unreadable list alone proves nothing.
-            const bool missing = emptyPolls_ >= 2 || (removalReported_ && presence != PhonePresence::Listed);
+            const bool missing = emptyPolls_ >= 2 || removalReported_;
             if (missing && !away_) {
                 away_ = true;
                 awaySince_ = now;

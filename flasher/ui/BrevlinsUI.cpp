@@ -176,7 +176,6 @@ int CBrevlinsUI::BackupItemsMarked(const wchar_t* mark) const {
 
 int CBrevlinsUI::BackupDoneCount() const { return BackupItemsMarked(kItemDone); }
 
-
 bool CBrevlinsUI::BackupFinished() const { return BackupDoneCount() == BackupCount(BackupMask()); }
 
 void CBrevlinsUI::SetItemCounts(int contacts, int messages, int calls, int apps, int wifis, int alarms) {

@@ -62,11 +62,10 @@ void PlanFolders(InstallationShape& shape, const std::wstring& name, std::vector
 // outside the installation, one file named twice, a file where a folder is)
 // changes nothing.
 PackageVerdict PlanItems(const ApplyRequest& request, ApplyJournal& journal) {
-    const PackageVerdict verdict = CheckPackage(request.paths.package, request.paths.base, request.keepList);
-    if (verdict != PackageVerdict::Acceptable) return verdict;
-    std::vector<std::wstring> names;
-    if (!ReadPackageNames(request.paths.package, names)) return PackageVerdict::Unreadable;
     InstallationShape shape(request.paths.base);
+    std::vector<std::wstring> names;
+    const PackageVerdict verdict = CheckPackage(request.paths.package, shape, request.keepList, names);
+    if (verdict != PackageVerdict::Acceptable) return verdict;
     for (const std::wstring& name : names) {
         if (std::find(request.keepList.begin(), request.keepList.end(), name) != request.keepList.end()) continue;
         std::wstring relative = WithBackslashes(name);

@@ -47,18 +47,15 @@ std::wstring WithoutTrailingSlash(std::wstring name) {
 
 }  // namespace
 
-bool ReadPackageNames(const std::wstring& package, std::vector<std::wstring>& names) {
-    ZipReaderHandle* zip = ZipArchiveOpen(package.c_str(), 0, ZIPKIND_FILENAME);
-    if (!zip) return false;
-    std::vector<PackageEntry> entries;
-    const bool readable = ReadEntries(zip, entries);
-    ZipArchiveClose(zip);
-    for (const PackageEntry& entry : entries) names.push_back(entry.name);
-    return readable;
-}
-
 PackageVerdict CheckPackage(const std::wstring& package, const std::wstring& installation,
                             const std::vector<std::wstring>& keepList) {
+    InstallationShape shape(installation);
+    std::vector<std::wstring> names;
+    return CheckPackage(package, shape, keepList, names);
+}
+
+PackageVerdict CheckPackage(const std::wstring& package, InstallationShape& shape,
+                            const std::vector<std::wstring>& keepList, std::vector<std::wstring>& names) {
     {
         ScopedHandle file(CreateFileW(package.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -71,12 +68,12 @@ PackageVerdict CheckPackage(const std::wstring& package, const std::wstring& ins
     ZipArchiveClose(zip);
     if (!readable) return PackageVerdict::Refused;
 
-    InstallationShape shape(installation);
-    std::unordered_set<std::wstring> names, files, parents;
+    std::unordered_set<std::wstring> keys, files, parents;
     for (const PackageEntry& entry : entries) {
+        names.push_back(entry.name);
         if (std::find(keepList.begin(), keepList.end(), entry.name) != keepList.end()) continue;
         // Two items that are one file on disk, as the unpacking refuses them.
-        if (!names.insert(DiskKey(entry.name)).second) return PackageVerdict::Refused;
+        if (!keys.insert(DiskKey(entry.name)).second) return PackageVerdict::Refused;
         const std::wstring relative = WithoutTrailingSlash(WithBackslashes(entry.name));
         for (const std::wstring& folder : FoldersAbove(relative)) {
             if (shape.IsFile(folder)) return PackageVerdict::Refused;

@@ -16,17 +16,6 @@ enum class PackageVerdict {
     Unreadable,  // the file could not be read now (missing, held, a read error)
 };
 
-// The stored names (with '/') of every item, folders included; false when
-// the package does not open, an item cannot be read or names a place
-// outside the folder it is unpacked into.
-bool ReadPackageNames(const std::wstring& package, std::vector<std::wstring>& names);
-
-// The package against the installation it would be unpacked into (ending in
-// a backslash); items on the keep list are never unpacked and not checked
-// against it.
-PackageVerdict CheckPackage(const std::wstring& package, const std::wstring& installation,
-                            const std::vector<std::wstring>& keepList);
-
 // What the installation holds under the names a package writes to, each
 // folder listed once: under Wine every look at a path is a round trip, and a
 // package has thousands of files in a few folders. Names compare as Windows
@@ -50,3 +39,14 @@ private:
     std::unordered_set<std::wstring> folders_;  // keys of the folders found in them
     std::unordered_set<std::wstring> files_;    // keys of the files found in them
 };
+
+// The package against the installation it would be unpacked into (ending in
+// a backslash); items on the keep list are never unpacked and not checked
+// against it.
+PackageVerdict CheckPackage(const std::wstring& package, const std::wstring& installation,
+                            const std::vector<std::wstring>& keepList);
+
+// The same against an installation the caller goes on looking at; `names`
+// receives the stored names (with '/') of every item, folders included.
+PackageVerdict CheckPackage(const std::wstring& package, InstallationShape& installation,
+                            const std::vector<std::wstring>& keepList, std::vector<std::wstring>& names);
