@@ -1,5 +1,6 @@
 #include "ZipSession.h"
 
+#include "ZipEntryName.h"
 #include "ZipFileWriter.h"
 
 namespace zipcore {
@@ -18,21 +19,6 @@ bool IsFullyQualified(const std::wstring& path) {
 
 bool IsRooted(const std::wstring& path) {
     return (!path.empty() && IsSeparator(path[0])) || (path.size() >= 2 && path[1] == L':');
-}
-
-// A relative path stays below the base folder only when no part of it is
-// ".." and none names a drive or a stream.
-bool StaysInside(const std::wstring& path) {
-    if (path.empty() || IsSeparator(path[0])) return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = start;
-        while (end < path.size() && !IsSeparator(path[end])) ++end;
-        const std::wstring part = path.substr(start, end - start);
-        if (part == L".." || part.find(L':') != std::wstring::npos) return false;
-        start = end + 1;
-    }
-    return true;
 }
 
 bool Climbs(const std::wstring& path) {
@@ -233,7 +219,8 @@ DWORD ZipSession::WriteItemFile(int index, const EntryDescription& entry, const 
     bool makeFolders = true;
     if (rules_.relativeTargetsStayInside) {
         if (!IsFullyQualified(path)) {
-            if (!StaysInside(path)) return kZipNoFile;
+            // Below the base folder, by the same test as an entry name.
+            if (!IsContainedEntryName(path)) return kZipNoFile;
             path = base_ + path;
         } else {
             makeFolders = false;  // a full path's folders are the caller's to make

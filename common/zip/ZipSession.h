@@ -35,7 +35,9 @@ enum ZipCode : DWORD {
 enum ZipKind { kZipKindHandle = 1, kZipKindFileName = 2, kZipKindMemory = 3 };
 
 struct SessionRules {
-    // Names longer than a 260-character record: refused (kZipCorrupt) or cut.
+    // Names longer than a 260-character record: refused (kZipCorrupt), as a
+    // reader whose callers build paths from entry names needs, or cut to the
+    // first 259 characters.
     bool refuseLongNames = true;
     // Relative file targets: refused unless they stay inside the base folder,
     // or else written where they say (no folders made when they climb).

@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace UiLib;
 using testsupport::BuildZip;
@@ -307,9 +311,32 @@ TEST_F(ZipToFiles, CreatesFoldersUnderTheBaseFolderAndSetsTimes) {
     EXPECT_EQ(ReadFileText(byHandle), items[0].data + "!");
 }
 
+// A cut name given back as the target is checked like any other: one whose
+// cut ends in ".." is refused, one that stays below the base folder is written there.
+TEST_F(ZipToFiles, ACutNameAsTheTargetStaysInsideTheBaseFolder) {
+    // Cut after 259 characters: "sub/" + 252 letters + "/..", and "sub/" + 100
+    // letters + "/" + 154 letters.
+    const std::string climbs = "sub/" + std::string(252, 'x') + "/..evil.txt";
+    const std::string plain = "sub/" + std::string(100, 'y') + "/" + std::string(200, 'z') + ".txt";
+    std::string bytes = BuildZip({ZipItem{climbs, "climbs"}, ZipItem{plain, "plain"}});
+    ZipPtr zip(OpenZipArchive(ZIP_MEMORY, bytes.data(), static_cast<DWORD>(bytes.size())));
+    ASSERT_TRUE(zip);
+    ZIPENTRY e;
+    ASSERT_EQ(GetZipEntry(zip.get(), 0, &e), ZR_OK);
+    ASSERT_EQ(std::wstring(e.name), L"sub/" + std::wstring(252, L'x') + L"/..");
+    const std::vector<std::wstring> before = Tree();
+    EXPECT_EQ(ExtractZipEntry(zip.get(), 0, e.name, 0, ZIP_FILENAME), ZR_NOFILE);
+    EXPECT_EQ(Tree(), before);
+    ASSERT_EQ(GetZipEntry(zip.get(), 1, &e), ZR_OK);
+    EXPECT_EQ(ExtractZipEntry(zip.get(), 1, e.name, 0, ZIP_FILENAME), ZR_OK);
+    EXPECT_EQ(ReadFileText(base_ + L"sub\\" + std::wstring(100, L'y') + L"\\" + std::wstring(154, L'z')), "plain");
+}
+
 TEST_F(ZipToFiles, EntryNamesNeverReachOutsideTheBaseFolder) {
     const char* names[] = {"../evil.txt", "..\\evil.txt", "a/../../evil.txt", "a\\..\\..\\evil.txt", "/evil.txt",
-                           "\\evil.txt", "C:evil.txt", "a/C:evil.txt", "..", "../evil/"};
+                           "\\evil.txt", "C:evil.txt", "a/C:evil.txt", "..", "../evil/",
+                           // Parts Windows reads as "..", which drops trailing dots and blanks.
+                           ".. /evil.txt", ".../evil.txt", "a/.. /.. /evil.txt", "a/. ./evil.txt"};
     std::vector<ZipItem> items;
     for (const char* name : names) items.push_back(ZipItem{name, "x"});
     std::string bytes = BuildZip(items);
@@ -322,6 +349,60 @@ TEST_F(ZipToFiles, EntryNamesNeverReachOutsideTheBaseFolder) {
         EXPECT_EQ(ExtractZipEntry(zip.get(), i, e.name, 0, ZIP_FILENAME), ZR_NOFILE) << names[i];
     }
     EXPECT_EQ(Tree(), before);
+}
+
+// A name longer than the 260-character record is described by its first 259
+// characters (whole characters: the cut is made after conversion); the item
+// itself is still read by its index, and looked up only by its whole name.
+TEST(SkinZip, LongNamesAreDescribedCutToTheRecord) {
+    // "中", stored in code page 936 as two bytes.
+    auto zhong = [](size_t n) {
+        std::string stored;
+        for (size_t i = 0; i < n; ++i) stored += "\xD6\xD0";
+        return std::make_pair(stored, std::wstring(n, L'\x4E2D'));
+    };
+    const auto zhong200 = zhong(200), zhong298 = zhong(298);
+    const struct {
+        const char* label;
+        std::string stored;
+        std::wstring whole;
+    } cases[] = {
+        {"259 letters", "d/" + std::string(257, 'n'), L"d/" + std::wstring(257, L'n')},
+        {"260 letters", "d/" + std::string(258, 'n'), L"d/" + std::wstring(258, L'n')},
+        {"300 letters", "d/" + std::string(298, 'n') + ".xml", L"d/" + std::wstring(298, L'n') + L".xml"},
+        {"200 double-byte characters in 400 bytes", zhong200.first, zhong200.second},
+        {"300 double-byte characters", "d/" + zhong298.first, L"d/" + zhong298.second},
+    };
+    std::vector<ZipItem> items;
+    for (const auto& c : cases) items.push_back(ZipItem{c.stored, std::string("data of ") + c.label});
+    items.push_back(ZipItem{"after.txt", "the next entry"});
+    const std::string bytes = BuildZip(items);
+    ZipPtr zip(OpenZipArchive(ZIP_MEMORY, bytes.data(), static_cast<DWORD>(bytes.size())));
+    ASSERT_TRUE(zip);
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.label);
+        ZIPENTRY e;
+        ASSERT_EQ(GetZipEntry(zip.get(), i, &e), ZR_OK);
+        EXPECT_EQ(GetZipLastResult(), ZR_OK);
+        EXPECT_EQ(std::wstring(e.name), c.whole.substr(0, 259));
+        EXPECT_EQ(e.index, i);
+        EXPECT_EQ(e.unc_size, items[i].data.size());
+        EXPECT_EQ(ExtractAll(zip.get(), i), items[i].data);
+        int index = -2;
+        if (c.whole.size() < 256) {
+            ASSERT_EQ(FindZipEntry(zip.get(), c.whole.c_str(), &index, &e), ZR_OK);
+            EXPECT_EQ(index, i);
+        } else {
+            // Neither the whole name nor the cut one finds the item.
+            EXPECT_EQ(FindZipEntry(zip.get(), c.whole.c_str(), &index, &e), ZR_NOTFOUND);
+            EXPECT_EQ(FindZipEntry(zip.get(), c.whole.substr(0, 259).c_str(), &index, &e), ZR_NOTFOUND);
+            EXPECT_EQ(index, -1);
+        }
+    }
+    ZIPENTRY e;
+    ASSERT_EQ(GetZipEntry(zip.get(), static_cast<int>(std::size(cases)), &e), ZR_OK);
+    EXPECT_STREQ(e.name, L"after.txt");
 }
 
 TEST(SkinZip, FindComparesAsciiLettersWithoutCase) {

@@ -211,6 +211,57 @@ TEST(RichEdit, TheDrawnCaretTakesTheTextColour) {
     }
 }
 
+// In a background-transparent window the caret the text services place when
+// the field takes the focus is drawn by the manager: in the text colour, or in
+// the window's default text colour for a field without one or with one written
+// without an alpha byte, whether or not the default has one.
+TEST(RichEdit, InATransparentWindowTheFocusedFieldShowsACaret) {
+    struct Case {
+        const char* label;
+        const wchar_t* attributes;
+        DWORD defaultColour;
+        DWORD expected;
+    } cases[] = {
+        {"no alpha byte", L"textcolor=\"#333333\"", 0xFF00A000, 0x00A000},
+        {"opaque", L"textcolor=\"#FF3040C0\"", 0xFF00A000, 0x3040C0},
+        {"none", L"", 0xFF00A000, 0x00A000},
+        {"no alpha byte in either", L"textcolor=\"#333333\"", 0x00A000, 0x00A000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        RichEditWindow w(c.attributes);
+        ASSERT_TRUE(w.shown);
+        HWND hwnd = w.window.Hwnd();
+        CPaintManagerUI& pm = w.window.Manager();
+        pm.SetBackgroundTransparent(true);
+        pm.SetDefaultFontColor(c.defaultColour);
+        ::SetFocus(hwnd);
+        ASSERT_EQ(::GetFocus(), hwnd);
+        w.Focus();
+        ASSERT_TRUE(w.edit->IsFocused());
+        // The caret blinks: wait until the screen shows it on, filling its rectangle.
+        const bool seen = PumpUntil(
+            [&] {
+                const RECT caret = pm.GetCaretRect();
+                const Snapshot shot = CaptureScreen(hwnd);
+                int area = 0, inColour = 0;
+                for (int y = std::max<LONG>(caret.top, 0); y < std::min<LONG>(caret.bottom, shot.height); ++y)
+                    for (int x = std::max<LONG>(caret.left, 0); x < std::min<LONG>(caret.right, shot.width); ++x) {
+                        ++area;
+                        inColour += shot.At(x, y) == c.expected;
+                    }
+                return area > 0 && inColour == area;
+            },
+            10000);
+        EXPECT_TRUE(seen);
+        const RECT caret = pm.GetCaretRect();
+        EXPECT_TRUE(caret.left >= 10 && caret.right <= 290 && caret.top >= 10 && caret.bottom <= 110)
+            << caret.left << "," << caret.top << "," << caret.right << "," << caret.bottom;
+        EXPECT_GT(caret.bottom - caret.top, 5);
+        pm.SetBackgroundTransparent(false);
+    }
+}
+
 // The text services take and give back the mouse through the paint manager.
 TEST(RichEdit, TheTextServicesCaptureTheMouseThroughTheManager) {
     RichEditWindow w(L"");

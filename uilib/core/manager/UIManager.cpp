@@ -959,10 +959,12 @@ void CPaintManagerUI::DrawCaret(HDC hDC, const RECT& rcPaint) {
     RECT visible;
     if (!::IntersectRect(&visible, &rcPaint, &m_rcCaret)) return;
     // The caret takes the colour of the text it stands in ("textcolor" of its
-    // owner); an owner without one gets the window's default text colour.
+    // owner). An owner without one, or with one written without an alpha byte
+    // ("#333333", which would fill nothing), gets the window's default text
+    // colour, drawn opaque as text is even when that one has no alpha byte either.
     DWORD color = m_pCaretOwner->GetAttribute(L"textcolor").dwValue;
-    if (color == 0) color = GetDefaultFontColor();
-    if (color > 0x00FFFFFF) CRenderEngine::DrawColor(hDC, visible, color);
+    if ((color & 0xFF000000) == 0) color = GetDefaultFontColor() | 0xFF000000;
+    CRenderEngine::DrawColor(hDC, visible, color);
 }
 
 // ---- control effects ----

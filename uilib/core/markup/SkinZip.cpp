@@ -22,11 +22,14 @@ DWORD Result(DWORD code) {
 
 const size_t kLongestFindName = 256;
 
-// Skin files are extracted only below the folder that was current at open,
-// and damaged data in a file counts as a failed write.
+// A name longer than the entry record is described by its first 259
+// characters (an item is found only by its whole name, and a cut name given
+// back as a target is checked like any other); relative targets are written
+// only below the folder that was current at open; damaged data in a file
+// counts as a failed write.
 zipcore::SessionRules SkinRules() {
     zipcore::SessionRules rules;
-    rules.refuseLongNames = true;
+    rules.refuseLongNames = false;
     rules.relativeTargetsStayInside = true;
     rules.dataErrorsAreWriteErrors = true;
     return rules;
