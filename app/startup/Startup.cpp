@@ -8,16 +8,16 @@
 #include "startup/UpdateRecovery.h"
 #include "util/ProcessUtil.h"
 #include "web/WkeEngine.h"
+#include "win32/ScopedHandle.h"
 
 using namespace UiLib;
 
 namespace {
 
 // True when another instance owns the mutex; its frame, if any, is shown.
-bool AnotherInstanceRuns() {
-    // The handle is kept for the life of the process: the system frees the
-    // mutex when the process ends.
-    CreateMutexW(nullptr, TRUE, kInstanceMutexName);
+// `mutex` holds this instance's for as long as it runs.
+bool AnotherInstanceRuns(ScopedHandle& mutex) {
+    mutex.Reset(CreateMutexW(nullptr, TRUE, kInstanceMutexName));
     if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
     if (HWND frame = FindWindowW(kMainFrameClass, kMainFrameTitle)) ShowWindow(frame, SW_SHOWNORMAL);
     return true;
@@ -26,8 +26,15 @@ bool AnotherInstanceRuns() {
 }  // namespace
 
 int RunTorvanik(HINSTANCE instance) {
-    if (AnotherInstanceRuns()) return 1;
-    RecoverCutOffUpdate(GetModuleFolderW() + L"\\");
+    ScopedHandle instanceMutex;
+    if (AnotherInstanceRuns(instanceMutex)) return 1;
+    if (RecoverCutOffUpdate(GetModuleFolderW() + L"\\") == StartupRecovery::ProgramReplaced) {
+        // The session runs on the restored program, never on this one with
+        // the restored libraries: it becomes the one instance.
+        instanceMutex.Reset();
+        if (StartRestoredProgram()) return 0;
+        if (AnotherInstanceRuns(instanceMutex)) return 1;
+    }
     PrivateFont font(GetModuleFolderW() + L"\\" + kInterfaceFontFile);
 
     CPaintManagerUI::SetInstance(instance);

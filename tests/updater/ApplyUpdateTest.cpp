@@ -314,4 +314,38 @@ TEST_F(ApplyUpdateTest, RecoveryKeepsItsJournalUntilEveryFileIsBack) {
     ExpectOldInstallation();
 }
 
+// An earlier update whose rollback could not finish (a new file held without
+// delete sharing) keeps its journal, and its backups are the only copies of
+// the old files: no later apply takes their place, also after the file is
+// free. The next start's recovery puts the installation back; then the
+// update applies whole.
+TEST_F(ApplyUpdateTest, NoApplyOverAnUnfinishedRollback) {
+    WritePackage(updatertest::PackageOf(kPackageFiles));
+    updatertest::WriteFiles(Backup(), {{"Torvanik.exe", "old main"}, {"Hemlar.dll", "old bridge"}});
+    updatertest::WriteFiles(request.paths.base, {{"Torvanik.exe", "new main"}, {"Hemlar.dll", "new bridge"}});
+    ApplyJournal journal = Journal();
+    journal.items = {{L"Torvanik.exe", true}, {L"Hemlar.dll", true}, {L"skin\\Torvanik\\b.xml", false}};
+    ASSERT_TRUE(WriteApplyJournal(request.paths.applyJournal, journal));
+    const std::string journalBytes = testsupport::ReadFileBytes(request.paths.applyJournal);
+    {
+        ScopedHandle held(CreateFileW((request.paths.base + L"Hemlar.dll").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        ASSERT_EQ(RecoverInterruptedApply(request.paths), Recovery::Incomplete);
+        EXPECT_EQ(ApplyUpdate(request), ApplyResult::Failed);
+    }
+    EXPECT_EQ(ApplyUpdate(request), ApplyResult::Failed);  // only a start's recovery takes the journal up
+    EXPECT_EQ(testsupport::ReadFileBytes(request.paths.applyJournal), journalBytes);
+    EXPECT_EQ(updatertest::AllFiles(Backup()), (FileSet{{"Hemlar.dll", "old bridge"}}));
+    EXPECT_EQ(Installed({{"Torvanik.exe", ""}, {"Hemlar.dll", ""}}),
+              (FileSet{{"Torvanik.exe", "old main"}, {"Hemlar.dll", "new bridge"}}));
+    EXPECT_EQ(testsupport::ReadFileBytes(request.paths.curjson), updatertest::VersionJson("1.0.0"));
+
+    EXPECT_EQ(RecoverInterruptedApply(request.paths), Recovery::RolledBack);
+    ExpectOldInstallation();
+    EXPECT_EQ(ApplyUpdate(request), ApplyResult::Applied);
+    EXPECT_EQ(Installed(kReplaced), (FileSet{{"Torvanik.exe", "new main"}, {"Hemlar.dll", "new bridge"},
+                                             {"skin/Torvanik/a.xml", "new skin"}, {"skin/Torvanik/b.xml", "added skin"}}));
+}
+
 }  // namespace

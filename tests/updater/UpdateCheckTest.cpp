@@ -103,36 +103,51 @@ TEST_F(UpdateCheckTest, PackageIsDownloadedAndMustOpen) {
     testsupport::WriteFileBytes(scratch.File(L"served.zip"), package);
     peer.ServeFile("Update.zip", scratch.File(L"served.zip"));
     testsupport::WriteFileBytes(paths.newjson, updatertest::VersionJson("2.0.0", base + "Update.zip"));
-    EXPECT_EQ(DownloadPackage(paths, "downloadUrl"), 0);
+    EXPECT_EQ(DownloadPackage(paths, "downloadUrl"), PackageFetch::Present);
     EXPECT_EQ(testsupport::ReadFileBytes(paths.package), package);
     EXPECT_EQ(GetsOf("Update.zip"), 1);
 
     // Whole and of the served length: kept without a second GET.
-    EXPECT_EQ(DownloadPackage(paths, "downloadUrl"), 0);
+    EXPECT_EQ(DownloadPackage(paths, "downloadUrl"), PackageFetch::Present);
     EXPECT_EQ(GetsOf("Update.zip"), 1);
 
     // Any other length: fetched again from its first byte.
     testsupport::WriteFileBytes(paths.package, package.substr(0, 10));
-    EXPECT_EQ(DownloadPackage(paths, "downloadUrl"), 0);
+    EXPECT_EQ(DownloadPackage(paths, "downloadUrl"), PackageFetch::Present);
     EXPECT_EQ(testsupport::ReadFileBytes(paths.package), package);
     EXPECT_EQ(GetsOf("Update.zip"), 2);
 }
 
+// Nothing but a package that opens is kept. Only the server's whole file,
+// as long as it says, that is no zip counts against the package; a cut, an
+// error status or a reply of unknown length may be of the moment.
 TEST_F(UpdateCheckTest, RefusedOrCutPackagesAreNotKept) {
     const std::string package = updatertest::PackageOf({{"a.txt", std::string(200000, 'x')}});
     testsupport::WriteFileBytes(scratch.File(L"served.zip"), package);
+    testsupport::WriteFileBytes(scratch.File(L"junk.zip"), "this is no zip");
     testpeers::WebServicePeer::Reply cut;
     cut.file = scratch.File(L"served.zip");
     cut.misbehaviour = testpeers::WebServicePeer::Misbehaviour::CutBody;
     cut.contentType = "application/zip";
     peer.SetReply("cut.zip", cut);
     peer.SetReply("refused.zip", Status(404));
-    testsupport::WriteFileBytes(scratch.File(L"junk.zip"), "this is no zip");
     peer.ServeFile("junk.zip", scratch.File(L"junk.zip"));
-    for (const char* path : {"cut.zip", "refused.zip", "junk.zip"}) {
-        testsupport::WriteFileBytes(paths.newjson, updatertest::VersionJson("2.0.0", base + path));
-        EXPECT_EQ(DownloadPackage(paths, "downloadUrl"), -1) << path;
-        EXPECT_FALSE(FileExists(paths.package)) << path;
+    testpeers::WebServicePeer::Reply unmeasured;
+    unmeasured.file = scratch.File(L"junk.zip");
+    unmeasured.contentType = "application/zip";
+    unmeasured.sendLength = false;  // the close ends the body: a cut would look the same
+    peer.SetReply("unmeasured.zip", unmeasured);
+    const struct {
+        const char* path;
+        PackageFetch expected;
+    } cases[] = {{"cut.zip", PackageFetch::Failed},
+                 {"refused.zip", PackageFetch::Failed},
+                 {"unmeasured.zip", PackageFetch::Failed},
+                 {"junk.zip", PackageFetch::NotAZip}};
+    for (const auto& c : cases) {
+        testsupport::WriteFileBytes(paths.newjson, updatertest::VersionJson("2.0.0", base + c.path));
+        EXPECT_EQ(DownloadPackage(paths, "downloadUrl"), c.expected) << c.path;
+        EXPECT_FALSE(FileExists(paths.package)) << c.path;
     }
 }
 
@@ -140,7 +155,7 @@ TEST_F(UpdateCheckTest, SkipMarkerUsesThePackageOnDisk) {
     testsupport::WriteFileBytes(paths.package, updatertest::PackageOf({{"a.txt", "local"}}));
     testsupport::WriteFileBytes(paths.packageSkipMarker, "");
     testsupport::WriteFileBytes(paths.newjson, updatertest::VersionJson("2.0.0", base + "Update.zip"));
-    EXPECT_EQ(DownloadPackage(paths, "downloadUrl"), 0);
+    EXPECT_EQ(DownloadPackage(paths, "downloadUrl"), PackageFetch::Present);
     EXPECT_TRUE(peer.Requests().empty());
 }
 

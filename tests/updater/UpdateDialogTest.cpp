@@ -147,7 +147,7 @@ TEST_F(UpdateDialogTest, ShowsTheVersionAndItsChanges) {
     HWND window = Open();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(WindowHeight(), 402);
-    EXPECT_STREQ(Find(L"VerTag1")->GetText(), L"V 2.0.0");
+    EXPECT_STREQ(Find(L"VerTag1")->GetText(), L"2.0.0");
     ASSERT_EQ(List()->GetCount(), 3);
     auto* row = static_cast<UiLib::CContainerUI*>(List()->GetItemAt(1));
     EXPECT_STREQ(row->GetItemAt(0)->GetText(), L"\x65B0\x589E\x901A\x8BDD\x8BB0\x5F55\x5907\x4EFD\x4E0E\x6062\x590D");
@@ -188,7 +188,7 @@ TEST_F(UpdateDialogTest, OkAppliesTicksTheChangesAndReports) {
     auto* progress = static_cast<CFakeProgressUI*>(Find(L"Progress"));
     EXPECT_EQ(progress->GetValue(), progress->GetMaxValue());
     EXPECT_EQ(WindowHeight(), 259);
-    EXPECT_STREQ(Find(L"VerTag3")->GetText(), L"V 2.0.0");
+    EXPECT_STREQ(Find(L"VerTag3")->GetText(), L"2.0.0");
     EXPECT_EQ(testsupport::ReadFileBytes(values.request.paths.base + L"readme.txt"), "version 2");
     EXPECT_EQ(testsupport::ReadFileBytes(values.request.paths.curjson), updatertest::VersionJson("2.0.0"));
     ASSERT_TRUE(RunMessagesUntil([&] { return !peer.Requests().empty(); }, 10000));

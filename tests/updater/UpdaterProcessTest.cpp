@@ -209,14 +209,27 @@ FileSet ProgramFiles(FileSet files) {
     return files;
 }
 
+// The short 8.3 name Windows gives a file or folder of the installation.
+std::string ShortNameOf(const std::wstring& path) {
+    wchar_t shortPath[MAX_PATH] = {};
+    const DWORD length = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
+    const std::wstring whole(shortPath, length < MAX_PATH ? length : 0);
+    return WideToUtf8(whole.substr(whole.find_last_of(L'\\') + 1));
+}
+
 // A package the updater refuses for what it holds (a name outside the
-// installation; a file item named like a folder the installation has) is
+// installation; a file item named like a folder the installation has, also
+// by the folder's short name; the server's whole file that is no zip) is
 // fetched once: the main program is never closed for it, nothing of the
 // installation changes, and it is not fetched again until another one is
 // offered.
 TEST_F(UpdaterProcessTest, ARefusedPackageIsNotTriedAgainUntilAnotherIsOffered) {
-    InstallVersion1({{"skin/Torvanik/a.xml", "<Window />"}, {"skin/Torvanik.zip", "skin"}});
+    InstallVersion1({{"skin/Torvanik/a.xml", "<Window />"},
+                     {"skin/Torvanik.zip", "skin"},
+                     {"DownModule/Pellarine_u.exe", "downloader 1"}});
     const FileSet before = updatertest::AllFiles(installation);
+    const std::string downModule = ShortNameOf(installation + L"DownModule");
+    ASSERT_NE(downModule.find('~'), std::string::npos) << downModule;
     const struct {
         const char* file;
         const char* version;
@@ -230,6 +243,11 @@ TEST_F(UpdaterProcessTest, ARefusedPackageIsNotTriedAgainUntilAnotherIsOffered) 
          testsupport::BuildZip({{"Quellart.exe", BinaryFile(L"Quellart.exe")},
                                 {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
                                 {"skin", "a file where the skin folder is"}})},
+        {"short.zip", "3.2",
+         testsupport::BuildZip({{"Quellart.exe", BinaryFile(L"Quellart.exe")},
+                                {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
+                                {downModule, "a file where the downloader's folder is"}})},
+        {"junk.zip", "3.3", "<html>not a package</html>"},
     };
     const std::string base = "http://" + peer.HostAndPort() + "/";
 
@@ -398,15 +416,20 @@ TEST_F(UpdaterProcessTest, AFailedDownloadOrStagingNeverStartsTheCopy) {
                                            {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
                                            {"autoupdate/curjson", updatertest::VersionJson("1.0.0")},
                                            {"autoupdate/flagtestsubmit", ""}});  // a dialog could show without a main window
-    const std::string whole = updatertest::PackageOf({{"Quellart.exe", BinaryFile(L"Quellart.exe")},
-                                                      {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")}});
-    const std::string packages[] = {
-        updatertest::PackageOf({{"Quellart.exe", BinaryFile(L"Quellart.exe")}}),  // no UI library to start with
-        whole.substr(0, whole.size() / 2),                                         // cut short
-    };
-    for (const std::string& package : packages) {
-        testsupport::WriteFileBytes(scratch.File(L"Update.zip"), package);
-        peer.ServeFile("files/Update.zip", scratch.File(L"Update.zip"));
+    testsupport::WriteFileBytes(scratch.File(L"NoUiLibrary.zip"),
+                                updatertest::PackageOf({{"Quellart.exe", BinaryFile(L"Quellart.exe")}}));
+    testsupport::WriteFileBytes(scratch.File(L"Whole.zip"),
+                                updatertest::PackageOf({{"Quellart.exe", BinaryFile(L"Quellart.exe")},
+                                                        {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")}}));
+    testpeers::WebServicePeer::Reply noUiLibrary;  // no UI library to start with
+    noUiLibrary.file = scratch.File(L"NoUiLibrary.zip");
+    noUiLibrary.contentType = "application/zip";
+    testpeers::WebServicePeer::Reply cut;  // the connection drops half-way
+    cut.file = scratch.File(L"Whole.zip");
+    cut.contentType = "application/zip";
+    cut.misbehaviour = testpeers::WebServicePeer::Misbehaviour::CutBody;
+    for (const testpeers::WebServicePeer::Reply& reply : {noUiLibrary, cut}) {
+        peer.SetReply("files/Update.zip", reply);
         peer.SetJson("index.php?c=feedback&a=getSoftwareUpdate",
                      updatertest::VersionJson("2.0.0", "http://" + peer.HostAndPort() + "/files/Update.zip"));
         ScopedHandle check = Start(installation + L"Quellart.exe", L" koviupdate");
@@ -416,6 +439,7 @@ TEST_F(UpdaterProcessTest, AFailedDownloadOrStagingNeverStartsTheCopy) {
         EXPECT_EQ(testsupport::ReadFileBytes(paths.curjson), updatertest::VersionJson("1.0.0"));
         EXPECT_FALSE(FileExists(paths.refusedOffer));  // tried again at the next start
     }
+    EXPECT_EQ(PackageGets("files/Update.zip"), 2);
 }
 
 // The names of the files whose contents differ (the contents are megabytes).
@@ -502,6 +526,105 @@ TEST_F(UpdaterProcessTest, AKilledApplyIsOldOrNewAfterTheNextStartNeverAMix) {
         if (point.arguments == std::wstring(L" files 1")) {
             EXPECT_NE(Differences(now, newFiles), none);
         }
+    }
+}
+
+// An update killed during its unpack, then a start while another program
+// holds one of the new files without delete sharing: the recovery cannot put
+// that file back, and that start checks, fetches, stages and applies
+// nothing, and leaves the main program alone; the journal and the backups of
+// the cut-off update stay as they are. The start after the file is free puts
+// the old installation back, and then the update applies whole.
+TEST_F(UpdaterProcessTest, NoUpdateOverARollbackThatCouldNotFinish) {
+    const int kFiles = 8;
+    const FileSet oldFiles = LargeFiles("old", kFiles, 1 << 20);
+    FileSet newFiles = LargeFiles("new", kFiles, 1 << 20);
+    newFiles["Quellart.exe"] = BinaryFile(L"Quellart.exe");
+    newFiles["UiLib_u.dll"] = BinaryFile(L"UiLib_u.dll");
+    newFiles["readme.txt"] = "version 2";
+    std::vector<testsupport::ZipItem> items;
+    for (const auto& [name, content] : newFiles) items.emplace_back(name, content, false);
+    const std::string package = testsupport::BuildZip(items);
+    testsupport::WriteFileBytes(scratch.File(L"Update.zip"), package);
+    peer.ServeFile("files/Update.zip", scratch.File(L"Update.zip"));
+    const std::string offered =
+        updatertest::VersionJson("2.0.0", "http://" + peer.HostAndPort() + "/files/Update.zip");
+    peer.SetJson("index.php?c=feedback&a=getSoftwareUpdate", offered);
+    const char kCheckPath[] = "index.php?c=feedback&a=getSoftwareUpdate";
+
+    for (const wchar_t* point : {L" files 3", L" files 7"}) {
+        SCOPED_TRACE(WideToUtf8(point));
+        testsupport::ScratchDir place;
+        const std::wstring folder = updatertest::MakeInstallationFolder(place);
+        const UpdatePaths at = UpdatePaths::ForInstallation(folder);
+        updatertest::WriteFiles(folder, oldFiles);
+        updatertest::WriteFiles(folder, {{"Quellart.exe", BinaryFile(L"Quellart.exe")},
+                                         {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
+                                         {"Torvanik.exe", BinaryFile(L"standin_torvanik.exe")},
+                                         {"autoupdate/curjson", updatertest::VersionJson("1.0.0")},
+                                         {"autoupdate/newjson", offered}});
+        testsupport::WriteFileBytes(at.package, package);
+        const std::wstring unslashed = folder.substr(0, folder.size() - 1);  // a "\"" would escape the quote
+        ScopedHandle apply = Start(testsupport::ProgramFolder() + L"updater_apply_killer.exe",
+                                   L" \"" + unslashed + L"\"" + point);
+        ASSERT_TRUE(apply);
+        ASSERT_EQ(ExitCodeWithin(apply, 120000), 9);
+
+        // One of the files the unpack put in place.
+        std::wstring replaced;
+        for (const auto& [name, content] : oldFiles) {
+            const std::wstring relative = Utf8ToWide(name);
+            const std::string now = testsupport::ReadFileBytes(folder + relative);
+            if (FileExists(at.BackupFolder("2.0.0") + relative) && !now.empty() && now != content) replaced = relative;
+        }
+        ASSERT_FALSE(replaced.empty());
+        const std::string journal = testsupport::ReadFileBytes(at.applyJournal);
+        ASSERT_FALSE(journal.empty());
+        ScopedHandle mainProgram = Start(folder + L"Torvanik.exe");
+        ASSERT_TRUE(mainProgram);
+        ASSERT_TRUE(WaitFor([] { return FindWindowW(L"UIMainFrame", L"Kovi\x5237\x673A") != nullptr; }, 20000));
+        {
+            ScopedHandle held(CreateFileW((folder + replaced).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(held);
+            const int checksBefore = PackageGets(kCheckPath);
+            ScopedHandle check = Start(folder + L"Quellart.exe", L" koviupdate");
+            ASSERT_TRUE(check);
+            EXPECT_EQ(ExitCodeWithin(check, 60000), 0);
+            EXPECT_FALSE(WaitFor([] { return FindWindowW(L"Updater", nullptr) != nullptr; }, 3000));
+            EXPECT_EQ(PackageGets(kCheckPath), checksBefore);
+            EXPECT_EQ(WaitForSingleObject(mainProgram.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+            EXPECT_EQ(testsupport::ReadFileBytes(at.applyJournal), journal);
+            // The held file's original is still in the backup, which nothing set aside.
+            const std::string name = WideToUtf8(replaced);
+            EXPECT_EQ(updatertest::ReadFiles(at.BackupFolder("2.0.0"), {{name, ""}}),
+                      (FileSet{{name, oldFiles.at(name)}}));
+            EXPECT_EQ(testsupport::ReadFileBytes(folder + replaced), newFiles.at(name));
+            WIN32_FIND_DATAW found;
+            HANDLE search = FindFirstFileW((at.autoupdate + L"localold\\*-*").c_str(), &found);
+            ASSERT_NE(search, INVALID_HANDLE_VALUE);
+            int backupFolders = 0;
+            do backupFolders += (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
+            while (FindNextFileW(search, &found));
+            FindClose(search);
+            EXPECT_EQ(backupFolders, 1);
+            EXPECT_FALSE(testsupport::PathExists(at.StagingFolder("2.0.0")));
+            EXPECT_EQ(testsupport::ReadFileBytes(at.curjson), updatertest::VersionJson("1.0.0"));
+        }
+
+        // The file is free: the next start puts the old installation back, then updates it.
+        ScopedHandle check = Start(folder + L"Quellart.exe", L" koviupdate");
+        ASSERT_TRUE(check);
+        EXPECT_EQ(ExitCodeWithin(check, 60000), 0);
+        EXPECT_EQ(ExitCodeWithin(mainProgram, 60000), 0);  // closed for the update
+        ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(at.curjson) == offered; }, 60000));
+        HWND dialog = WaitForEndedDialog();
+        ASSERT_NE(dialog, nullptr);
+        CloseDialog(dialog);
+        EXPECT_EQ(Differences(updatertest::ReadFiles(folder, newFiles), newFiles), std::vector<std::string>());
+        EXPECT_EQ(Differences(updatertest::ReadFiles(at.BackupFolder("2.0.0"), oldFiles), oldFiles),
+                  std::vector<std::string>());
+        EXPECT_FALSE(FileExists(at.applyJournal));
     }
 }
 

@@ -7,7 +7,9 @@
 #include "TestPaths.h"
 #include "UpdaterFixture.h"
 #include "ZipWriter.h"
+#include "core/DeviceFacts.h"
 #include "core/Flavour.h"
+#include "core/GuardedCall.h"
 #include "core/InstallReport.h"
 #include "core/PackageCheck.h"
 #include "core/RefusedOffer.h"
@@ -17,6 +19,7 @@
 #include "core/VersionName.h"
 #include "win32/FileUtil.h"
 #include "win32/ScopedHandle.h"
+#include "win32/TextConvert.h"
 
 namespace {
 
@@ -147,6 +150,61 @@ TEST(InstallReport, ExactUrl) {
               "&os=Windows%207%2064-bit&type=4&state=1&version=1.0.0&msg=UpTo2.0.0&channel=web%26x");
 }
 
+// Stand-ins for the device bridge's exports: how often the MAC was asked,
+// and how many of the first calls raise before one returns.
+int g_macCalls = 0;
+int g_macCallsRaising = 0;
+const char* g_macWritten = nullptr;
+
+int __cdecl WindowsVersionStandIn(wchar_t* out) {
+    wcscpy(out, L"Windows 7 64-bit");
+    return 1;
+}
+
+int __cdecl DiskMacStandIn(char* out) {
+    if (g_macCalls++ < g_macCallsRaising) {
+        if (g_macCalls % 2) RaiseException(0xE0424144, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+        // An access violation: a page reserved, never committed.
+        static void* const reserved = VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS);
+        *static_cast<int* volatile>(reserved) = 1;
+    }
+    if (g_macWritten) strcpy(out, g_macWritten);
+    return 1;
+}
+
+LONG WINAPI ProgramsOwnFilter(EXCEPTION_POINTERS*) { return EXCEPTION_CONTINUE_SEARCH; }
+
+// The MAC comes from the first call that returns, whatever it wrote; only
+// calls that raise are tried again, five at the most, and "-" says that
+// every one raised.
+TEST(DeviceFacts, TheFirstCallThatReturnsGivesTheMac) {
+    const struct {
+        const char* written;
+        int raising;
+        const char* mac;
+        int calls;
+    } cases[] = {{"00-11-22-33-44-55", 0, "00-11-22-33-44-55", 1},
+                 {nullptr, 0, "", 1},  // nothing found: the report sends "mac="
+                 {"00-11-22-33-44-55", 2, "00-11-22-33-44-55", 3},
+                 {"00-11-22-33-44-55", 4, "00-11-22-33-44-55", 5},
+                 {"00-11-22-33-44-55", 5, "-", 5},
+                 {"00-11-22-33-44-55", 99, "-", 5}};
+    const LPTOP_LEVEL_EXCEPTION_FILTER programsOwn = ProgramsOwnFilter;
+    const LPTOP_LEVEL_EXCEPTION_FILTER before = SetUnhandledExceptionFilter(programsOwn);
+    for (const auto& c : cases) {
+        g_macCalls = 0;
+        g_macCallsRaising = c.raising;
+        g_macWritten = c.written;
+        const DeviceFacts facts = AskExports(WindowsVersionStandIn, DiskMacStandIn);
+        EXPECT_EQ(facts.mac, c.mac) << c.raising;
+        EXPECT_EQ(g_macCalls, c.calls) << c.raising;
+        EXPECT_EQ(facts.os, "Windows 7 64-bit");
+    }
+    // The program's own filter of unhandled exceptions is back in place.
+    EXPECT_EQ(SetUnhandledExceptionFilter(before), programsOwn);
+    EXPECT_TRUE(CallGuarded([] {}));
+}
+
 // wYear, wMonth, wDayOfWeek, wDay.
 constexpr SYSTEMTIME kDecember10 = {2026, 12, 0, 10};
 constexpr SYSTEMTIME kDecember11 = {2026, 12, 0, 11};
@@ -233,6 +291,48 @@ TEST(PackageCheck, RefusesForWhatThePackageHoldsAndWaitsForWhatCannotBeReadNow) 
     ScopedHandle held(CreateFileW(package.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held);
     EXPECT_EQ(CheckPackage(package, installation, keep), PackageVerdict::Unreadable);
+}
+
+// Windows resolves an entry's short 8.3 name as well as its long one: an item
+// named so reaches that entry past the tests on names (a folder, the keep
+// list, one file twice) and is refused.
+TEST(PackageCheck, RefusesAnItemNamingAnEntryByItsShortName) {
+    testsupport::ScratchDir scratch;
+    const std::wstring installation = updatertest::MakeInstallationFolder(scratch);
+    updatertest::WriteFiles(installation, {{"DownModule/downloads/Downloader.db", "the user's queue"},
+                                           {"DownModule/Pellarine_u.exe", "downloader 1"},
+                                           {"Readme-first.txt", "version 1"}});
+    auto shortName = [&](const wchar_t* relative) {
+        wchar_t path[MAX_PATH] = {};
+        const DWORD length = GetShortPathNameW((installation + relative).c_str(), path, MAX_PATH);
+        const std::wstring shortPath(path, length < MAX_PATH ? length : 0);
+        return WideToUtf8(shortPath.substr(shortPath.find_last_of(L'\\') + 1));
+    };
+    const std::string downModule = shortName(L"DownModule");
+    const std::string downloads = shortName(L"DownModule\\downloads");
+    const std::string readme = shortName(L"Readme-first.txt");
+    for (const std::string& name : {downModule, downloads, readme}) {
+        ASSERT_FALSE(name.empty());
+        ASSERT_NE(name.find('~'), std::string::npos) << name;
+    }
+    const std::vector<std::wstring> keep = DescribeFlavour(1, 1).keepList;
+    const std::wstring package = scratch.File(L"Update.zip");
+    const struct {
+        std::string name;
+        PackageVerdict verdict;
+    } cases[] = {
+        {downModule, PackageVerdict::Refused},                        // a file where the folder is
+        {downModule + "/Pellarine_u.exe", PackageVerdict::Refused},   // beside "DownModule/Pellarine_u.exe"
+        {"DownModule/" + downloads + "/Downloader.db", PackageVerdict::Refused},  // past the keep list
+        {readme, PackageVerdict::Refused},
+        {"DownModule/Pellarine_u.exe", PackageVerdict::Acceptable},
+        {"DownModule/downloads/Downloader.db", PackageVerdict::Acceptable},  // kept, never unpacked
+        {"NEWFOL~1/a.txt", PackageVerdict::Acceptable},  // no entry of that name: a new folder
+    };
+    for (const auto& c : cases) {
+        testsupport::WriteFileBytes(package, updatertest::PackageOf({{"Quellart.exe", "new updater"}, {c.name, "x"}}));
+        EXPECT_EQ(CheckPackage(package, installation, keep), c.verdict) << c.name;
+    }
 }
 
 }  // namespace

@@ -135,6 +135,13 @@ ApplyResult ApplyUpdate(const ApplyRequest& request, ApplyObserver* observer) {
     if (FileExists(paths.testRunMarker)) return ApplyResult::TestRun;
     ApplyLock lock(30000);
     if (!lock.Owned()) return ApplyResult::Busy;
+    // The journal of an earlier apply whose rollback did not finish: its
+    // backups are the only copies of the old files. Only the recovery at a
+    // start may take it up.
+    if (ApplyWasCutOff(paths)) {
+        UpdaterTrace(L" an earlier update is not undone yet: " + paths.applyJournal);
+        return ApplyResult::Failed;
+    }
     ApplyJournal journal;
     journal.backupFolder = paths.BackupFolder(request.version);
     journal.settingsFile = request.settingsFile;

@@ -32,7 +32,8 @@ enum class ApplyResult {
     Applied,  // the installation is the new version and curjson names it
     TestRun,  // "flagtestsubmit": nothing was changed
     Refused,  // the package failed for what it holds; the installation and the version files are as they were
-    Failed,   // the same, for a cause of the moment (a file in use, a full disk): worth another try
+    Failed,   // the same, for a cause of the moment (a file in use, a full disk, an earlier
+              // update whose rollback has not finished): worth another try
     Busy,     // another apply of this installation runs: nothing was done
 };
 

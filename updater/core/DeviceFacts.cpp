@@ -2,13 +2,13 @@
 
 #include <windows.h>
 
+#include "core/GuardedCall.h"
 #include "core/UpdateCheck.h"
 #include "win32/TextConvert.h"
 
 namespace {
 
-using GetWindowsVersionFn = int(__cdecl*)(wchar_t*);
-using GetHDiskMacFn = int(__cdecl*)(char*);
+constexpr int kMacAttempts = 5;
 
 template <typename Function>
 Function Export(HMODULE module, const char* name) {
@@ -20,32 +20,40 @@ struct Library {
     ~Library() {
         if (module) FreeLibrary(module);
     }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
     HMODULE module;
 };
 
 }  // namespace
 
-DeviceFacts AskDeviceBridge() {
+DeviceFacts AskExports(GetWindowsVersionFn windowsVersion, GetHDiskMacFn diskMac) {
     DeviceFacts facts;
-    Library bridge(L"Hemlar.dll");
-    if (!bridge.module) return facts;
-    auto windowsVersion = Export<GetWindowsVersionFn>(bridge.module, "GetWindowsVersion");
-    auto diskMac = Export<GetHDiskMacFn>(bridge.module, "GetHDiskMac");
-    if (!windowsVersion || !diskMac) {
-        UpdaterTrace(L"Hemlar.dll load error");
-        return facts;
-    }
     wchar_t version[260] = {};
     windowsVersion(version);
     version[259] = L'\0';
     facts.os = WideToAnsi(version);
-    // The bridge leaves the buffer untouched when it cannot read the address;
-    // it is asked up to five times.
-    for (int attempt = 0; attempt < 5 && facts.mac.empty(); ++attempt) {
+    // The first call that returns gives the address, also when the bridge
+    // found none and left the buffer empty; only a call that raised is
+    // tried again.
+    for (int attempt = 0; attempt < kMacAttempts; ++attempt) {
         char mac[260] = {};
-        diskMac(mac);
+        if (!CallGuarded([&] { diskMac(mac); })) continue;
         facts.mac.assign(mac, BoundedLength(mac, sizeof(mac)));
+        return facts;
     }
-    if (facts.mac.empty()) facts.mac = "-";
+    facts.mac = "-";
     return facts;
+}
+
+DeviceFacts AskDeviceBridge() {
+    Library bridge(L"Hemlar.dll");
+    if (!bridge.module) return DeviceFacts();
+    auto windowsVersion = Export<GetWindowsVersionFn>(bridge.module, "GetWindowsVersion");
+    auto diskMac = Export<GetHDiskMacFn>(bridge.module, "GetHDiskMac");
+    if (!windowsVersion || !diskMac) {
+        UpdaterTrace(L"Hemlar.dll load error");
+        return DeviceFacts();
+    }
+    return AskExports(windowsVersion, diskMac);
 }

@@ -6,7 +6,17 @@
 
 struct DeviceFacts {
     std::string os;   // the Windows product name in the ANSI code page; empty without the bridge
-    std::string mac;  // the disk MAC; "-" when the bridge gave none, empty without the bridge
+    std::string mac;  // the disk MAC as the bridge gave it (empty when it found none); "-" when
+                      // every attempt raised; empty without the bridge
 };
 
+// The bridge's two exports the updater calls.
+using GetWindowsVersionFn = int(__cdecl*)(wchar_t* out);
+using GetHDiskMacFn = int(__cdecl*)(char* out);
+
+// Loads the bridge, asks it and releases it.
 DeviceFacts AskDeviceBridge();
+
+// The facts from the two exports: the Windows name, and the MAC from the
+// first of up to five guarded calls that returns without raising.
+DeviceFacts AskExports(GetWindowsVersionFn windowsVersion, GetHDiskMacFn diskMac);

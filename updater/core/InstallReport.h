@@ -9,7 +9,7 @@
 std::string UrlEncode(const std::string& text);
 
 struct InstallReportValues {
-    std::string mac;             // disk MAC, "-" when unknown
+    std::string mac;             // disk MAC as the device bridge gave it
     std::string os;              // the Windows product name, not yet encoded
     std::string installedVersion;
     std::string offeredVersion;

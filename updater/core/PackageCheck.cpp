@@ -76,9 +76,10 @@ PackageVerdict CheckPackage(const std::wstring& package, InstallationShape& shap
         if (!keys.insert(DiskKey(entry.name)).second) return PackageVerdict::Refused;
         const std::wstring relative = WithoutTrailingSlash(WithBackslashes(entry.name));
         for (const std::wstring& folder : FoldersAbove(relative)) {
-            if (shape.IsFile(folder)) return PackageVerdict::Refused;
+            if (shape.IsFile(folder) || shape.IsShortName(folder)) return PackageVerdict::Refused;
             parents.insert(LooseKey(folder));
         }
+        if (shape.IsShortName(relative)) return PackageVerdict::Refused;
         if (entry.folder) continue;
         if (shape.IsFolder(relative)) return PackageVerdict::Refused;
         files.insert(LooseKey(relative));
@@ -98,6 +99,10 @@ bool InstallationShape::IsFile(const std::wstring& relative) {
     return ListFolderOf(relative) && files_.count(LooseKey(relative)) != 0;
 }
 
+bool InstallationShape::IsShortName(const std::wstring& relative) {
+    return ListFolderOf(relative) && shortNames_.count(LooseKey(relative)) != 0;
+}
+
 bool InstallationShape::ListFolderOf(const std::wstring& relative) {
     const size_t cut = relative.find_last_of(L'\\');
     const std::wstring folder = cut == std::wstring::npos ? std::wstring() : relative.substr(0, cut);
@@ -110,13 +115,17 @@ void InstallationShape::List(const std::wstring& relative) {
     if (!listed_.insert(LooseKey(relative)).second) return;
     const std::wstring prefix = relative.empty() ? std::wstring() : relative + L"\\";
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileExW((base_ + prefix + L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    // The standard level, for the short names.
+    HANDLE search = FindFirstFileExW((base_ + prefix + L"*").c_str(), FindExInfoStandard, &found,
+                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..") continue;
-        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? folders_ : files_).insert(LooseKey(prefix + name));
+        const std::wstring key = LooseKey(prefix + name);
+        (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? folders_ : files_).insert(key);
+        const std::wstring shortKey = found.cAlternateFileName[0] ? LooseKey(prefix + found.cAlternateFileName) : key;
+        if (shortKey != key) shortNames_.insert(shortKey);
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }

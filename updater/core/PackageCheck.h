@@ -1,8 +1,10 @@
 // What the updater checks of a package before anything depends on it, and
 // before the main program is closed for it: it opens as a zip, every item is
 // readable and names a place inside the installation, no two items are one
-// file on disk, and no file item lands where the installation has a folder
-// (or below one of its files). A package that fails for what it holds is
+// file on disk, no file item lands where the installation has a folder (or
+// below one of its files), and no item names a file or folder of the
+// installation by its short 8.3 name ("DOWN~QMH" for "DownModule"), which
+// Windows resolves to that entry behind the other tests' backs. A package that fails for what it holds is
 // refused for good; one that cannot be read now is tried again later.
 #pragma once
 
@@ -27,6 +29,9 @@ public:
     // `relative` uses backslashes and has no trailing one.
     bool IsFolder(const std::wstring& relative);
     bool IsFile(const std::wstring& relative);
+    // True when the last part of `relative` is the short 8.3 name of an entry
+    // whose long name differs, in a folder that is there.
+    bool IsShortName(const std::wstring& relative);
 
 private:
     // Lists the folder `relative` lies in; false when that folder is not there.
@@ -38,6 +43,7 @@ private:
     std::unordered_set<std::wstring> listed_;   // keys of the folders listed
     std::unordered_set<std::wstring> folders_;  // keys of the folders found in them
     std::unordered_set<std::wstring> files_;    // keys of the files found in them
+    std::unordered_set<std::wstring> shortNames_;  // keys of their short names that differ from the long
 };
 
 // The package against the installation it would be unpacked into (ending in

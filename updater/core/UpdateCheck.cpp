@@ -89,23 +89,28 @@ bool PackageOpens(const std::wstring& path) {
     return true;
 }
 
-int DownloadPackage(const UpdatePaths& paths, const std::string& packageUrlKey) {
+PackageFetch DownloadPackage(const UpdatePaths& paths, const std::string& packageUrlKey) {
     if (FileExists(paths.packageSkipMarker)) {
         UpdaterTrace(L" \x4E0D\x4E0B\x8F7D\x76F4\x63A5\x4F7F\x7528\x672C\x5730\x6587\x4EF6\xFF01");
-        return PackageOpens(paths.package) ? 0 : -1;
+        return PackageOpens(paths.package) ? PackageFetch::Present : PackageFetch::Failed;
     }
     const auto url = ReadVersionMember(paths.newjson, packageUrlKey.c_str());
-    if (!url || url->empty()) return -1;
+    if (!url || url->empty()) return PackageFetch::Failed;
     const long long onDisk = FileLength(paths.package);
     if (onDisk >= 0 && static_cast<double>(onDisk) == ProbeContentLength(*url) && PackageOpens(paths.package))
-        return 0;
+        return PackageFetch::Present;
     const int result = DownloadToFile(url->c_str(), AnsiPath(paths.package).c_str(), true, nullptr);
     if (result == 0 && PackageOpens(paths.package)) {
         UpdaterTrace(L" \x4E0B\x8F7D\x5B8C\x6210\xFF01");
-        return 0;
+        return PackageFetch::Present;
     }
+    // A transfer that ended well may still have been cut, when the server
+    // declared no length and the connection closed early: only a reply as
+    // long as the server says its file is counts as what the package holds.
+    const long long received = FileLength(paths.package);
+    const bool whole = result == 0 && received >= 0 && static_cast<double>(received) == ProbeContentLength(*url);
     // A refused, cut or damaged package must not be taken for the update.
     RemoveFileEvenIfReadOnly(paths.package);
     UpdaterTrace(L" \x4E0B\x8F7D\x5931\x8D25\xFF01");
-    return -1;
+    return whole ? PackageFetch::NotAZip : PackageFetch::Failed;
 }

@@ -24,11 +24,20 @@ int CheckOneUrl(const UpdatePaths& paths, const std::string& url, const std::str
 int CheckForUpdate(const UpdatePaths& paths, const std::vector<std::string>& urls, const std::string& packageUrlKey,
                    std::string& offeredVersion);
 
-// Fetches the package that newjson names into Update.zip: 0 when a package
-// that opens as a zip is there, -1 otherwise (a failed or refused download
-// leaves no package behind). A package on disk whose length equals the
-// server's Content-Length is kept without a download.
-int DownloadPackage(const UpdatePaths& paths, const std::string& packageUrlKey);
+enum class PackageFetch {
+    Present,  // a package that opens as a zip is in Update.zip
+    Failed,   // no answer, an error status, a cut transfer, or a reply whose
+              // length the server does not declare: worth another try
+    NotAZip,  // the server's whole reply, of the length it declares, does not
+              // open as a zip: the package is refused for what it holds
+};
+
+// Fetches the package that newjson names into Update.zip. A package on disk
+// whose length equals the server's Content-Length is kept without a
+// download; anything but a package that opens is not left behind. With
+// "Update.zip.skip" the package on disk is used as it is (Failed when it does
+// not open).
+PackageFetch DownloadPackage(const UpdatePaths& paths, const std::string& packageUrlKey);
 
 // The server's Content-Length for the URL from a header-only request, -1.0
 // when unknown.

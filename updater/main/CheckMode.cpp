@@ -64,11 +64,17 @@ int UpdateCheckAndFetch(HINSTANCE instance, const std::wstring& installationFold
 
     auto tray = std::make_unique<TrayIcon>(instance);
     g_tray = tray.get();
-    const int downloaded = DownloadPackage(paths, flavour.packageUrlKey);
+    const PackageFetch fetched = DownloadPackage(paths, flavour.packageUrlKey);
     g_tray = nullptr;
     tray.reset();
+    if (fetched == PackageFetch::NotAZip) {
+        // The server's whole file is no package: not fetched again until another is offered.
+        UpdaterTrace(L" package refused, not a zip: " + AnsiToWide(offer.packageUrl));
+        RememberRefusedOffer(paths, offer);
+        return 0;
+    }
     // Only a package that arrived whole and opens is staged and applied.
-    if (downloaded != 0) return 0;
+    if (fetched != PackageFetch::Present) return 0;
     switch (CheckPackage(paths.package, paths.base, flavour.keepList)) {
     case PackageVerdict::Acceptable: break;
     case PackageVerdict::Refused:

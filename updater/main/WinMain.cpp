@@ -42,7 +42,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR arguments, int) {
     programlog::Open(installation);
     SetZipUtilsLogger([](const wchar_t* line) { programlog::Line(std::wstring_view(line)); });
     // An apply cut off earlier is finished or undone before anything else.
-    RecoverInterruptedApply(UpdatePaths::ForInstallation(installation));
+    const UpdatePaths paths = UpdatePaths::ForInstallation(installation);
+    RecoverInterruptedApply(paths);
+    if (ApplyWasCutOff(paths)) {
+        // Its rollback could not finish (a file in use) or another apply
+        // runs: no update is checked, fetched or applied over it. The
+        // recovery is tried again at the next start.
+        UpdaterTrace(L" an earlier update is not undone yet: no update until it is");
+        return mode == RunMode::Apply ? -1 : 0;
+    }
 
     if (mode == RunMode::Apply) return UpdateApplyMain(instance, installation, fileName);
     return UpdateCheckAndFetch(instance, installation, fileName);

@@ -107,8 +107,7 @@ void CUpdaterFrame::Notify(TNotifyUI& msg) {
 void CUpdaterFrame::OnWindowInit() {
     LONG_PTR style = ::GetWindowLongPtrW(m_hWnd, GWL_STYLE);
     ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, style & ~static_cast<LONG_PTR>(WS_MAXIMIZEBOX));
-    const std::wstring version =
-        values_.request.version.empty() ? L"V 2.2.0 " : L"V " + AnsiToWide(values_.request.version);
+    const std::wstring version = values_.request.version.empty() ? L"V 2.2.0 " : AnsiToWide(values_.request.version);
     if (CControlUI* tag = Find(L"VerTag1")) tag->SetText(version.c_str());
     if (CControlUI* tag = Find(L"VerTag3")) tag->SetText(version.c_str());
     FillChangeList();
