@@ -455,6 +455,64 @@ TEST_F(DownloaderWindowTest, APackageDeletedWhileItsUrlIsProbedHoldsNoName) {
     EXPECT_FALSE(testsupport::PathExists(downloads + L"slow (2).bin"));
 }
 
+// Rows of pixels that hold ink (anything darker than the white row) in
+// the columns `left`..`right` between `top` and `bottom`: the first and
+// the last, or -1 when none.
+std::pair<int, int> InkRows(const uiharness::Snapshot& shot, int left, int right, int top, int bottom) {
+    int first = -1;
+    int last = -1;
+    for (int y = std::max(0, top); y < std::min(shot.height, bottom); ++y)
+        for (int x = std::max(0, left); x < std::min(shot.width, right); ++x) {
+            const DWORD pixel = shot.At(x, y);
+            if (((pixel >> 16) & 0xFF) < 0xE0 || ((pixel >> 8) & 0xFF) < 0xE0 || (pixel & 0xFF) < 0xE0) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+        }
+    return {first, last};
+}
+
+// The status line of a row shows its characters whole: as many rows of ink
+// as the same text drawn with the same font where nothing cuts it.
+TEST_F(DownloaderWindowTest, TheRowStatusTextIsDrawnWhole) {
+    Open();
+    const std::string url = "http://127.0.0.1:9/none.bin";
+    ListedTask* failed = List()->AddTask(MakeRecord("41", "failed", url, "1", "4"), true);
+    ListedTask* paused = List()->AddTask(MakeRecord("42", "paused", url, "1", "1"), true);
+    uiharness::PumpFor(200);
+    const uiharness::Snapshot shot = uiharness::CaptureWindow(frame_->GetHWND());
+    const HFONT font = frame_->m_PaintManager.GetFont(-1);
+    for (ListedTask* task : {failed, paused}) {
+        CControlUI* line = RowControl(task, L"DownloadingstatusText");
+        const std::wstring text = line->GetText().GetData();
+        ASSERT_FALSE(text.empty());
+        const RECT rc = line->GetPos();
+        const RECT row = task->Row()->GetPos();
+        const auto drawn = InkRows(shot, rc.left, rc.right, row.top, row.bottom);
+        const uiharness::Snapshot alone = uiharness::CaptureInto(200, 80, [&](HDC dc) {
+            RECT all = {0, 0, 200, 80};
+            FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            const HGDIOBJ previous = SelectObject(dc, font);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(0x7A, 0x85, 0x94));
+            RECT at = {0, 20, 200, 80};
+            DrawTextW(dc, text.c_str(), -1, &at, DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(dc, previous);
+        });
+        const auto whole = InkRows(alone, 0, 200, 0, 80);
+        ASSERT_GE(whole.first, 0);
+        ASSERT_GE(drawn.first, 0) << ToAnsi(text) << " is drawn";
+        EXPECT_EQ(whole.second - whole.first, drawn.second - drawn.first)
+            << ToAnsi(text) << ": rows of ink on the row " << drawn.first << ".." << drawn.second
+            << ", drawn alone " << whole.first << ".." << whole.second << "; label " << rc.top << ".." << rc.bottom
+            << ", its line " << line->GetParent()->GetPos().top << ".." << line->GetParent()->GetPos().bottom
+            << ", the row " << row.top << ".." << row.bottom;
+        EXPECT_GT(drawn.first, rc.top) << ToAnsi(text) << ": nothing at the label's top edge";
+        EXPECT_LT(drawn.second, rc.bottom - 1) << ToAnsi(text) << ": nor at its bottom edge";
+    }
+}
+
 TEST_F(DownloaderWindowTest, PauseResumeAndDeleteByTheRowButtons) {
     Open();
     const std::string url = Serve("big.bin", kLarge, 60);
