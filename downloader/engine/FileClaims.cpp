@@ -1,6 +1,8 @@
 #include "engine/FileClaims.h"
 
 #include "engine/DownloadTask.h"
+#include "engine/ResumeRecord.h"
+#include "engine/TargetOnDisk.h"
 #include "win32/TextConvert.h"
 
 #include <windows.h>
@@ -47,12 +49,48 @@ bool FilesMeet(const std::wstring& a, const std::wstring& b) {
     return false;
 }
 
+bool IsRefused(const std::wstring& fileKey, const std::vector<std::string>& refused) {
+    for (const std::string& name : refused)
+        if (UpperCase(name) == fileKey) return true;
+    return false;
+}
+
+// The first numbered name of `stem` + `extension` in `folder` that `usable`
+// accepts; empty when the name cannot be made safe or none fits.
+template <class Usable>
+std::optional<std::string> FirstUsableName(const std::string& folder, const std::string& stem,
+                                           const std::string& extension, Usable usable) {
+    for (int n = 1; n <= kMaxCandidates; ++n) {
+        const std::optional<std::string> file = NumberedFileName(folder, stem, extension, n);
+        if (!file) return std::nullopt;
+        if (usable(*file)) return file;
+    }
+    return std::nullopt;
+}
+
+// A name is free on disk unless a file there cannot be the task's download.
+bool FreeOnDisk(const IProgress& task, const std::string& folder, const std::string& file) {
+    return LookAtTarget(task, folder + "\\" + file) != TargetOnDisk::NotTheTasks;
+}
+
 }  // namespace
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 FileClaims::Holding* FileClaims::Find(const IProgress* task) {
     for (Holding& holding : holdings_)
         if (holding.task == task) return &holding;
     return nullptr;
+}
+
+void FileClaims::Place(const Holding& holding) {
+    if (Holding* existing = Find(holding.task))
+        *existing = holding;
+    else
+        holdings_.push_back(holding);
 }
 
 bool FileClaims::MeetsAnother(const Holding& holding) const {
@@ -63,42 +101,97 @@ bool FileClaims::MeetsAnother(const Holding& holding) const {
     return false;
 }
 
-bool FileClaims::Choose(Holding& holding, const std::string& stem) const {
+bool FileClaims::Choose(Holding& holding, const std::string& stem, const std::vector<std::string>& refused) const {
     holding.folderKey = FolderKey(holding.folder);
-    for (int n = 1; n <= kMaxCandidates; ++n) {
-        const std::string candidateStem = n == 1 ? stem : stem + " (" + std::to_string(n) + ")";
-        const std::optional<std::string> file = SafeFileName(candidateStem, holding.extension);
-        if (!file || !PathsOfFile(holding.folder, *file)) break;
-        holding.file = *file;
-        holding.fileKey = UpperCase(*file);
-        if (!MeetsAnother(holding)) return true;
-    }
+    const std::optional<std::string> file =
+        FirstUsableName(holding.folder, stem, holding.extension, [&](const std::string& candidate) {
+            holding.file = candidate;
+            holding.fileKey = UpperCase(candidate);
+            return !MeetsAnother(holding) && !IsRefused(holding.fileKey, refused) &&
+                   FreeOnDisk(*holding.task, holding.folder, candidate);
+        });
+    if (file) return true;
     holding.file.clear();
     holding.fileKey.clear();
     return false;
 }
+
+namespace {
+
+// A finished task's file is where its record says, whoever else meets it.
+bool HoldDoneFile(const std::string& doneFile, std::string& folder, std::string& file) {
+    const size_t slash = doneFile.find_last_of("\\/");
+    if (slash == std::string::npos || slash + 1 >= doneFile.size()) return false;
+    folder = doneFile.substr(0, slash);
+    file = doneFile.substr(slash + 1);
+    return true;
+}
+
+}  // namespace
 
 void FileClaims::Enter(const IProgress* task, const std::string& folder, const std::string& stem,
                        const std::string& extension, const std::string& doneFile) {
     std::lock_guard<std::mutex> hold(lock_);
     Holding entered;
     entered.task = task;
-    const size_t slash = doneFile.find_last_of("\\/");
-    if (slash != std::string::npos && slash + 1 < doneFile.size()) {
-        // A finished task's file is where its record says, whoever else meets it.
-        entered.folder = doneFile.substr(0, slash);
-        entered.file = doneFile.substr(slash + 1);
+    if (HoldDoneFile(doneFile, entered.folder, entered.file)) {
         entered.folderKey = FolderKey(entered.folder);
         entered.fileKey = UpperCase(entered.file);
     } else {
         entered.folder = folder;
         entered.extension = extension;
-        Choose(entered, stem);
+        Choose(entered, stem, {});
     }
-    if (Holding* existing = Find(task))
-        *existing = entered;
-    else
-        holdings_.push_back(entered);
+    Place(entered);
+}
+
+void FileClaims::EnterAll(const std::vector<Entry>& entries, const std::vector<KeptName>& kept) {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<bool> placed(entries.size(), false);
+    // Finished tasks first: their files are theirs.
+    for (size_t i = 0; i < entries.size(); ++i) {
+        Holding done;
+        done.task = entries[i].task;
+        if (!HoldDoneFile(entries[i].doneFile, done.folder, done.file)) continue;
+        done.folderKey = FolderKey(done.folder);
+        done.fileKey = UpperCase(done.file);
+        Place(done);
+        placed[i] = true;
+    }
+    // Then the names whose partial files wait for their tasks, the fullest
+    // one where a task left more than one.
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (placed[i]) continue;
+        ResumeRecord owner;
+        owner.SetOwner(entries[i].stem);
+        const KeptName* best = nullptr;
+        Holding again;
+        again.task = entries[i].task;
+        again.folderKey = FolderKey(entries[i].folder);
+        for (const KeptName& name : kept) {
+            if (name.owner != owner.owner || FolderKey(name.folder) != again.folderKey) continue;
+            again.fileKey = UpperCase(name.file);
+            if (MeetsAnother(again) || (best != nullptr && best->bytes >= name.bytes)) continue;
+            best = &name;
+        }
+        if (best == nullptr) continue;
+        again.folder = entries[i].folder;
+        again.extension = best->extension;
+        again.file = best->file;
+        again.fileKey = UpperCase(best->file);
+        Place(again);
+        placed[i] = true;
+    }
+    // The rest, in list order.
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (placed[i]) continue;
+        Holding entered;
+        entered.task = entries[i].task;
+        entered.folder = entries[i].folder;
+        entered.extension = entries[i].extension;
+        Choose(entered, entries[i].stem, {});
+        Place(entered);
+    }
 }
 
 void FileClaims::Leave(const IProgress* task) {
@@ -109,19 +202,18 @@ void FileClaims::Leave(const IProgress* task) {
 }
 
 std::optional<TaskFilePaths> FileClaims::Claim(const IProgress* task, const std::string& folder,
-                                               const std::string& stem, const std::string& extension) {
+                                               const std::string& stem, const std::string& extension,
+                                               const std::vector<std::string>& refused) {
     std::lock_guard<std::mutex> hold(lock_);
     Holding* holding = Find(task);
-    if (holding == nullptr) {
-        holdings_.push_back(Holding());
-        holding = &holdings_.back();
-        holding->task = task;
-    } else if (!holding->file.empty() && holding->folderKey == FolderKey(folder) && holding->extension == extension) {
+    // A task that left (deleted while its worker probed the URL) takes no name back.
+    if (holding == nullptr) return std::nullopt;
+    if (!holding->file.empty() && holding->folderKey == FolderKey(folder) && holding->extension == extension &&
+        !IsRefused(holding->fileKey, refused))
         return PathsOfFile(holding->folder, holding->file);
-    }
     holding->folder = folder;
     holding->extension = extension;
-    if (!Choose(*holding, stem)) return std::nullopt;
+    if (!Choose(*holding, stem, refused)) return std::nullopt;
     return PathsOfFile(holding->folder, holding->file);
 }
 
@@ -130,6 +222,16 @@ std::optional<TaskFilePaths> FileClaims::Held(const IProgress* task) const {
     for (const Holding& holding : holdings_)
         if (holding.task == task && !holding.file.empty()) return PathsOfFile(holding.folder, holding.file);
     return std::nullopt;
+}
+
+std::optional<TaskFilePaths> ClaimPathsOf(IProgress& task, const std::vector<std::string>& refused) {
+    if (task.claims != nullptr) return task.claims->Claim(&task, task.folder, task.name, task.extension, refused);
+    const std::optional<std::string> file =
+        FirstUsableName(task.folder, task.name, task.extension, [&](const std::string& candidate) {
+            return !IsRefused(UpperCase(candidate), refused) && FreeOnDisk(task, task.folder, candidate);
+        });
+    if (!file) return std::nullopt;
+    return PathsOfFile(task.folder, *file);
 }
 
 std::optional<TaskFilePaths> HeldPathsOf(const IProgress& task) {

@@ -13,6 +13,7 @@ const char kTotal[] = "total ";
 const char kEtag[] = "etag ";
 const char kLastModified[] = "last-modified ";
 const char kOwner[] = "owner ";
+const char kExtension[] = "extension ";
 
 bool TakeField(const std::string& line, const char* key, std::string& value) {
     const std::string prefix(key);
@@ -62,8 +63,9 @@ bool ResumeRecord::Load(const std::wstring& path) {
         std::string value;
         if (TakeField(line, kTotal, value)) {
             total = std::strtoll(value.c_str(), nullptr, 10);
-        } else if (!TakeField(line, kEtag, etag) && !TakeField(line, kLastModified, lastModified)) {
-            TakeField(line, kOwner, owner);
+        } else if (!TakeField(line, kEtag, etag) && !TakeField(line, kLastModified, lastModified) &&
+                   !TakeField(line, kOwner, owner)) {
+            extensionKnown |= TakeField(line, kExtension, extension);
         }
         start = end + 1;
     }
@@ -72,7 +74,7 @@ bool ResumeRecord::Load(const std::wstring& path) {
 
 bool ResumeRecord::Save(const std::wstring& path) const {
     const std::string text = kTotal + std::to_string(total) + "\n" + kEtag + etag + "\n" + kLastModified +
-                             lastModified + "\n" + kOwner + owner + "\n";
+                             lastModified + "\n" + kOwner + owner + "\n" + kExtension + OneLine(extension) + "\n";
     if (text.size() > kMaxRecordBytes) return false;
     ScopedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                   nullptr));

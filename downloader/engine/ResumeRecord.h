@@ -1,6 +1,8 @@
 // What a partial file was fetched under, kept beside it: the total the
 // server announced when the download began, the server's validator (ETag,
-// Last-Modified) and the package it was fetched for. A resume asks for the rest only if the file is
+// Last-Modified), the package it was fetched for and the extension its name
+// was made with (so a restart finds the package's name again). A resume
+// asks for the rest only if the file is
 // still the same (If-Range), and a reply that names a different total or
 // validator means the file changed: the bytes on disk are worthless.
 #pragma once
@@ -13,6 +15,8 @@ struct ResumeRecord {
     std::string etag;          // as the server sent it, or empty
     std::string lastModified;  // as the server sent it, or empty
     std::string owner;         // the package's name; empty in records of earlier builds
+    std::string extension;     // the extension the file's name was made with, from the URL
+    bool extensionKnown = false;  // false in records of earlier builds
 
     // The If-Range value: a strong ETag, else Last-Modified; empty when the
     // server gave neither (a weak ETag never matches a range request).

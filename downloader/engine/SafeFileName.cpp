@@ -30,6 +30,34 @@ std::optional<std::string> SafeFileName(const std::string& stem, const std::stri
     return WideToAnsi(name);
 }
 
+std::optional<std::string> NumberedFileName(const std::string& folder, const std::string& stem,
+                                            const std::string& extension, int n) {
+    const std::optional<std::string> plain = SafeFileName(stem, extension);
+    if (!plain) return std::nullopt;
+    if (n <= 1) return PathsOfFile(folder, *plain) ? plain : std::nullopt;
+    // Split the safe name where the number goes: before the URL's extension
+    // as made safe, else before the name's own last dot (not a leading one).
+    std::wstring base = AnsiToWide(*plain);
+    std::wstring tail;
+    const std::optional<std::string> safeExtension = SafeFileName("x", extension);
+    const std::wstring wideExtension = extension.empty() || !safeExtension ? std::wstring()
+                                                                            : AnsiToWide(*safeExtension).substr(1);
+    if (!wideExtension.empty() && base.size() > wideExtension.size() &&
+        base.compare(base.size() - wideExtension.size(), wideExtension.size(), wideExtension) == 0) {
+        tail = base.substr(base.size() - wideExtension.size());
+    } else if (wideExtension.empty()) {
+        const size_t dot = base.rfind(L'.');
+        if (dot != std::wstring::npos && dot > 0) tail = base.substr(dot);
+    }
+    base.resize(base.size() - tail.size());
+    const std::wstring number = L" (" + std::to_wstring(n) + L")";
+    for (; !base.empty(); base.pop_back()) {
+        const std::string candidate = WideToAnsi(base + number + tail);
+        if (PathsOfFile(folder, candidate) && IsPlainFileName(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
 bool IsPlainFileName(const std::string& name) {
     const std::optional<std::string> safe = SafeFileName(name, "");
     return safe && *safe == name;

@@ -16,6 +16,16 @@
 // (an empty name, ".", "..").
 std::optional<std::string> SafeFileName(const std::string& stem, const std::string& extension);
 
+// The n-th name a download of `stem` + `extension` may take in `folder`:
+// the first is SafeFileName's; a later one numbers it, "<stem> (n)<ext>",
+// the number going before the extension (the URL's, else the name's own
+// from its last dot), so the file keeps its visible extension. A numbered
+// name whose paths would be too long is shortened at the end of its stem
+// until they fit. Empty when the name cannot be made safe, or when the
+// first name's paths or a shortened one's do not fit (PathsOfFile).
+std::optional<std::string> NumberedFileName(const std::string& folder, const std::string& stem,
+                                            const std::string& extension, int n);
+
 // True when `name` (ANSI) is one plain file name that SafeFileName leaves
 // unchanged.
 bool IsPlainFileName(const std::string& name);

@@ -3,17 +3,20 @@
 // file is checked and moved into place before the task counts as done.
 // A resume asks for the rest only while the server's file is the one the
 // partial file was fetched from (If-Range with the validator kept beside
-// it); a file that changed, or that arrives shorter than announced (or, with
-// no total announced, than its owner knows it), never counts as done.
+// it); a file that changed (a 200 to the resume, or other validators), or
+// that arrives shorter than announced (or, with no total announced, than its
+// owner knows it), never counts as done. A file already at the package's
+// name is the package only when it matches it (TargetOnDisk.h); it is never
+// replaced.
 #include "engine/Downloader.h"
 #include "engine/EngineTimings.h"
 #include "engine/FileClaims.h"
 
-#include "archive/ZMD5.h"
 #include "curl/CurlEasy.h"
 #include "engine/PartialFile.h"
 #include "engine/ResumeRecord.h"
 #include "engine/SafeFileName.h"
+#include "engine/TargetOnDisk.h"
 #include "win32/FileUtil.h"
 #include "win32/TextConvert.h"
 
@@ -21,6 +24,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +112,7 @@ bool AcceptBody(TransferState& state) {
     if (state.httpStatus == 200 && state.offset == 0) {
         ResumeRecord fresh = ReplyRecord(state);
         fresh.SetOwner(state.task->name);
+        fresh.extension = state.task->extension;
         if (!fresh.Save(state.validatorPath)) DeleteFileW(state.validatorPath.c_str());
         return true;
     }
@@ -148,14 +153,6 @@ int progress_proc(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, 
     return 0;
 }
 
-bool Md5Matches(const std::string& path, const std::string& expected) {
-    if (expected.empty()) return true;
-    ZMD5 md5;
-    std::string actual = md5.GetMD5OfFile(path.c_str());
-    for (char& c : actual) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return actual == expected;
-}
-
 // The transfer handle stays published in the task's slot until the attempt
 // has let go of its files, so a resumed task is handed to a worker only
 // once its partial file is free.
@@ -167,6 +164,14 @@ struct SlotGuard {
 // The result of a finished transfer, from what its replies said.
 int Outcome(CURLcode result, TransferState& state, bool flushed) {
     PartialFile& file = *state.file;
+    if (state.offset > 0 && state.httpStatus == 200) {
+        // A resume answered with the whole file: the server's file changed
+        // (If-Range), or it serves no ranges. Either way the bytes kept
+        // cannot be continued, also when the reply ended at once because its
+        // length equals them (the transfer library then reads no body).
+        file.Truncate();
+        return kDownloadRangeRestart;
+    }
     if (result == CURLE_OK && state.offset > 0 && !state.bodyStarted &&
         (state.httpStatus == 416 || state.httpStatus == 206) && state.kept.ContradictedBy(ReplyRecord(state))) {
         // A resume answered without a body still names the server's file:
@@ -216,20 +221,30 @@ int download_proc(IProgress* task, std::atomic<void*>* slot, const std::atomic<b
 
     CreateFolderTree(AnsiToWide(task->folder));
     // Files of the task's own: no other task's target, partial file, skip
-    // marker or validator.
-    const std::optional<TaskFilePaths> paths =
-        task->claims != nullptr ? task->claims->Claim(task, task->folder, task->name, task->extension)
-                                : FilePathsOf(task->folder, task->name, task->extension);
-    if (!paths) {
-        EngineLog("下载出错，文件名被拒绝：\n 文件名： " + task->folder + "\\" + task->name + task->extension +
-                  "\n 地址： " + task->url);
-        return kDownloadNameRefused;
+    // marker or validator, and no file on disk that is not this package.
+    std::vector<std::string> refused;
+    std::optional<TaskFilePaths> paths;
+    bool inPlace = false;
+    for (;;) {
+        paths = ClaimPathsOf(*task, refused);
+        if (!paths) {
+            // A task deleted meanwhile holds no name: nothing to say.
+            if (task->status.load() == 2) return kDownloadAborted;
+            EngineLog("下载出错，文件名被拒绝：\n 文件名： " + task->folder + "\\" + task->name + task->extension +
+                      "\n 地址： " + task->url);
+            return kDownloadNameRefused;
+        }
+        const TargetOnDisk there = LookAtTarget(*task, paths->target);
+        // Already in place only when it is this package (its Hash, or its
+        // size without one); anything else keeps its file and the task
+        // takes another name. A skip marker counts as done.
+        inPlace = FileExists(AnsiToWide(paths->skip)) ||
+                  (there == TargetOnDisk::MayBeTheTasks && Md5Matches(paths->target, task->expectedMd5));
+        if (inPlace || there == TargetOnDisk::Absent) break;
+        refused.push_back(FileNameOf(paths->target));
     }
-    const std::wstring wideTarget = AnsiToWide(paths->target);
-    // A file already in place is done only when it is the package the
-    // task's checksum names; otherwise it is fetched and replaced.
-    if (FileExists(AnsiToWide(paths->skip)) ||
-        (FileExists(wideTarget) && Md5Matches(paths->target, task->expectedMd5))) {
+    std::wstring wideTarget = AnsiToWide(paths->target);
+    if (inPlace) {
         int expected = 0;
         task->status.compare_exchange_strong(expected, 3);
         return kDownloadOk;
@@ -308,7 +323,17 @@ int download_proc(IProgress* task, std::atomic<void*>* slot, const std::atomic<b
         return kDownloadChecksumMismatch;
     }
     Sleep(EngineTimings().beforeMoveMs);
-    if (!MoveFileExW(widePartial.c_str(), wideTarget.c_str(), MOVEFILE_REPLACE_EXISTING)) return kDownloadMoveFailed;
+    // Never over a file that came meanwhile (a user's own): the package then
+    // takes the next free name.
+    for (int tries = 0; !MoveFileExW(widePartial.c_str(), wideTarget.c_str(), 0); ++tries) {
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) || tries >= 3) return kDownloadMoveFailed;
+        refused.push_back(FileNameOf(paths->target));
+        const std::optional<TaskFilePaths> next = ClaimPathsOf(*task, refused);
+        if (!next) return kDownloadMoveFailed;
+        paths = next;
+        wideTarget = AnsiToWide(paths->target);
+    }
     DeleteFileW(state.validatorPath.c_str());
     return kDownloadOk;
 }

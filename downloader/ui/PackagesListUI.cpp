@@ -117,7 +117,18 @@ ListedTask* CPackagesListUI::TaskOfControl(CControlUI* control) {
     return nullptr;
 }
 
-ListedTask* CPackagesListUI::ListTask(const PackageRecord& record, bool quiet) {
+FileClaims::Entry CPackagesListUI::ClaimEntryOf(ListedTask* task) const {
+    FileClaims::Entry entry;
+    entry.task = task;
+    entry.folder = task->folder;
+    entry.stem = task->name;
+    std::string stem;
+    GetUrlExtension(task->url, stem, entry.extension);
+    if (task->status.load() == kStatusDone) entry.doneFile = FieldText(task->record.ObjectUrl);
+    return entry;
+}
+
+ListedTask* CPackagesListUI::ListTask(const PackageRecord& record, bool quiet, bool named) {
     auto owned = std::make_unique<ListedTask>(this);
     ListedTask* task = owned.get();
     task->SetRecord(record);
@@ -129,13 +140,11 @@ ListedTask* CPackagesListUI::ListTask(const PackageRecord& record, bool quiet) {
     std::lock_guard<std::mutex> hold(tasksLock_);
     if (LiveTaskNamed(FieldText(record.Name)) != nullptr) return nullptr;
     tasks_.push_back(std::move(owned));
-    // File names are handed out in list order, the order of the database's
-    // rows, so each task finds its own files again after a restart.
-    std::string stem, extension;
-    GetUrlExtension(task->url, stem, extension);
-    const bool done = task->status.load() == kStatusDone;
-    claims_->Enter(task, task->folder, task->name, extension, done ? FieldText(record.ObjectUrl) : std::string());
-    task->claims = claims_.get();
+    if (named) {
+        const FileClaims::Entry entry = ClaimEntryOf(task);
+        claims_->Enter(task, entry.folder, entry.stem, entry.extension, entry.doneFile);
+        task->claims = claims_.get();
+    }
     return task;
 }
 
@@ -416,9 +425,21 @@ void CPackagesListUI::Save(ListedTask* task) {
 
 std::vector<ListedTask*> CPackagesListUI::LoadTasks() {
     std::vector<ListedTask*> restored;
+    std::vector<FileClaims::Entry> entries;
     for (const PackageRecord& record : database_.LoadTasks()) {
-        ListedTask* task = AddTask(record, true);
-        if (task != nullptr) restored.push_back(task);
+        ListedTask* task = ListTask(record, true, false);
+        if (task == nullptr) continue;
+        restored.push_back(task);
+        entries.push_back(ClaimEntryOf(task));
+    }
+    // Each task keeps the file name it had: finished ones their files, the
+    // others the names their partial files wait under; the rest are named
+    // after them, in the order of the database's rows.
+    claims_->EnterAll(entries, FindKeptNames(DownloadFolder()));
+    for (ListedTask* task : restored) {
+        task->claims = claims_.get();
+        BuildRow(task);
+        if (task->status.load() == kStatusWaiting) pool_->Hand(task);
     }
     return restored;
 }

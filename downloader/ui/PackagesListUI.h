@@ -75,8 +75,10 @@ private:
     };
 
     // Lists a new task unless a live one has its Name (one step, so two
-    // threads never list one Name twice).
-    ListedTask* ListTask(const PackageRecord& record, bool quiet);
+    // threads never list one Name twice). `named`: the task is given its
+    // file name at once; the restart names its tasks all together.
+    ListedTask* ListTask(const PackageRecord& record, bool quiet, bool named = true);
+    FileClaims::Entry ClaimEntryOf(ListedTask* task) const;
     // The live task of that name, or null; the caller holds tasksLock_.
     ListedTask* LiveTaskNamed(const std::string& name) const;
     bool BuildRow(ListedTask* task);

@@ -1,20 +1,24 @@
 // The real Pellarine_u.exe under Wine against records and servers an
 // attacker or a careless sender would send: names that try to leave the
 // download folder or name a device, names that meet once made safe (also
-// across a hard kill), packages that share one URL (with
-// different Ids and without Ids, a hard kill between them), a file that
-// changes on the server between the kill and the resume, and a close while
-// a worker waits on a host that never answers.
+// across a hard kill, also when a redirect gives one of them another
+// extension), a finished package's file that an unfinished one's name meets
+// at a restart, packages that share one URL (with different Ids and without
+// Ids, a hard kill between them), a file that changes on the server between
+// the kill and the resume, and a close while a worker waits on a host that
+// never answers.
 #include "EngineTestSupport.h"
 #include "MainWindowStandIn.h"
 #include "ProgramCopy.h"
 #include "UiHarness.h"
 
 #include "database/DownloadDatabase.h"
+#include "win32/FileUtil.h"
 #include "win32/TextConvert.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <set>
@@ -75,6 +79,13 @@ TEST(DownloaderHostileRecords, NamesNeverLeaveTheDownloadFolder) {
     WebServicePeer peer;
     const std::string bytes = SourceBytes(64 * 1024, 5);
     WriteFileBytes(downloader.dir.File(L"source.bin"), bytes);
+    // Two names that meet and are as long as a name may be here: the second
+    // is cut to make room for its number.
+    const size_t longest = 259 - (downloader.downloads.size() - 1) - 1 - std::strlen(".tmp.validator") - 4;
+    const std::string longFirst = std::string(longest - 1, 'n') + "a";
+    const std::string longSecond = std::string(longest - 1, 'n') + "A";
+    const std::string longFirstFile = longFirst + ".zip";
+    const std::string longSecondFile = std::string(longest - 4, 'n') + " (2).zip";
     const struct {
         const char* name;
         const char* path;      // on the peer; its extension becomes the file's
@@ -95,6 +106,10 @@ TEST(DownloaderHostileRecords, NamesNeverLeaveTheDownloadFolder) {
         {"pkg", "m.zip", "pkg.zip"},
         {"pkg.zip", "n.tmp", "pkg.zip (2).tmp"},     // not the partial file of pkg.zip
         {"PKG.ZIP", "o.skip", "PKG.ZIP (2).skip"},   // nor its skip marker
+        {"td.bin", "q", "td.bin"},
+        {"td.bin.", "r", "td (2).bin"},              // the number before the name's own extension
+        {longFirst.c_str(), "s.zip", longFirstFile.c_str()},
+        {longSecond.c_str(), "t.zip", longSecondFile.c_str()},
     };
     for (const auto& c : cases) peer.ServeFile(c.path, downloader.dir.File(L"source.bin"));
     const std::set<std::wstring> before = FilesUnder(downloader.dir.Path());
@@ -212,6 +227,117 @@ TEST(DownloaderHostileRecords, NamesThatMeetKeepTheirOwnFilesAcrossAKill) {
             << cases[i].name << " resumed its own partial file";
     }
     EXPECT_EQ(std::size(cases), files.size());
+}
+
+// A package whose URL has no extension and is redirected to an ".apk",
+// beside another whose name meets it: across a kill each keeps the name it
+// had and resumes its own partial file, whichever came first in the list.
+TEST(DownloaderHostileRecords, ARedirectToAnotherExtensionKeepsEveryNameAcrossAKill) {
+    MainWindowStandIn mainWindow;
+    Downloader downloader;
+    ASSERT_TRUE(CopyDownloaderProgram(downloader.folder));
+    WebServicePeer peer;
+    const size_t size = 4 * 1024 * 1024;
+    const size_t kHeld = 2 * 1024 * 1024;
+    const struct {
+        const char* name;
+        const char* url;   // asked for
+        const char* path;  // where the bytes come from
+        const char* file;  // the package's file
+    } cases[] = {
+        {"game", "get?id=7", "files/game.apk", "game.apk"},
+        {"Game", "p1.apk", "p1.apk", "Game (2).apk"},
+    };
+    WebServicePeer::Reply hop;
+    hop.status = 302;
+    hop.location = Url(peer, "files/game.apk");
+    peer.SetReply("get?id=7", hop);
+    std::vector<std::string> sources;
+    std::vector<WebServicePeer::Reply> wholes;
+    for (unsigned i = 0; i < std::size(cases); ++i) {
+        sources.push_back(SourceBytes(size, 80 + i));
+        const std::wstring source = downloader.dir.File(L"r" + std::to_wstring(i) + L".bin");
+        WriteFileBytes(source, sources.back());
+        WebServicePeer::Reply& whole = wholes.emplace_back();
+        whole.contentType = "application/octet-stream";
+        whole.file = source;
+        WebServicePeer::Reply hanging = whole;
+        hanging.holdAfterBytes = kHeld;  // hangs there, so the kill lands mid-transfer
+        peer.SetReply(cases[i].path, hanging);
+    }
+    auto record = [&](unsigned i) {
+        return MakeRecord(std::to_string(760 + i).c_str(), cases[i].name, Url(peer, cases[i].url), "1");
+    };
+    auto partialOf = [&](unsigned i) { return AnsiToWide(downloader.downloads + cases[i].file + ".tmp"); };
+
+    ASSERT_TRUE(downloader.Start());
+    ProcessGuard guard{downloader.process};
+    // The redirected package first: its name turns into "game.apk" only
+    // once its URL is probed, so the later "Game" takes "Game (2).apk".
+    for (unsigned i = 0; i < std::size(cases); ++i) {
+        ASSERT_TRUE(SendRecord(downloader.window, record(i)));
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return ReadFileBytes(partialOf(i)).size() >= kHeld; }, 30000))
+            << cases[i].name << " got going in " << cases[i].file;
+    }
+    downloader.Kill();
+
+    for (unsigned i = 0; i < std::size(cases); ++i) peer.SetReply(cases[i].path, wholes[i]);
+    ASSERT_TRUE(downloader.Start());
+    for (unsigned i = std::size(cases); i-- > 0;) ASSERT_TRUE(SendRecord(downloader.window, record(i)));
+    ASSERT_TRUE(uiharness::PumpUntil(
+        [&] { return mainWindow.Report("game", "3") != nullptr && mainWindow.Report("Game", "3") != nullptr; },
+        60000));
+    for (unsigned i = 0; i < std::size(cases); ++i) {
+        const PackageRecord* report = mainWindow.Report(cases[i].name, "3");
+        EXPECT_EQ(downloader.downloads + cases[i].file, std::string(report->ObjectUrl)) << cases[i].name;
+        EXPECT_TRUE(ReadFileBytes(AnsiToWide(report->ObjectUrl)) == sources[i]) << cases[i].name << ": its own bytes";
+        EXPECT_EQ("bytes=" + std::to_string(kHeld) + "-", RangeOfGet(peer, cases[i].path, 1))
+            << cases[i].name << " resumed its own partial file, nothing lost";
+    }
+}
+
+// At a restart a finished package keeps its file before unfinished ones are
+// named, whatever the order of the database's rows: an unfinished package
+// whose name meets it (and whose size is the same, so the size cannot tell
+// the files apart) is fetched into a file of its own, never done with the
+// finished package's bytes.
+TEST(DownloaderHostileRecords, AFinishedPackageKeepsItsFileAtARestart) {
+    MainWindowStandIn mainWindow;
+    Downloader downloader;
+    ASSERT_TRUE(CopyDownloaderProgram(downloader.folder));
+    WebServicePeer peer;
+    const size_t size = 300000;
+    const std::string finishedBytes = SourceBytes(size, 61);
+    const std::string unfinishedBytes = SourceBytes(size, 62);
+    WriteFileBytes(downloader.dir.File(L"unfinished.bin"), unfinishedBytes);
+    peer.ServeFile("X/pkg.bin", downloader.dir.File(L"unfinished.bin"));
+    CreateFolderTree(AnsiToWide(downloader.downloads));
+    WriteFileBytes(AnsiToWide(downloader.downloads + "x.bin"), finishedBytes);
+
+    PackageRecord unfinished = MakeRecord("801", "X", Url(peer, "X/pkg.bin"), "1", "1");
+    CopyToFixedBuffer(std::to_string(size), unfinished.Size, sizeof unfinished.Size);
+    PackageRecord finished = MakeRecord("802", "x", downloader.downloads + "x.bin", "1", "3");
+    CopyToFixedBuffer("0.29M", finished.Size, sizeof finished.Size);
+    {
+        DownloadDatabase db(downloader.folder.substr(0, downloader.folder.size() - 1));
+        db.LoadTasks();  // creates the table
+        ASSERT_TRUE(db.SaveTask(unfinished));  // the unfinished package's row comes first
+        ASSERT_TRUE(db.SaveTask(finished));
+    }
+
+    ASSERT_TRUE(downloader.Start());
+    ProcessGuard guard{downloader.process};
+    unfinished.Err[0] = '\0';
+    ASSERT_TRUE(SendRecord(downloader.window, unfinished));  // resumes it
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return mainWindow.Report("X", "3") != nullptr; }, 60000));
+    EXPECT_EQ(1, GetCount(peer, "X/pkg.bin")) << "fetched, not done with the other package's file";
+    EXPECT_EQ(downloader.downloads + "X (2).bin", std::string(mainWindow.Report("X", "3")->ObjectUrl));
+    EXPECT_TRUE(ReadFileBytes(AnsiToWide(downloader.downloads + "X (2).bin")) == unfinishedBytes);
+    EXPECT_TRUE(ReadFileBytes(AnsiToWide(downloader.downloads + "x.bin")) == finishedBytes);
+    const std::vector<PackageRecord> saved = downloader.Saved();
+    const PackageRecord* finishedRow = SavedRow(saved, "x");
+    ASSERT_NE(nullptr, finishedRow);
+    EXPECT_EQ(downloader.downloads + "x.bin", std::string(finishedRow->ObjectUrl));
 }
 
 TEST(DownloaderHostileRecords, PackagesOfOneUrlStayApartAcrossAKillAndAChangedFile) {

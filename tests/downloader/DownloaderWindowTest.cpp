@@ -10,6 +10,7 @@
 #include "controls/UIOption.h"
 #include "controls/UITabLayout.h"
 #include "database/DownloadDatabase.h"
+#include "engine/FileClaims.h"
 #include "ui/DownloadersFrame.h"
 #include "win32/TextConvert.h"
 
@@ -385,6 +386,131 @@ TEST_F(DownloaderWindowTest, ARefusedNameFailsAtOnceAndItsRowSaysWhy) {
     const std::wstring tip = L"文件名无法使用，已拒绝下载！";
     EXPECT_EQ(tip, std::wstring(task->Row()->GetToolTip()));
     EXPECT_EQ(tip, std::wstring(RowControl(task, L"DownloadingstatusText")->GetToolTip()));
+}
+
+// A finished package deleted from the list leaves its file; a new package
+// of that name and another size is fetched into a file of its own, and
+// the deleted package's file stays as it was.
+TEST_F(DownloaderWindowTest, ADeletedPackagesFileIsNeverAnotherPackagesDownload) {
+    MainWindowStandIn mainWindow;
+    Open();
+    const std::wstring downloads = folder_ + L"\\downloads\\";
+    PackageRecord old = MakeRecord("31", "td", Serve("td-v1.bin", 300000, 0, 1), "1");
+    CopyToFixedBuffer("300000", old.Size, sizeof old.Size);
+    Request(old, 1);
+    ListedTask* first = List()->Tasks()[0];
+    ASSERT_TRUE(WaitStatus(first, 3));
+    uiharness::PumpFor(100);
+    Click(RowControl(first, L"DeleteButton"));
+    ASSERT_EQ(2, first->status.load());
+    ASSERT_TRUE(ReadFileBytes(downloads + L"td.bin") == SourceBytes(300000, 1)) << "a deleted package's file stays";
+
+    PackageRecord next = MakeRecord("32", "td", Serve("td-v2.bin", 500000, 0, 2), "1");
+    CopyToFixedBuffer("500000", next.Size, sizeof next.Size);
+    Request(next, 2);
+    ListedTask* second = List()->Tasks()[1];
+    ASSERT_TRUE(WaitStatus(second, 3));
+    EXPECT_EQ(1, GetCount(peer_, "td-v2.bin")) << "the new package is fetched";
+    EXPECT_TRUE(ReadFileBytes(downloads + L"td (2).bin") == SourceBytes(500000, 2));
+    EXPECT_TRUE(ReadFileBytes(downloads + L"td.bin") == SourceBytes(300000, 1)) << "the old file untouched";
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return mainWindow.Report("td", "3") != nullptr && mainWindow.ReportCount("td", "3") == 2; }, 5000));
+    EXPECT_EQ(ToAnsi(downloads) + "td (2).bin", std::string(mainWindow.records.back().ObjectUrl));
+}
+
+// A package deleted while its worker still waits for the URL's probe
+// holds no name once the probe returns: the same package asked for again
+// takes the plain name and downloads into it.
+TEST_F(DownloaderWindowTest, APackageDeletedWhileItsUrlIsProbedHoldsNoName) {
+    CurlTransferLimits().lowSpeedSeconds = 30;  // the slow probe is waited for
+    Open();
+    const std::string url = Serve("slow.bin", kSmall);
+    WebServicePeer::Reply slow;
+    slow.contentType = "application/octet-stream";
+    slow.file = dir_.File(L"slow.bin.source");
+    slow.delayHeadMs = 1500;
+    peer_.SetReply("slow.bin", slow);
+    const PackageRecord record = MakeRecord("33", "slow", url, "1");
+    Request(record, 1);
+    ListedTask* deleted = List()->Tasks()[0];
+    auto probes = [&] {
+        int heads = 0;
+        for (const auto& request : peer_.Requests()) heads += request.method == "HEAD" && request.path == "slow.bin";
+        return heads;
+    };
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return probes() == 1; }, 10000)) << "the probe is under way";
+    List()->Delete(deleted);
+    // The probe's answer comes 1.5 s after it was asked; the worker goes on at once.
+    uiharness::PumpFor(5000);
+    EXPECT_EQ(0, GetCount(peer_, "slow.bin")) << "nothing fetched for the deleted package";
+
+    slow.delayHeadMs = 0;
+    peer_.SetReply("slow.bin", slow);
+    Request(record, 2);
+    ListedTask* again = List()->Tasks()[1];
+    ASSERT_NE(deleted, again);
+    ASSERT_TRUE(WaitStatus(again, 3));
+    const std::wstring downloads = folder_ + L"\\downloads\\";
+    EXPECT_EQ(ToAnsi(downloads) + "slow.bin", HeldPathsOf(*again)->target);
+    EXPECT_EQ(kSmall, ReadFileBytes(downloads + L"slow.bin").size());
+    EXPECT_FALSE(testsupport::PathExists(downloads + L"slow (2).bin"));
+}
+
+// Rows of pixels that hold ink (anything darker than the white row) in
+// the columns `left`..`right` between `top` and `bottom`: the first and
+// the last, or -1 when none.
+std::pair<int, int> InkRows(const uiharness::Snapshot& shot, int left, int right, int top, int bottom) {
+    int first = -1;
+    int last = -1;
+    for (int y = std::max(0, top); y < std::min(shot.height, bottom); ++y)
+        for (int x = std::max(0, left); x < std::min(shot.width, right); ++x) {
+            const DWORD pixel = shot.At(x, y);
+            if (((pixel >> 16) & 0xFF) < 0xE0 || ((pixel >> 8) & 0xFF) < 0xE0 || (pixel & 0xFF) < 0xE0) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+        }
+    return {first, last};
+}
+
+// The status line of a row shows its characters whole: as many rows of ink
+// as the same text drawn with the same font where nothing cuts it.
+TEST_F(DownloaderWindowTest, TheRowStatusTextIsDrawnWhole) {
+    Open();
+    const std::string url = "http://127.0.0.1:9/none.bin";
+    ListedTask* failed = List()->AddTask(MakeRecord("41", "failed", url, "1", "4"), true);
+    ListedTask* paused = List()->AddTask(MakeRecord("42", "paused", url, "1", "1"), true);
+    uiharness::PumpFor(200);
+    const uiharness::Snapshot shot = uiharness::CaptureWindow(frame_->GetHWND());
+    const HFONT font = frame_->m_PaintManager.GetFont(-1);
+    for (ListedTask* task : {failed, paused}) {
+        CControlUI* line = RowControl(task, L"DownloadingstatusText");
+        const std::wstring text = line->GetText().GetData();
+        ASSERT_FALSE(text.empty());
+        const RECT rc = line->GetPos();
+        const RECT row = task->Row()->GetPos();
+        const auto drawn = InkRows(shot, rc.left, rc.right, row.top, row.bottom);
+        const uiharness::Snapshot alone = uiharness::CaptureInto(200, 80, [&](HDC dc) {
+            RECT all = {0, 0, 200, 80};
+            FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            const HGDIOBJ previous = SelectObject(dc, font);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(0x7A, 0x85, 0x94));
+            RECT at = {0, 20, 200, 80};
+            DrawTextW(dc, text.c_str(), -1, &at, DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(dc, previous);
+        });
+        const auto whole = InkRows(alone, 0, 200, 0, 80);
+        ASSERT_GE(whole.first, 0);
+        ASSERT_GE(drawn.first, 0) << ToAnsi(text) << " is drawn";
+        EXPECT_EQ(whole.second - whole.first, drawn.second - drawn.first)
+            << ToAnsi(text) << ": rows of ink on the row " << drawn.first << ".." << drawn.second
+            << ", drawn alone " << whole.first << ".." << whole.second << "; label " << rc.top << ".." << rc.bottom
+            << ", its line " << line->GetParent()->GetPos().top << ".." << line->GetParent()->GetPos().bottom
+            << ", the row " << row.top << ".." << row.bottom;
+        EXPECT_GT(drawn.first, rc.top) << ToAnsi(text) << ": nothing at the label's top edge";
+        EXPECT_LT(drawn.second, rc.bottom - 1) << ToAnsi(text) << ": nor at its bottom edge";
+    }
 }
 
 TEST_F(DownloaderWindowTest, PauseResumeAndDeleteByTheRowButtons) {

@@ -128,26 +128,6 @@ TEST_P(EngineStatusTest, EndsInExpectedStatus) {
 const StatusCase kCases[] = {
     {"plain download", [](auto& peer, auto& dir, auto&) { return Serve(peer, dir, "package.bin"); }, 3, true, 1,
      nullptr},
-    {"target already present",
-     [](auto& peer, auto& dir, auto&) {
-         WriteFileBytes(Target(dir), SourceBytes(kSourceSize));
-         return Serve(peer, dir, "package.bin");
-     },
-     3, true, 0, nullptr},
-    {"target already present with the record's MD5",
-     [](auto& peer, auto& dir, auto& task) {
-         WriteFileBytes(Target(dir), SourceBytes(kSourceSize));
-         task.expectedMd5 = Md5Hex(SourceBytes(kSourceSize));
-         return Serve(peer, dir, "package.bin");
-     },
-     3, true, 0, nullptr},
-    {"target already present but not the record's MD5 is fetched",
-     [](auto& peer, auto& dir, auto& task) {
-         WriteFileBytes(Target(dir), "another package's bytes");
-         task.expectedMd5 = Md5Hex(SourceBytes(kSourceSize));
-         return Serve(peer, dir, "package.bin");
-     },
-     3, true, 1, nullptr},
     {"skip marker present",
      [](auto& peer, auto& dir, auto&) {
          WriteFileBytes(Target(dir) + L".skip", "");
@@ -337,7 +317,14 @@ WebServicePeer::Reply RangeAtEndReply(const char* etag, const char* lastModified
     return reply;
 }
 
+WebServicePeer::Reply HonouredIfRange(const char* etag, const char* lastModified) {
+    return Validators(etag, lastModified, true);  // another file: the whole of it with 200
+}
+
 const WholePartialCase kWholePartialCases[] = {
+    {"200 with the whole file, another ETag", HonouredIfRange("\"v2\"", ""), true},
+    {"200 with the whole file, another Last-Modified", HonouredIfRange("", kTuesday), true},
+    {"416 of the same file, If-Range honoured", HonouredIfRange("\"v1\"", kMonday), false},
     {"416 with another ETag", RangeAtEndReply("\"v2\"", "", false), true},
     {"416 with another Last-Modified", RangeAtEndReply("", kTuesday, false), true},
     {"empty 206 with another ETag", RangeAtEndReply("\"v2\"", "", true), true},
@@ -380,6 +367,109 @@ TEST_P(EngineWholePartial, IsDoneOnlyWhileTheServersFileIsTheSame) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineWholePartial, ::testing::ValuesIn(kWholePartialCases),
                          CaseName<WholePartialCase>);
+
+// A file already at the package's name that no task holds: a user's own,
+// or a deleted package's. It is the package only when it has the package's
+// MD5 or, without one, the size its record names; otherwise it stays as it
+// is and the package comes down into "package (2).bin".
+struct PresentFileCase {
+    const char* what;
+    const char* present;  // what lies at "package.bin": "source", "other", "other, same size" or "folder"
+    const char* md5;      // the task's MD5: "source", "other" or "" (none)
+    bool sizeKnown;       // the task knows the package's size
+    bool isThePackage;    // done with that file, no request
+};
+
+const PresentFileCase kPresentFileCases[] = {
+    {"no Hash, the record's size", "source", "", true, true},
+    {"no Hash, another size", "other", "", true, false},
+    {"no Hash and no size", "source", "", false, false},
+    {"the Hash", "source", "source", false, true},
+    {"the Hash and the size", "source", "source", true, true},
+    {"another Hash", "other", "source", false, false},
+    {"another Hash, the same size", "other, same size", "source", true, false},
+    {"a folder of that name", "folder", "", true, false},
+};
+
+class EnginePresentFile : public ShortTimingsTable<PresentFileCase> {};
+
+TEST_P(EnginePresentFile, IsThePackageOnlyWhenItMatches) {
+    const PresentFileCase& c = GetParam();
+    const std::string source = SourceBytes(kSourceSize);
+    const std::string other = std::string(c.present) == "other" ? std::string(300000, 'u') : SourceBytes(kSourceSize, 3);
+    // Both roads: the list's, which names files through its claims, and a task of its own.
+    for (bool withClaims : {true, false}) {
+        const std::string road = withClaims ? " (claims)" : " (alone)";
+        WebServicePeer peer;
+        ScratchDir dir;
+        CreateFolderTree(dir.File(L"out"));
+        const std::string folder = ToAnsi(dir.File(L"out"));
+        const bool folderThere = std::string(c.present) == "folder";
+        const std::string before = std::string(c.present) == "source" ? source : other;
+        if (folderThere)
+            CreateFolderTree(Target(dir));
+        else
+            WriteFileBytes(Target(dir), before);
+        RecordingTask task(folder);
+        if (std::string(c.md5) == "source") task.expectedMd5 = Md5Hex(source);
+        if (std::string(c.md5) == "other") task.expectedMd5 = Md5Hex(other);
+        if (c.sizeKnown) task.expectedSize = static_cast<int64_t>(kSourceSize);
+        task.url = Url(peer, Serve(peer, dir, "package.bin"));
+        FileClaims claims;
+        if (withClaims) {
+            task.claims = &claims;
+            claims.Enter(&task, folder, "package", ".bin");
+        }
+        ASSERT_EQ(3, RunAlone(task)) << c.what << road;
+        EXPECT_EQ(c.isThePackage ? 0 : 1, GetCount(peer, "package.bin")) << c.what << road;
+        if (folderThere) {
+            EXPECT_TRUE(FolderExists(Target(dir))) << c.what << road;
+        } else {
+            EXPECT_TRUE(ReadFileBytes(Target(dir)) == before) << c.what << road << ": the file there is untouched";
+        }
+        const std::wstring second = dir.File(L"out\\package (2).bin");
+        if (c.isThePackage) {
+            EXPECT_FALSE(FileExists(second)) << c.what << road;
+        } else {
+            EXPECT_TRUE(ReadFileBytes(second) == source) << c.what << road << ": the package under the next name";
+            if (withClaims) {
+                EXPECT_EQ(ToAnsi(second), claims.Held(&task)->target) << c.what << road;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EnginePresentFile, ::testing::ValuesIn(kPresentFileCases),
+                         CaseName<PresentFileCase>);
+
+// A file put at the package's name while the package downloads (a user's
+// own) is not replaced by the finished download: the package moves into
+// the next free name.
+TEST(EngineFileClaims, AFileThatCameDuringTheDownloadIsNotReplaced) {
+    UseShortTimings();
+    WebServicePeer peer;
+    ScratchDir dir;
+    CreateFolderTree(dir.File(L"out"));
+    const std::string folder = ToAnsi(dir.File(L"out"));
+    WebServicePeer::Reply slow;
+    slow.pausePerBlockMs = 100;
+    RecordingTask task(folder);
+    task.url = Url(peer, Serve(peer, dir, "package.bin", slow));
+    FileClaims claims;
+    task.claims = &claims;
+    claims.Enter(&task, folder, "package", ".bin");
+    DownloadPool pool(1, true);
+    pool.Hand(&task);
+    ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(Target(dir) + L".tmp").size() >= 256 * 1024; }, 30000));
+    WriteFileBytes(Target(dir), "the user's own file");
+    ASSERT_EQ(3, WaitForEnd(task, 60000));
+    EXPECT_EQ("the user's own file", ReadFileBytes(Target(dir)));
+    const std::wstring second = dir.File(L"out\\package (2).bin");
+    EXPECT_TRUE(ReadFileBytes(second) == SourceBytes(kSourceSize));
+    EXPECT_EQ(ToAnsi(second), claims.Held(&task)->target);
+    EXPECT_FALSE(FileExists(Target(dir) + L".tmp"));
+    EXPECT_FALSE(FileExists(Target(dir) + L".tmp.validator"));
+}
 
 TEST(EngineResume, PartialFileIsResumedFromItsSize) {
     UseShortTimings();

@@ -176,6 +176,50 @@ TEST(SafeFileName, PathsOfATaskStayInItsFolderOrAreRefused) {
     EXPECT_FALSE(FilePathsOf("D:\\down", std::string(250, 'n'), ".zip").has_value()) << "longer than 259";
 }
 
+// A second, third... file for one name keeps the visible extension: the
+// number goes before the URL's extension, else before the name's own; a
+// name that fits alone is shortened to make room for its number.
+TEST(SafeFileName, NumberedNamesKeepTheirExtensionAndFit) {
+    const std::string folder = "D:\\down";
+    const std::string longStem(259 - folder.size() - 1 - 4 - std::strlen(".tmp.validator"), 'n');  // fits with ".zip"
+    const std::string chineseStem = ToAnsi(std::wstring(117, L'刷'));  // 234 bytes
+    const struct {
+        std::string stem;
+        const char* extension;
+        int n;
+        std::string expected;  // empty: refused
+    } cases[] = {
+        {"td", ".bin", 1, "td.bin"},
+        {"td", ".bin", 2, "td (2).bin"},
+        {"td.bin", "", 2, "td (2).bin"},       // the extension comes from the name
+        {"td.bin.", "", 2, "td (2).bin"},      // its trailing dot dropped first
+        {"td.bin", ".", 3, "td (3).bin"},
+        {"pkg.zip", ".tmp", 2, "pkg.zip (2).tmp"},
+        {"x", ".y.tmp", 2, "x (2).y.tmp"},
+        {"game", "", 2, "game (2)"},
+        {".hidden", "", 2, ".hidden (2)"},
+        {"col:one", ".zip?a:b", 2, "col_one (2).zip_a_b"},
+        {"CON", ".apk", 2, "_CON (2).apk"},
+        {longStem, ".zip", 1, longStem + ".zip"},
+        {longStem, ".zip", 2, longStem.substr(0, longStem.size() - 4) + " (2).zip"},
+        {longStem, ".zip", 10, longStem.substr(0, longStem.size() - 5) + " (10).zip"},
+        {longStem + "n", ".zip", 1, ""},  // too long on its own
+        {chineseStem, "", 2, ToAnsi(std::wstring(116, L'刷')) + " (2)"},
+        {"..", "", 2, ""},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> name = NumberedFileName(folder, c.stem, c.extension, c.n);
+        if (c.expected.empty()) {
+            EXPECT_FALSE(name.has_value()) << c.stem << c.extension << " #" << c.n;
+            continue;
+        }
+        ASSERT_TRUE(name.has_value()) << c.stem << c.extension << " #" << c.n;
+        EXPECT_EQ(c.expected, *name) << c.stem << c.extension << " #" << c.n;
+        EXPECT_TRUE(PathsOfFile(folder, *name).has_value()) << *name;
+        EXPECT_TRUE(IsPlainFileName(*name)) << *name;
+    }
+}
+
 // Tasks entered in list order: names that meet once made safe, or that
 // spell another task's companion files, get their own names; a name alone
 // keeps the one it always had.
@@ -235,13 +279,64 @@ TEST(FileClaims, TasksThatWouldMeetGetNamesOfTheirOwn) {
     claims.Enter(&done, "D:\\down", "done", ".zip", "D:\\down\\ready.zip");
     EXPECT_EQ("D:\\down\\ready.zip", claims.Held(&done)->target);
     enginetest::RecordingTask ready("D:\\down", "ready");
+    claims.Enter(&ready, "D:\\down", "ready", ".zip");
     EXPECT_EQ("D:\\down\\ready (2).zip", claims.Claim(&ready, "D:\\down", "ready", ".zip")->target);
 
     // A redirect to another extension claims anew; a task that leaves frees its files.
     EXPECT_EQ("D:\\down\\col_one.apk", claims.Claim(tasks[1].get(), "D:\\down", "col/one", ".apk")->target);
     claims.Leave(tasks[0].get());
     enginetest::RecordingTask later("D:\\down", "col?one");
-    EXPECT_EQ("D:\\down\\col_one.zip", claims.Claim(&later, "D:\\down", "col?one", ".zip")->target);
+    claims.Enter(&later, "D:\\down", "col?one", ".zip");
+    EXPECT_EQ("D:\\down\\col_one.zip", claims.Held(&later)->target);
+}
+
+// A task deleted while its worker probes the URL: the worker's claim after
+// the deletion gives it no name, so the same package asked for again gets
+// the plain name, not "(2)".
+TEST(FileClaims, ATaskThatLeftTakesNoNameBack) {
+    FileClaims claims;
+    enginetest::RecordingTask deleted("D:\\down", "td");
+    claims.Enter(&deleted, "D:\\down", "td", "");
+    claims.Leave(&deleted);
+    EXPECT_FALSE(claims.Claim(&deleted, "D:\\down", "td", ".bin").has_value());
+    EXPECT_FALSE(claims.Held(&deleted).has_value());
+    enginetest::RecordingTask again("D:\\down", "td");
+    claims.Enter(&again, "D:\\down", "td", "");
+    EXPECT_EQ("D:\\down\\td.bin", claims.Claim(&again, "D:\\down", "td", ".bin")->target);
+}
+
+// At a restart finished tasks keep their files and unfinished ones the names
+// their partial files wait under, whatever the list order; the others are
+// named after them.
+TEST(FileClaims, ARestartGivesEveryTaskTheNameItHad) {
+    FileClaims claims;
+    enginetest::RecordingTask unfinished("D:\\down", "X");  // earlier in the list than the finished "x"
+    enginetest::RecordingTask finished("D:\\down", "x");
+    enginetest::RecordingTask redirected("D:\\down", "game");  // URL without extension, redirected to .apk
+    enginetest::RecordingTask other("D:\\down", "Game");
+    enginetest::RecordingTask fresh("D:\\down", "GAME");
+    std::vector<FileClaims::Entry> entries = {
+        {&unfinished, "D:\\down", "X", ".bin", ""},
+        {&redirected, "D:\\down", "game", "", ""},
+        {&other, "D:\\down", "Game", ".apk", ""},
+        {&fresh, "D:\\down", "GAME", ".apk", ""},
+        {&finished, "D:\\down", "x", ".bin", "D:\\down\\x.bin"},
+    };
+    const std::vector<KeptName> kept = {
+        {"game", "D:\\down", "game.apk", ".apk", 5000},
+        {"Game", "D:\\down\\", "Game (2).apk", ".apk", 7000},
+        {"Game", "D:\\down", "Game (3).apk", ".apk", 100},  // a smaller leftover of the same package
+        {"nobody", "D:\\down", "GAME (4).apk", ".apk", 100},
+    };
+    claims.EnterAll(entries, kept);
+    EXPECT_EQ("D:\\down\\x.bin", claims.Held(&finished)->target);
+    EXPECT_EQ("D:\\down\\X (2).bin", claims.Held(&unfinished)->target);
+    EXPECT_EQ("D:\\down\\game.apk", claims.Held(&redirected)->target);
+    EXPECT_EQ("D:\\down\\Game (2).apk", claims.Held(&other)->target);
+    EXPECT_EQ("D:\\down\\GAME (3).apk", claims.Held(&fresh)->target);
+    // The probe's extension is the one the kept name was made with: the same files.
+    EXPECT_EQ("D:\\down\\game.apk", claims.Claim(&redirected, "D:\\down", "game", ".apk")->target);
+    EXPECT_EQ("D:\\down\\Game (2).apk", claims.Claim(&other, "D:\\down", "Game", ".apk")->target);
 }
 
 }  // namespace

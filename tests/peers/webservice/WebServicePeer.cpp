@@ -267,6 +267,7 @@ void WebServicePeer::Answer(SOCKET client, const Request& request, const Reply& 
             }
         }
     }
+    if (reply.delayHeadMs > 0 && !StallWhileConnected(client, reply.delayHeadMs)) return;
     const std::string header = "HTTP/1.1 " + std::to_string(status) + " " + ReasonOf(status) +
                                "\r\nContent-Type: " + reply.contentType +
                                (reply.sendLength ? "\r\nContent-Length: " + std::to_string(count + (status == 416 ? 0 : reply.lieExtraLength)) : "") + extra +

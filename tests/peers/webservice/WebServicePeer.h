@@ -40,6 +40,7 @@ public:
         int dropTimes = 1;                 // ... for this many GETs of the path, then serve normally
         long long lieExtraLength = 0;      // Content-Length claims this many bytes more than are sent
         unsigned stallAfterHeadersMs = 0;  // send the head, then nothing for this long (or until the client goes)
+        unsigned delayHeadMs = 0;          // send nothing for this long, then the reply (a slow server, HEAD too)
         unsigned pausePerBlockMs = 0;      // pause after every 256 KiB block of the body (a slow line)
         long long holdAfterBytes = -1;     // send this many body bytes, then nothing until the client goes
         // Validators, sent with 200 and 206 when set. A request whose If-Range
