@@ -580,21 +580,6 @@ TEST_F(JourneyFixture, APhonePresentAtStartIsDisconnectedByItsRemoval) {
     EXPECT_EQ(1u, PluginLines("romflash_Disconnect").size());
 }
 
-TEST_F(JourneyFixture, APhoneUnpluggedWhileBeingIdentifiedIsNotShownConnectedWhenTheAnswerComes) {
-    IdentifySlowly(6000);
-    TorvanikProcess torvanik(dir.Path());
-    HWND frame = torvanik.WaitForFrame();
-    ASSERT_NE(nullptr, frame);
-    ASSERT_TRUE(WaitForWeb(ShuajiPath("18D1", "4EE7", model), 60000));  // the phone is being identified
-    SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
-    ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", 1, 5000));
-    // The answer comes; the worker reports and then goes on to start the
-    // companion app, which the phone stand-in sees.
-    ASSERT_TRUE(uiharness::PumpUntil([&] { return AdbSaw(adb, "am start --user 0 -n com.vandrell.mrtq"); }, 30000));
-    uiharness::PumpFor(1500);
-    EXPECT_TRUE(PluginLines("romflash_connect").empty());
-}
-
 TEST_F(JourneyFixture, AnUnreadableIdentificationShowsThePhoneByItsModelAndConnectingAgainAsksAgain) {
     web.SetReply(ShuajiPath("18D1", "4EE7", model), BadGateway());
     TorvanikProcess torvanik(dir.Path());
@@ -611,4 +596,149 @@ TEST_F(JourneyFixture, AnUnreadableIdentificationShowsThePhoneByItsModelAndConne
     EXPECT_EQ(u8"romflash_connect\thttp://127.0.0.1/rec.img\t31,s31\t小米 MI 4LTE\t小米 MI 4LTE 已连接",
               PluginLines("romflash_connect")[1]);
     EXPECT_EQ(nullptr, FindWindowW(L"ConnectFailDialog", L"ConnectFailDialog"));
+}
+
+namespace {
+
+// A USB hub: a device of its own, which the phone on it follows.
+const wchar_t kHubPath[] = L"\\\\?\\USB#VID_05E3&PID_0610#5&2A3C0B5E&0&1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+
+size_t RequestsFor(const WebServicePeer& web, const std::string& path) {
+    const auto requests = web.Requests();
+    return std::count_if(requests.begin(), requests.end(), [&](auto& r) { return r.path == path; });
+}
+
+}  // namespace
+
+// A hub with the phone on it, or a flash drive plugged in just before or
+// after the phone, arrives as a device of its own within a second of the
+// phone. Whichever comes first, the phone is identified under its own ids,
+// the other device's removal leaves it connected, its own removal
+// disconnects it, and plugging it in again works the same way.
+TEST_F(JourneyFixture, APhoneArrivingBesideAnotherNewDeviceIsIdentifiedAsItselfAndItsOwnRemovalCounts) {
+    // Each device's driver query is slow, so the second device arrives
+    // while the first one is still being identified.
+    for (const auto& ids :
+         {std::make_pair("0781", "5567"), std::make_pair("05E3", "0610"), std::make_pair("18D1", "4EE7")}) {
+        WebServicePeer::Reply slow;
+        slow.body = R"({"down":"error: no driver"})";
+        slow.stallAfterHeadersMs = 2500;
+        web.SetReply(DriversPath(ids.first, ids.second), slow);
+    }
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(WaitForPhoneAtStart());
+    const std::string status = u8"小米 MI 4LTE 已连接";
+    SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+    ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", 1, 5000));
+
+    const struct {
+        const char* story;
+        const wchar_t* first;
+        const wchar_t* second;
+        const wchar_t* other;
+        bool phoneLeavesFirst;  // else the other device goes first, and the phone stays
+    } cases[] = {
+        {"a drive, then the phone", kDrivePath, kPhonePath, kDrivePath, false},
+        {"a hub, then the phone on it", kHubPath, kPhonePath, kHubPath, true},
+        {"the phone, then a drive", kPhonePath, kDrivePath, kDrivePath, false},
+    };
+    size_t connects = 1, disconnects = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, c.first);
+        uiharness::PumpFor(500);
+        SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, c.second);
+        ASSERT_TRUE(WaitForPlugin("romflash_connect", ++connects, 60000));
+        EXPECT_EQ(u8"romflash_connect\thttp://127.0.0.1/rec.img\t31,s31\t小米 MI 4LTE\t小米 MI 4LTE 已连接",
+                  PluginLines("romflash_connect").back());
+        EXPECT_TRUE(PanelShowsThePhone(frame, status));
+        if (c.phoneLeavesFirst) {
+            SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+            ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", ++disconnects, 5000));
+            SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, c.other);
+            EXPECT_TRUE(PanelShowsNoPhone(frame));
+        } else {
+            SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, c.other);
+            EXPECT_TRUE(PanelShowsThePhone(frame, status));
+            SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+            ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", ++disconnects, 5000));
+            EXPECT_TRUE(PanelShowsNoPhone(frame));
+        }
+        // No late report of the other device's worker shows a phone again.
+        uiharness::PumpFor(4000);
+        EXPECT_EQ(connects, PluginLines("romflash_connect").size());
+        EXPECT_EQ(disconnects, PluginLines("romflash_Disconnect").size());
+        EXPECT_TRUE(PanelShowsNoPhone(frame));
+    }
+    // Neither the drive nor the hub was ever taken for the phone.
+    EXPECT_EQ(0u, RequestsFor(web, ShuajiPath("0781", "5567", model)));
+    EXPECT_EQ(0u, RequestsFor(web, ShuajiPath("05E3", "0610", model)));
+}
+
+// A phone unplugged while it is being identified, found at start or by its
+// USB arrival: the late answer neither shows it nor has the companion app
+// started on it, and the panel keeps saying that no phone is connected.
+TEST_F(JourneyFixture, APhoneUnpluggedWhileBeingIdentifiedIsNeitherShownNorAskedToStartTheApp) {
+    const unsigned stallMs = 6000;
+    IdentifySlowly(stallMs);
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    const std::string identification = ShuajiPath("18D1", "4EE7", model);
+    for (size_t round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round == 1 ? "found at start" : "plugged in");
+        if (round == 2) SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kPhonePath);
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return RequestsFor(web, identification) >= round; }, 60000));
+        SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+        ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", round, 5000));
+        // The answer comes; the worker's report and its request for the app
+        // would follow at once.
+        uiharness::PumpFor(stallMs + 5000);
+        EXPECT_TRUE(PluginLines("romflash_connect").empty());
+        EXPECT_FALSE(AdbSaw(adb, "com.vandrell.mrtq"));
+        EXPECT_TRUE(PanelShowsNoPhone(frame));
+    }
+}
+
+// The news pane beside the connected phone stays where it is when the user
+// goes to another tab and back, also for a phone plugged in again.
+TEST_F(JourneyFixture, TheNewsPaneStaysBesideThePhoneAfterATabRoundTrip) {
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(WaitForPhoneAtStart());
+    const std::string status = u8"小米 MI 4LTE 已连接";
+    ASSERT_TRUE(PanelShowsThePhone(frame, status));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "found at start" : "plugged in again");
+        for (int tab : {1, 3, 0}) {
+            const POINT option = TabOption(tab);
+            ClickAt(frame, option.x, option.y);
+            uiharness::PumpFor(500);
+        }
+        EXPECT_TRUE(PanelShowsThePhone(frame, status));
+        if (round == 0) SavePanel(frame, L"myphone-after-tabs.png");
+        SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+        ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", round + 1, 5000));
+        SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kPhonePath);
+        ASSERT_TRUE(WaitForPlugin("romflash_connect", round + 2));
+        EXPECT_TRUE(PanelShowsThePhone(frame, status));
+    }
+}
+
+// Without the flashing plug-in a connected phone is shown all the same; its
+// screen is taken only when the user asks for it.
+TEST_F(JourneyFixture, WithoutThePluginAConnectedPhoneIsShownAndItsScreenWaitsForTheUser) {
+    ASSERT_TRUE(DeleteFileW(dir.File(L"Brevlin.dll").c_str()));
+    web.SetHtml("svexe/index/sid/s31.html", u8"<title>小米 MI 4LTE 资讯</title>");
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    // The phone found at start is shown: its news page is asked for.
+    ASSERT_TRUE(WaitForWeb("svexe/index/sid/s31.html", 90000));
+    uiharness::PumpFor(3000);
+    EXPECT_FALSE(AdbSaw(adb, "screencap"));
+    SavePanel(frame, L"myphone-without-plugin.png");
 }
