@@ -50,7 +50,7 @@ void IdsOfThePhone(const PhoneJob& job, const DeviceBridge& bridge, std::wstring
     std::wstring adbVid, adbPid;
     SplitAndroidId(identity, adbVid, adbPid);
     for (std::wstring* id : {&adbVid, &adbPid})
-        for (wchar_t& c : *id) c = static_cast<wchar_t>(towupper(c));
+        for (wchar_t& c : *id) c = static_cast<wchar_t>(std::towupper(c));
     if (!IsUsbId(adbVid) || !IsUsbId(adbPid)) return;
     if (adbVid != vid || adbPid != pid) OutputDebugStringA("PNT 手机的 ADB 接口属于另一设备");
     vid = adbVid;
