@@ -702,6 +702,51 @@ TEST_F(JourneyFixture, APhoneUnpluggedWhileBeingIdentifiedIsNeitherShownNorAsked
     }
 }
 
+// The companion app is started for a connected phone, which is unplugged
+// before the app's starts have all failed: the failure speaks of a phone that
+// is gone, and the panel keeps saying that none is connected.
+TEST_F(JourneyFixture, TheCompanionAppFailingForAPhoneUnpluggedMeanwhileLeavesTheStatusAlone) {
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(WaitForPhoneAtStart());
+    SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+    ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", 1, 5000));
+    uiharness::PumpFor(1000);
+    // The phone refuses to start the app, as a locked phone does.
+    adb.SetScenario("state=device\nserial=JOURNEY01\nprop.ro.product.model=MI 4LTE\n"
+                    "shell.am start --user 0 -n com.vandrell.mrtq/com.vandrell.mrtq.StartActivity_="
+                    "Error: Activity not started, the screen is locked\\n\n");
+    adb.ClearRequests();
+    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kPhonePath);
+    ASSERT_TRUE(WaitForPlugin("romflash_connect", 2));
+    // The app's start is under way: its copy on the phone is looked for.
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return AdbSaw(adb, "pm path com.vandrell.mrtq"); }, 30000));
+    SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+    ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", 2, 5000));
+    // Each of the app's five starts fails.
+    auto starts = [&] {
+        const auto requests = adb.Requests();
+        return std::count_if(requests.begin(), requests.end(), [](const std::string& r) {
+            return r.find("am start --user 0 -n com.vandrell.mrtq/") != std::string::npos;
+        });
+    };
+    // The helper has given up once no start has come for two seconds; its
+    // report of the failure follows at once.
+    size_t seen = 0;
+    ASSERT_TRUE(uiharness::PumpUntil(
+        [&] {
+            const size_t before = seen;
+            uiharness::PumpFor(2000);
+            seen = static_cast<size_t>(starts());
+            return seen >= 5 && seen == before;
+        },
+        60000))
+        << seen << " starts";
+    uiharness::PumpFor(1000);
+    EXPECT_TRUE(PanelShowsNoPhone(frame));
+}
+
 // The news pane beside the connected phone stays where it is when the user
 // goes to another tab and back, also for a phone plugged in again.
 TEST_F(JourneyFixture, TheNewsPaneStaysBesideThePhoneAfterATabRoundTrip) {
