@@ -677,6 +677,33 @@ TEST_F(JourneyFixture, APhoneArrivingBesideAnotherNewDeviceIsIdentifiedAsItselfA
     EXPECT_EQ(0u, RequestsFor(web, ShuajiPath("05E3", "0610", model)));
 }
 
+// A flash drive plugged in as the program starts, while the start-up probe
+// is still looking for a phone: the probe's find (the ids of the phone's ADB
+// interface) is the phone, identified under its own ids; the drive is never
+// taken for it, and only the phone's removal disconnects.
+TEST_F(JourneyFixture, ADriveBeingIdentifiedWhenTheStartUpProbeFindsThePhoneIsNotTakenForIt) {
+    WebServicePeer::Reply slowApps;  // holds the start-up report before its probe
+    slowApps.body = "[]";
+    slowApps.stallAfterHeadersMs = 3000;
+    web.SetReply("api/getApp/", slowApps);
+    WebServicePeer::Reply slowDriver;  // holds the drive's identification
+    slowDriver.body = R"({"down":"error: no driver"})";
+    slowDriver.stallAfterHeadersMs = 15000;
+    web.SetReply(DriversPath("0781", "5567"), slowDriver);
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kDrivePath);
+    ASSERT_TRUE(WaitForPhoneAtStart());
+    EXPECT_EQ(u8"romflash_connect\thttp://127.0.0.1/rec.img\t31,s31\t小米 MI 4LTE\t小米 MI 4LTE 已连接",
+              PluginLines("romflash_connect")[0]);
+    ExpectOnlyThePhonesRemovalDisconnects(frame, kDrivePath);
+    // The drive's worker, done at last, shows nothing.
+    uiharness::PumpFor(15000);
+    EXPECT_EQ(1u, PluginLines("romflash_connect").size());
+    EXPECT_EQ(0u, RequestsFor(web, ShuajiPath("0781", "5567", model)));
+}
+
 // A phone unplugged while it is being identified, found at start or by its
 // USB arrival: the late answer neither shows it nor has the companion app
 // started on it, and the panel keeps saying that no phone is connected.
