@@ -639,10 +639,12 @@ TEST_F(JourneyFixture, APhoneArrivingBesideAnotherNewDeviceIsIdentifiedAsItselfA
         const wchar_t* second;
         const wchar_t* other;
         bool phoneLeavesFirst;  // else the other device goes first, and the phone stays
+        bool otherLeavesAtOnce;  // the other device is taken out again while the phone is identified
     } cases[] = {
-        {"a drive, then the phone", kDrivePath, kPhonePath, kDrivePath, false},
-        {"a hub, then the phone on it", kHubPath, kPhonePath, kHubPath, true},
-        {"the phone, then a drive", kPhonePath, kDrivePath, kDrivePath, false},
+        {"a drive, then the phone", kDrivePath, kPhonePath, kDrivePath, false, false},
+        {"a hub, then the phone on it", kHubPath, kPhonePath, kHubPath, true, false},
+        {"the phone, then a drive", kPhonePath, kDrivePath, kDrivePath, false, false},
+        {"the phone, then a drive taken out again at once", kPhonePath, kDrivePath, kDrivePath, false, true},
     };
     size_t connects = 1, disconnects = 1;
     for (const auto& c : cases) {
@@ -650,6 +652,10 @@ TEST_F(JourneyFixture, APhoneArrivingBesideAnotherNewDeviceIsIdentifiedAsItselfA
         SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, c.first);
         uiharness::PumpFor(500);
         SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, c.second);
+        if (c.otherLeavesAtOnce) {
+            uiharness::PumpFor(500);
+            SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, c.other);
+        }
         ASSERT_TRUE(WaitForPlugin("romflash_connect", ++connects, 60000));
         EXPECT_EQ(u8"romflash_connect\thttp://127.0.0.1/rec.img\t31,s31\t小米 MI 4LTE\t小米 MI 4LTE 已连接",
                   PluginLines("romflash_connect").back());
