@@ -2,12 +2,14 @@
 
 #include <process.h>
 
+#include <cwctype>
 #include <memory>
 
 #include "connect/PhoneQuery.h"
 #include "device/DriverCheck.h"
 #include "log/Log.h"
 #include "messages/AppMessages.h"
+#include "util/Helpers.h"
 
 namespace {
 
@@ -36,6 +38,25 @@ private:
 
 void Post(const PhoneJob& job, UINT message, WPARAM wParam = 0) { PostMessageW(job.frame, message, wParam, 0); }
 
+bool IsUsbId(const std::wstring& id) { return id.size() == 4 && IsUpperHex(id); }
+
+// The ids to identify the phone under: the job's, unless several devices
+// may be the phone and the device library names the ids of the phone's ADB
+// interface (a hub's or a drive's ids are never the phone's).
+void IdsOfThePhone(const PhoneJob& job, const DeviceBridge& bridge, std::wstring& vid, std::wstring& pid) {
+    if (!job.confirmIds) return;
+    std::string identity;
+    if (!bridge.AndroidId(identity)) return;
+    std::wstring adbVid, adbPid;
+    SplitAndroidId(identity, adbVid, adbPid);
+    for (std::wstring* id : {&adbVid, &adbPid})
+        for (wchar_t& c : *id) c = static_cast<wchar_t>(std::towupper(c));
+    if (!IsUsbId(adbVid) || !IsUsbId(adbPid)) return;
+    if (adbVid != vid || adbPid != pid) OutputDebugStringA("PNT 手机的 ADB 接口属于另一设备");
+    vid = adbVid;
+    pid = adbPid;
+}
+
 // Identifies the phone and hands the report to the frame, which frees it.
 void ReportPhone(const PhoneJob& job, const std::wstring& vid, const std::wstring& pid, const DeviceBridge& bridge) {
     auto report = std::make_unique<PhoneConnectReport>(QueryPhoneInfo(vid, pid, bridge, job.api));
@@ -59,15 +80,22 @@ HANDLE Start(const PhoneJob& job) {
 
 }  // namespace
 
+bool JobStillWanted(const PhoneJob& job) {
+    return !job.currentSession || job.currentSession->load() == job.phoneSession;
+}
+
 int TryConnectAndroid(const PhoneJob& job) {
     CLog::AgentLog(L"TrytoConncetAndroid");
     const DeviceBridge bridge(job.hemlar);
     DriverTicket ticket(job.driverMutex);
     OutputDebugStringA("RecoveryBug EnterCriticalSection");
+    // A device unplugged, or followed by another, while this job waited for
+    // its turn is left alone.
+    if (!JobStillWanted(job)) return 0;
     switch (bridge.IsConnectPhone()) {
         case -1:
             CLog::AgentLog(L"TrytoConncetAndroid_WM_UI_PHONE_OFFINE");
-            Post(job, appmsg::kPhoneOffline);
+            Post(job, appmsg::kPhoneOffline, job.phoneSession);
             break;
         case 0:
             CLog::AgentLog(L"TrytoConncetAndroid_WM_UI_PHONE_CONNECT_FAIL");
@@ -76,16 +104,20 @@ int TryConnectAndroid(const PhoneJob& job) {
         default:
             break;
     }
-    if (job.devices) {
+    std::wstring vid = job.vid, pid = job.pid;
+    if (JobStillWanted(job)) IdsOfThePhone(job, bridge, vid, pid);
+    if (job.devices && JobStillWanted(job)) {
         DriverCheckContext context{*job.devices, bridge, job.api, job.tempFolder};
-        CheckAndInstallDriver(job.vid, job.pid, context);
+        CheckAndInstallDriver(vid, pid, context);
     }
     // Whatever the driver check found, the phone is identified and reported:
     // the frame's loading animation always ends.
     ticket.Release();
     OutputDebugStringA("RecoveryBug  离开临界区");
-    ReportPhone(job, job.vid, job.pid, bridge);
-    Post(job, appmsg::kPrepareHelper);
+    if (!JobStillWanted(job)) return 0;
+    ReportPhone(job, vid, pid, bridge);
+    // The frame starts the companion app for this session's phone only.
+    if (JobStillWanted(job)) Post(job, appmsg::kPrepareHelper, job.phoneSession);
     return 0;
 }
 
@@ -95,7 +127,7 @@ int ConnectPhone(const PhoneJob& job) {
     const int state = bridge.IsConnectPhone();
     if (state == -1) {
         CLog::AgentLog(L"TrytoConncetPhone_WM_UI_PHONE_OFFINE");
-        Post(job, appmsg::kPhoneOffline);
+        Post(job, appmsg::kPhoneOffline, job.phoneSession);
     } else if (state == 2) {
         bridge.ReScanDev();
     } else if (state == 0) {
@@ -105,8 +137,12 @@ int ConnectPhone(const PhoneJob& job) {
     }
     std::wstring vid = job.vid, pid = job.pid;
     if (vid.empty() || pid.empty()) SplitAndroidId(job.androidId, vid, pid);
+    if (!JobStillWanted(job)) return 1;
+    IdsOfThePhone(job, bridge, vid, pid);
+    if (!JobStillWanted(job)) return 1;
     ReportPhone(job, vid, pid, bridge);
-    if (state != 2) {
+    // A phone unplugged while it was identified is not asked to start the app.
+    if (state != 2 && JobStillWanted(job)) {
         bridge.AdbServerStart();
         OutputDebugStringA("StartAndroidServer___AdbServerStart");
     }

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "device/DeviceEnumerator.h"
@@ -22,7 +24,18 @@ struct PhoneJob {
     std::wstring tempFolder;               // with a trailing backslash
     DWORD serviceWaitMs = 5000;            // the service check's wait for the app
     unsigned phoneSession = 0;             // the frame's phone session when the job was made
+    // The frame's session as it is now: a job of an earlier session (its
+    // device went away, or another device arrived) asks nothing more of the
+    // phone or the service. None: the job always goes on.
+    std::shared_ptr<const std::atomic<unsigned>> currentSession;
+    // Several devices arrived that may be the phone: the phone is identified
+    // under the ids of its own ADB interface, when the device library can
+    // tell them, rather than under the job's.
+    bool confirmIds = false;
 };
+
+// False once the frame's phone session has moved on from the job's.
+bool JobStillWanted(const PhoneJob& job);
 
 // The bodies, run on the calling thread. Results as the thread procedures
 // return them: 0 / 1 done, -1 no phone.

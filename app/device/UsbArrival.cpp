@@ -32,8 +32,7 @@ std::wstring IdAfter(const std::wstring& upperPath, const wchar_t* key) {
 // A device path with the given VID and PID; none while the ids are unknown.
 bool PathHasIds(const std::wstring& devicePath, const UsbIds& ids) {
     UsbIds found;
-    return !ids.vid.empty() && !ids.pid.empty() && ParseUsbIds(devicePath, found) &&
-           found.vid == Upper(ids.vid) && found.pid == Upper(ids.pid);
+    return ParseUsbIds(devicePath, found) && SameUsbIds(found, ids);
 }
 
 }  // namespace
@@ -62,6 +61,10 @@ bool ParseUsbIds(const std::wstring& devicePath, UsbIds& ids) {
         return false;
     ids = found;
     return true;
+}
+
+bool SameUsbIds(const UsbIds& a, const UsbIds& b) {
+    return !a.vid.empty() && !a.pid.empty() && Upper(a.vid) == Upper(b.vid) && Upper(a.pid) == Upper(b.pid);
 }
 
 bool SameDevicePath(const std::wstring& a, const std::wstring& b) {

@@ -27,6 +27,10 @@ bool IsUsbDeviceBroadcast(const DEV_BROADCAST_HDR* header);
 // when either is missing or not four hexadecimal digits.
 bool ParseUsbIds(const std::wstring& devicePath, UsbIds& ids);
 
+// The same vendor and product ids, without regard to case; never while
+// either side lacks them.
+bool SameUsbIds(const UsbIds& a, const UsbIds& b);
+
 // Device paths name the same device when they are equal without regard to case.
 bool SameDevicePath(const std::wstring& a, const std::wstring& b);
 

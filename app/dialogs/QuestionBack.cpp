@@ -6,6 +6,7 @@
 #include "controls/UIEdit.h"
 #include "controls/UIRichEdit.h"
 #include "feedback/FeedbackForm.h"
+#include "frame/WindowShadow.h"
 
 using namespace UiLib;
 
@@ -61,13 +62,7 @@ void CQuestionBack::OnInit() {
     if (auto* content = content_ ? static_cast<CRichEditUI*>(content_->GetInterface(L"RichEdit")) : nullptr)
         content->SetLimitText(kContentLimit);
 
-    shadow_.ShowShadow(true);
-    shadow_.Create(&m_PaintManager);
-    shadow_.SetSize(4);
-    shadow_.SetPosition(0, 0);
-    shadow_.SetColor(0x666666);
-    shadow_.SetDarkness(150);
-    shadow_.SetSharpness(5);
+    AttachWindowShadow(shadow_, &m_PaintManager, 4);
 }
 
 CUiString CQuestionBack::TextOf(CControlUI* control) const { return control ? control->GetText() : CUiString(); }

@@ -7,6 +7,7 @@
 #include "core/manager/UIShadow.h"
 #include "core/window/WindowImplBase.h"
 #include "frame/VersionText.h"
+#include "frame/WindowShadow.h"
 #include "messages/AppMessages.h"
 #include "net/ApiRequests.h"
 #include "startup/PaneWaits.h"
@@ -104,14 +105,7 @@ protected:
 
 private:
     void OnInit() {
-        CShadowUI::Initialize(CPaintManagerUI::GetInstance());
-        shadow_.ShowShadow(true);
-        shadow_.SetSize(4);
-        shadow_.SetPosition(0, 0);
-        shadow_.SetColor(0x666666);
-        shadow_.SetDarkness(150);
-        shadow_.SetSharpness(5);
-        shadow_.Create(&m_PaintManager);
+        AttachWindowShadow(shadow_, &m_PaintManager, 4);
         if (kind_.noMaximizeBox)
             SetWindowLongPtrW(m_hWnd, GWL_STYLE, GetWindowLongPtrW(m_hWnd, GWL_STYLE) & ~WS_MAXIMIZEBOX);
         OnInitText();
@@ -166,10 +160,8 @@ public:
 
 protected:
     void OnInitText() override {
-        // The caption shows even without a recorded version.
-        const std::wstring version = ReadInstalledVersion(GetModuleFolderW() + L"\\autoupdate\\curjson");
         if (CControlUI* label = Find(L"LaVerDetail"))
-            label->SetText(version.empty() ? L"版本号: V" : VersionCaption(version).c_str());
+            label->SetText(VersionCaption(ReadInstalledVersion(GetModuleFolderW() + L"\\autoupdate\\curjson")).c_str());
     }
 };
 

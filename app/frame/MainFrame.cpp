@@ -257,7 +257,7 @@ bool VOvoduReridOro::OnAppMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESU
             result = SendRomToDownloader(reinterpret_cast<const char*>(wParam));
             return true;
         case appmsg::kResizePane:
-            if (webRecentNews_) webRecentNews_->SetPos({280, 110, 995, 660});
+            PlaceNewsPane({280, 110, 995, 660});
             return true;
         case appmsg::kPhoneConnect:
             OnPhoneConnect(reinterpret_cast<PhoneConnectReport*>(wParam));
@@ -269,7 +269,7 @@ bool VOvoduReridOro::OnAppMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESU
             OnPhoneConnectFail(static_cast<unsigned>(wParam));
             return true;
         case appmsg::kPhoneOffline:
-            OnPhoneOffline();
+            OnPhoneOffline(static_cast<unsigned>(wParam));
             return true;
         case appmsg::kAndroidId:
             OnAndroidId(reinterpret_cast<char*>(wParam));

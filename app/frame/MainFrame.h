@@ -8,6 +8,7 @@
 
 #include <dbt.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "connect/PhoneConnectRecord.h"
 #include "connect/PhoneWorkers.h"
 #include "controls/UIMenuObserver.h"
+#include "device/ArrivalCandidates.h"
 #include "core/manager/UIShadow.h"
 #include "core/window/WindowImplBase.h"
 #include "frame/MainFrameSummary.h"
@@ -90,15 +92,24 @@ private:
     void OnPhoneConnect(PhoneConnectReport* report);
     void OnOpenSidPage();
     void OnPhoneConnectFail(unsigned session);
-    void OnPhoneOffline();
+    void OnPhoneOffline(unsigned session);
     void OnAndroidId(char* text);
     void OnFreshViewScreen(bool arrived);
     void ConnectNow();
     // Starts the connection worker for the known ids; the phone is being
     // identified until its report or its failure comes.
     void StartIdentifying();
-    // A phone is connected, or a device is being identified as one.
-    bool PhoneKnown() const;
+    // Starts the driver check and identification of the newest USB device
+    // that may be the phone, in a new phone session.
+    void IdentifyNewestArrival();
+    // A phone is connected, or one whose ids are its own (found by the
+    // start-up probe or connected before) is being identified: another USB
+    // device arriving then is not taken for it.
+    bool PhoneIdsKnown() const;
+    // A report of a worker of this phone session; a report of an earlier
+    // one names a device that is gone or replaced and is dropped.
+    bool CurrentSession(unsigned session) const;
+    void NewPhoneSession();
     void ShowConnectFailPopup();
     bool FlashingUnderWay();
     PhoneJob MakePhoneJob() const;
@@ -109,6 +120,10 @@ private:
     // The my-phone page's two looks: the connect prompt, or the phone with
     // its news pane.
     void ShowPhoneLook(bool connected);
+    // Moves the news pane, which floats over the my-phone page, to `rc` in
+    // window coordinates, so that later layouts of the page (a tab round
+    // trip) keep it there; an empty rectangle hides it.
+    void PlaceNewsPane(RECT rc);
     // Forgets the removed phone: its ids, data, name, screen and news pane.
     void ForgetPhone();
     // Tells the plug-in's page control; nothing when the plug-in is missing.
@@ -179,9 +194,15 @@ private:
     std::string androidId_;
     std::wstring vendorId_, productId_;
     std::wstring devicePath_;  // of the phone's USB arrival; empty when found otherwise
-    // Counts the phones plugged in and unplugged: a worker's report for an
-    // earlier session names a phone that is gone or replaced.
-    unsigned phoneSession_ = 0;
+    // The USB devices plugged in since no phone was known that may each be
+    // the phone; the identification says which one is.
+    ArrivalCandidates arrivals_;
+    // Counts the devices plugged in and unplugged: a worker's report for an
+    // earlier session names a phone that is gone or replaced. Never 0, which
+    // is the plug-in's own request to start the companion app. The workers
+    // read it through `sessionClock_`.
+    unsigned phoneSession_ = 1;
+    std::shared_ptr<std::atomic<unsigned>> sessionClock_ = std::make_shared<std::atomic<unsigned>>(1);
     bool identifyingPhone_ = false;  // a worker of this session is identifying the phone
     bool restoringPageOption_ = false;
     PhoneServerData phone_;    // the web service's data of the connected phone

@@ -49,6 +49,8 @@ PhoneJob VOvoduReridOro::MakePhoneJob() const {
     job.driverMutex = ticketsMutex_;
     job.devices = devices_.get();
     job.phoneSession = phoneSession_;
+    job.currentSession = sessionClock_;
+    job.confirmIds = arrivals_.Several();
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, temp);
     job.tempFolder = temp;
@@ -63,16 +65,40 @@ CControlUI* VOvoduReridOro::PanelCableHint() const {
     return m_PaintManager.FindSubControlByName(Find(L"MyPhonePanel"), L"TextUseLine");
 }
 
+void VOvoduReridOro::PlaceNewsPane(RECT rc) {
+    if (!webRecentNews_) return;
+    // A floating control keeps its offset from its page, taken from the
+    // right and bottom edges once it lay above or left of the page (as the
+    // empty rectangle at the window's corner does). The offset is set from
+    // the page's top-left corner first, so the pane shown again after a
+    // removal does not slide down by the part that reaches past the page.
+    if (CControlUI* page = webRecentNews_->GetParent()) {
+        const RECT& at = page->GetPos();
+        webRecentNews_->SetFixedXY({rc.left - at.left, rc.top - at.top});
+    }
+    webRecentNews_->SetPos(rc);
+}
+
 void VOvoduReridOro::ShowPhoneLook(bool connected) {
     SetVisible(L"HoLayUP", !connected);
     SetVisible(L"HoLayDown", !connected);
     SetVisible(L"HoSecondLayLeft", connected);
 }
 
-bool VOvoduReridOro::PhoneKnown() const { return identifyingPhone_ || !phoneName_.empty(); }
+bool VOvoduReridOro::PhoneIdsKnown() const {
+    return !phoneName_.empty() || (identifyingPhone_ && arrivals_.Empty());
+}
+
+bool VOvoduReridOro::CurrentSession(unsigned session) const { return session == phoneSession_; }
+
+void VOvoduReridOro::NewPhoneSession() {
+    if (++phoneSession_ == 0) phoneSession_ = 1;
+    sessionClock_->store(phoneSession_);
+}
 
 void VOvoduReridOro::ForgetPhone() {
     identifyingPhone_ = false;
+    arrivals_.Clear();
     devicePath_.clear();
     vendorId_.clear();
     productId_.clear();
@@ -88,47 +114,66 @@ void VOvoduReridOro::ForgetPhone() {
         if (CControlUI* label = Find(picture)) label->SetBkImage(L"");
 }
 
+void VOvoduReridOro::IdentifyNewestArrival() {
+    const ArrivalCandidates::Device& device = arrivals_.Newest();
+    SetVisible(L"gif", true);
+    // A report still due for an earlier device is stale now.
+    NewPhoneSession();
+    vendorId_ = device.ids.vid;
+    productId_ = device.ids.pid;
+    devicePath_ = device.path;
+    if (CControlUI* line = StatusLine()) line->SetVisible(false);
+    OutputDebugStringA("RecoveryBug  _beginthreadex TrytoConncetAndroid");
+    if (HANDLE thread = StartTryConnectAndroidThread(MakePhoneJob())) {
+        CloseHandle(thread);
+        identifyingPhone_ = true;
+    }
+}
+
 void VOvoduReridOro::OnDeviceChange(const DEV_BROADCAST_HDR* header, WPARAM event) {
     // Only a USB device's own interface is a phone candidate: a mouse, a disk
     // or a network adapter never starts a driver check.
     if (!IsUsbDeviceBroadcast(header)) return;
-    const std::wstring path = BroadcastDevicePath(header);
+    const std::wstring path = BroadcastDevicePath(header).substr(0, 129);
     if (event == DBT_DEVICEARRIVAL) {
         UsbIds ids;
         if (!ParseUsbIds(path, ids)) return;
-        // A device plugged in beside a phone that is connected or being
-        // identified (a flash drive, a second phone) is not taken for it.
-        if (PhoneKnown() && !ArrivalNamesPhone(devicePath_, UsbIds{vendorId_, productId_}, path.substr(0, 129))) {
-            OutputDebugStringA("设备接入：另一设备，手机不变");
-            return;
+        // A device plugged in beside a connected phone, or beside one whose
+        // own ids are being identified (a flash drive, a second phone), is
+        // not taken for it. Beside a device not yet known to be the phone
+        // (a hub with the phone on it, a drive plugged in just before it),
+        // the new arrival may be the phone and is identified in its turn.
+        if (PhoneIdsKnown()) {
+            if (!ArrivalNamesPhone(devicePath_, UsbIds{vendorId_, productId_}, path)) {
+                OutputDebugStringA("设备接入：另一设备，手机不变");
+                return;
+            }
+            arrivals_.Clear();
         }
         OutputDebugStringA("设备接入");
-        SetVisible(L"gif", true);
-        // A newly plugged phone: a report still due for an earlier one is stale.
-        ++phoneSession_;
-        vendorId_ = ids.vid;
-        productId_ = ids.pid;
-        devicePath_ = path.substr(0, 129);
-        if (CControlUI* line = StatusLine()) line->SetVisible(false);
-        OutputDebugStringA("RecoveryBug  _beginthreadex TrytoConncetAndroid");
-        if (HANDLE thread = StartTryConnectAndroidThread(MakePhoneJob())) {
-            CloseHandle(thread);
-            identifyingPhone_ = true;
-        }
+        arrivals_.Add(path, ids);
+        IdentifyNewestArrival();
         return;
     }
     if (event != DBT_DEVICEREMOVECOMPLETE) return;
+    const bool wasCandidate = phoneName_.empty() && arrivals_.Remove(path);
+    if (wasCandidate && !arrivals_.Empty()) {
+        // One of several devices that may be the phone went; the others are
+        // still plugged in, and the newest of them is identified anew.
+        if (identifyingPhone_) IdentifyNewestArrival();
+        return;
+    }
     // Another device going away leaves the phone connected.
-    if (!RemovalNamesPhone(devicePath_, UsbIds{vendorId_, productId_}, path.substr(0, 129))) return;
+    if (!wasCandidate && !RemovalNamesPhone(devicePath_, UsbIds{vendorId_, productId_}, path)) return;
     OutputDebugStringA("拔出应该只有一次");
-    ++phoneSession_;
+    NewPhoneSession();
     // The connect prompt comes back whole, also after "立即连接" had hidden its hints.
     for (CControlUI* hint : {StatusLine(), PanelCableHint(), Find(L"CellpTextUIFir")})
         if (hint) hint->SetVisible(true);
     SetVisible(L"gif", false);
     SetVisible(L"BtnConnectNow", true);
     ShowPhoneLook(false);
-    if (webRecentNews_) webRecentNews_->SetPos({0, 0, 0, 0});
+    if (webRecentNews_) PlaceNewsPane({0, 0, 0, 0});
     else OutputDebugStringA("设备移除___m_pWkeRecentNews__No");
     ForgetPhone();
     SendToPlugin(L"romflash_Disconnect", 0, 0);
@@ -141,7 +186,7 @@ void VOvoduReridOro::OnPhoneConnect(PhoneConnectReport* received) {
     std::unique_ptr<PhoneConnectReport> report(received);
     // A phone unplugged or replaced while it was being identified: its late
     // report shows nothing and tells the plug-in nothing.
-    if (report && report->session != phoneSession_) {
+    if (report && !CurrentSession(report->session)) {
         OutputDebugStringA("PNT 设备已移除，丢弃连接结果");
         return;
     }
@@ -153,9 +198,16 @@ void VOvoduReridOro::OnPhoneConnect(PhoneConnectReport* received) {
     // The ids the phone was queried with stay known, whatever the service
     // answered: connecting again queries again, and its removal is seen.
     if (!report->data.vid.empty() && !report->data.pid.empty()) {
-        vendorId_ = report->data.vid;
-        productId_ = report->data.pid;
+        const UsbIds identified{report->data.vid, report->data.pid};
+        // Of several devices plugged in, the phone is the one with the ids it
+        // was identified under; without such an arrival it is known by its ids.
+        if (!arrivals_.Empty()) devicePath_ = arrivals_.PathOf(identified);
+        else if (!SameUsbIds(identified, UsbIds{vendorId_, productId_}))
+            devicePath_.clear();
+        vendorId_ = identified.vid;
+        productId_ = identified.pid;
     }
+    arrivals_.Clear();
     const std::wstring name(report->record.name, BoundedLength(report->record.name, 260));
     if (name.empty()) {
         SetVisible(L"gif", false);
@@ -175,12 +227,16 @@ void VOvoduReridOro::OnPhoneConnect(PhoneConnectReport* received) {
     if (CControlUI* status = Find(L"TextPhoneStatue")) status->SetText((name + L" 已连接").c_str());
     SetVisible(L"gif", false);
     const std::string typeAndSid = (phone_.phoneTypeId + "," + phone_.sid).substr(0, 259);
-    SendToPlugin(L"romflash_connect", reinterpret_cast<WPARAM>(report->record.recoveryUrl),
-                 reinterpret_cast<LPARAM>(typeAndSid.c_str()));
-    // The phone's screen is shown on the my-phone page, with or without the plug-in.
-    auto* tabs = static_cast<CTabLayoutUI*>(Find(L"TabSwitch"));
-    if (tabs && tabs->GetCurSel() == 0)
-        if (CControlUI* refresh = Find(L"BtnPhoneFrush")) m_PaintManager.SendNotify(refresh, L"click", 2, 0);
+    // The plug-in is told of the phone, and then the my-phone page, when it
+    // is shown, takes the phone's screen without the confirmation balloon.
+    // Without the plug-in neither happens: the screen waits for the user.
+    if (plugin_) {
+        SendToPlugin(L"romflash_connect", reinterpret_cast<WPARAM>(report->record.recoveryUrl),
+                     reinterpret_cast<LPARAM>(typeAndSid.c_str()));
+        auto* tabs = static_cast<CTabLayoutUI*>(Find(L"TabSwitch"));
+        if (tabs && tabs->GetCurSel() == 0)
+            if (CControlUI* refresh = Find(L"BtnPhoneFrush")) m_PaintManager.SendNotify(refresh, L"click", 2, 0);
+    }
     ShowPhoneLook(true);
     if (webRecentNews_) {
         webRecentNews_->Navigate(PageUrl("/svexe/index/typeId/" + UrlEncodeForm(phone_.phoneTypeId) + "/vid/" +
@@ -188,7 +244,7 @@ void VOvoduReridOro::OnPhoneConnect(PhoneConnectReport* received) {
         if (!phone_.phoneTypeId.empty() && webRecommend_)
             webRecommend_->Navigate(PageUrl("/svrom/index/par/xq_" + UrlEncodeForm(phone_.phoneTypeId)));
         // Back beside the phone, also after a removal shrank it to nothing.
-        webRecentNews_->SetPos({280, 110, 995, 660});
+        PlaceNewsPane({280, 110, 995, 660});
     }
     // The phone's frame picture: the service's, or the default one.
     const wchar_t* frameImage = L"PhoneScreen\\Default.png";
@@ -209,16 +265,18 @@ void VOvoduReridOro::OnOpenSidPage() {
 }
 
 void VOvoduReridOro::OnPhoneConnectFail(unsigned session) {
+    // A worker of an earlier device says nothing about the one plugged in now.
+    if (!CurrentSession(session)) return;
     // The device being identified answered as no phone; the next arrival is a
     // candidate again.
-    if (session == phoneSession_) identifyingPhone_ = false;
+    identifyingPhone_ = false;
     if (CControlUI* line = StatusLine()) line->SetVisible(true);
     SetVisible(L"gif", false);
     ShowConnectFailPopup();
 }
 
-void VOvoduReridOro::OnPhoneOffline() {
-    if (FlashingUnderWay()) return;
+void VOvoduReridOro::OnPhoneOffline(unsigned session) {
+    if (!CurrentSession(session) || FlashingUnderWay()) return;
     if (HWND offline = FindWindowW(L"PhoneOffline", L"Offline")) {
         ::ShowWindow(offline, SW_SHOW);
         return;
@@ -232,9 +290,24 @@ void VOvoduReridOro::OnAndroidId(char* text) {
     SetVisible(L"gif", true);
     if (CControlUI* line = StatusLine()) line->SetVisible(false);
     androidId_ = block ? std::string(block.get(), BoundedLength(block.get(), 18)) : std::string();
-    // Without a USB arrival the phone's ids are those of its Android id, so
-    // that its removal is recognised even while it is being identified.
-    if (vendorId_.empty() || productId_.empty()) SplitAndroidId(androidId_, vendorId_, productId_);
+    UsbIds probed;
+    SplitAndroidId(androidId_, probed.vid, probed.pid);
+    if (!arrivals_.Empty() && !probed.vid.empty() && !probed.pid.empty()) {
+        // The phone's own ids (of its ADB interface) settle which device is
+        // the phone, whatever else was plugged in meanwhile: it is identified
+        // under them, and the workers of the devices being identified are
+        // dropped.
+        NewPhoneSession();
+        devicePath_ = arrivals_.PathOf(probed);
+        vendorId_ = probed.vid;
+        productId_ = probed.pid;
+        arrivals_.Clear();
+    } else if (vendorId_.empty() || productId_.empty()) {
+        // Without a USB arrival the phone's ids are those of its Android id,
+        // so that its removal is recognised even while it is being identified.
+        vendorId_ = probed.vid;
+        productId_ = probed.pid;
+    }
     StartIdentifying();
 }
 

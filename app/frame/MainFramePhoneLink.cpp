@@ -40,11 +40,15 @@ bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
         case appmsg::kPhoneLinkState:
             result = client_.LinkLost() ? appmsg::kPhoneLinkLost : 1;
             return true;
+        // The companion app's start for a phone that is gone since says
+        // nothing about the phone plugged in now.
         case appmsg::kStartPhoneLink:
+            if (!CurrentSession(static_cast<unsigned>(wParam))) return true;
             StartPhoneLink();
             if (HANDLE thread = StartQueryDataThread(m_hWnd)) CloseHandle(thread);
             return true;
         case appmsg::kHelperAppFailed:
+            if (!CurrentSession(static_cast<unsigned>(wParam))) return true;
             if (CControlUI* status = Find(L"TextPhoneStatue"))
                 status->SetText(L"手机助手未能启动，请解锁手机后重试");
             return true;
@@ -62,6 +66,14 @@ bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
             SendToPhoneService(reinterpret_cast<const char*>(wParam));
             return true;
         case appmsg::kPrepareHelper:
+            // wParam 0: the plug-in asks; else the phone session of the
+            // connection worker that identified the phone. A worker's request
+            // for a phone unplugged or replaced since is dropped, so a gone
+            // phone is never asked to start the app.
+            if (wParam != 0 && !CurrentSession(static_cast<unsigned>(wParam))) {
+                OutputDebugStringA("PNT 设备已移除，不启动手机助手");
+                return true;
+            }
             OutputDebugStringA("backup_From_Brevlin");
             StartHelperApp();
             return true;
@@ -112,6 +124,7 @@ void VOvoduReridOro::StartHelperApp() {
     job.frame = m_hWnd;
     job.hemlar = hemlar_;
     job.programFolder = GetModuleFolderW();
+    job.phoneSession = phoneSession_;
     if (HANDLE thread = StartHelperApkThread(job)) CloseHandle(thread);
 }
 

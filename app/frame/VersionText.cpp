@@ -40,7 +40,6 @@ std::wstring ReadInstalledVersion(const std::wstring& curjsonPath) {
 }
 
 std::wstring VersionCaption(const std::wstring& version) {
-    if (version.empty()) return {};
     std::wstring caption = L"版本号: V" + version;
     if (caption.size() > 29) caption.resize(29);
     return caption;

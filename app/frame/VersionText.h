@@ -10,6 +10,6 @@
 // Empty when the file is missing or has no such string.
 std::wstring ReadInstalledVersion(const std::wstring& curjsonPath);
 
-// "版本号: V<version>" cut to 29 characters, as the frame shows it; empty for
-// an empty version.
+// "版本号: V<version>" cut to 29 characters, as the frame and the version
+// dialog show it; "版本号: V" without a recorded version.
 std::wstring VersionCaption(const std::wstring& version);

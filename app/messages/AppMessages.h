@@ -12,9 +12,9 @@ constexpr UINT kResizePane = WM_USER + 295;            // 0x527
 constexpr UINT kPhoneConnect = WM_USER + 296;          // 0x528, P: PhoneConnectReport*, freed by the frame
 constexpr UINT kOpenSidPage = WM_USER + 297;           // 0x529
 constexpr UINT kPhoneConnectFail = WM_USER + 298;      // 0x52A, P: the worker's phone session
-constexpr UINT kPhoneOffline = WM_USER + 299;          // 0x52B, P
-constexpr UINT kStartPhoneLink = WM_USER + 300;        // 0x52C, P
-constexpr UINT kHelperAppFailed = WM_USER + 301;       // 0x52D, P: the companion app would not start
+constexpr UINT kPhoneOffline = WM_USER + 299;          // 0x52B, P: the worker's phone session
+constexpr UINT kStartPhoneLink = WM_USER + 300;        // 0x52C, P: the helper's phone session
+constexpr UINT kHelperAppFailed = WM_USER + 301;       // 0x52D, P: the app would not start; the helper's session
 // Asked of the frame by the backup window while it waits for the phone (S):
 // kPhoneLinkLost once the link to the phone service has ended on its own.
 constexpr UINT kPhoneLinkState = WM_USER + 302;        // 0x52E, S
@@ -44,7 +44,7 @@ constexpr UINT kPaneLoadState = WM_USER + 382;         // 0x57E, S
 // that asked for it was answered (P).
 constexpr UINT kOpenApplyWindow = WM_USER + 383;       // 0x57F, P
 constexpr UINT kRomCheckBinary = WM_USER + 500;        // 0x5F4, S: narrow path of a ROM zip
-constexpr UINT kPrepareHelper = WM_USER + 501;         // 0x5F5
+constexpr UINT kPrepareHelper = WM_USER + 501;         // 0x5F5, wParam 0 (plug-in) or a worker's phone session
 constexpr UINT kRomflashBackup = WM_USER + 502;        // 0x5F6
 constexpr UINT kRomflashRestore = WM_USER + 503;       // 0x5F7
 constexpr UINT kRomflashGames = WM_USER + 504;         // 0x5F8

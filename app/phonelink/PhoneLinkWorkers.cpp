@@ -58,13 +58,13 @@ int RunHelperApk(const HelperAppJob& job) {
         const int started = bridge.ServerStartEx(kCompanionPackage, kCompanionActivity);
         if (started == 1 || started == 2) {
             ::OutputDebugStringA("StartApp_And_Shoot");
-            ::PostMessageW(job.frame, appmsg::kStartPhoneLink, 0, 0);
+            ::PostMessageW(job.frame, appmsg::kStartPhoneLink, job.phoneSession, 0);
             return 1;
         }
         ::Sleep(job.retryPauseMs);
     }
     // The user is told; the link waits for the next try.
-    ::PostMessageW(job.frame, appmsg::kHelperAppFailed, 0, 0);
+    ::PostMessageW(job.frame, appmsg::kHelperAppFailed, job.phoneSession, 0);
     return 1;
 }
 

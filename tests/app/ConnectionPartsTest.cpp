@@ -7,9 +7,11 @@
 #include <dbt.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "connect/PhoneQuery.h"
+#include "device/ArrivalCandidates.h"
 #include "device/DriverCheck.h"
 #include "device/UsbArrival.h"
 #include "messages/PackageJson.h"
@@ -128,6 +130,38 @@ TEST(UsbArrival, AnArrivalIsThePhonesByItsPathOrItsIdsAndAnyOtherDeviceIsAnother
         {L"", UsbIds{}, drive, false},
     };
     for (const auto& c : cases) EXPECT_EQ(c.isPhone, ArrivalNamesPhone(c.phonePath, c.phone, c.arrived)) << c.arrived;
+}
+
+// The devices plugged in while no phone is known: a second one makes the
+// phone's own ids needed, the phone's arrival path is found by its ids, a
+// device plugged in again counts once, and only the newest few are kept.
+TEST(ArrivalCandidates, KeepTheDevicesThatMayBeThePhoneNewestLast) {
+    const std::wstring drive = L"\\\\?\\USB#VID_0781&PID_5567#4C53#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+    const std::wstring phone = L"\\\\?\\USB#VID_18D1&PID_4EE7#JOURNEY01#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+    ArrivalCandidates arrivals;
+    EXPECT_TRUE(arrivals.Empty());
+    arrivals.Add(drive, UsbIds{L"0781", L"5567"});
+    EXPECT_FALSE(arrivals.Several());
+    arrivals.Add(phone, UsbIds{L"18D1", L"4EE7"});
+    EXPECT_TRUE(arrivals.Several());
+    EXPECT_EQ(phone, arrivals.Newest().path);
+    EXPECT_EQ(phone, arrivals.PathOf(UsbIds{L"18d1", L"4ee7"}));  // ids without regard to case
+    EXPECT_EQ(L"", arrivals.PathOf(UsbIds{L"05E3", L"0610"}));
+    EXPECT_EQ(L"", arrivals.PathOf(UsbIds{L"", L""}));
+
+    // The drive again: one device, now the newest.
+    arrivals.Add(drive, UsbIds{L"0781", L"5567"});
+    EXPECT_EQ(drive, arrivals.Newest().path);
+    EXPECT_TRUE(arrivals.Remove(phone));
+    EXPECT_FALSE(arrivals.Several());
+    EXPECT_FALSE(arrivals.Remove(phone));
+    EXPECT_TRUE(arrivals.Remove(L"\\\\?\\usb#vid_0781&pid_5567#4c53#{a5dcbf10-6530-11d2-901f-00c04fb951ed}"));
+    EXPECT_TRUE(arrivals.Empty());
+
+    for (size_t i = 0; i < ArrivalCandidates::kMostKept + 3; ++i)
+        arrivals.Add(L"\\\\?\\USB#VID_1234&PID_" + std::to_wstring(1000 + i) + L"#x", UsbIds{L"1234", std::to_wstring(1000 + i)});
+    EXPECT_EQ(L"", arrivals.PathOf(UsbIds{L"1234", L"1000"}));  // the oldest went
+    EXPECT_NE(L"", arrivals.PathOf(UsbIds{L"1234", std::to_wstring(1000 + ArrivalCandidates::kMostKept + 2)}));
 }
 
 TEST(PhoneQuery, SplitsTheAndroidId) {

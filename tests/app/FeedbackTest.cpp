@@ -274,3 +274,31 @@ TEST(FeedbackFromTheFrame, TheMenuItemTheHelpButtonAndTheTabOpenTheForm) {
     KillTimer(nullptr, timer);
     DestroyWindow(frameWnd);
 }
+
+// A display that cannot blend layered windows shows a window shadow as a
+// black block over its window: the form obeys the switch that names such a
+// display, as the main frame does.
+TEST_F(FormFixture, TheFormCastsItsShadowOnlyWhereTheDisplayAllowsIt) {
+    wchar_t saved[16] = {};
+    const bool had = GetEnvironmentVariableW(L"TORVANIK_WINDOW_SHADOW", saved, 16) > 0;
+    for (const wchar_t* setting : {L"off", L"on"}) {
+        SCOPED_TRACE(setting == std::wstring(L"off") ? "shadow off" : "shadow on");
+        SetEnvironmentVariableW(L"TORVANIK_WINDOW_SHADOW", setting);
+        const int expected = setting == std::wstring(L"off") ? 0 : 1;
+        CQuestionBack form(nullptr);
+        ASSERT_NE(nullptr, form.Create(nullptr, L"ConnectFailDialog", 0x90CF0000, 0, 0, 0, 0, 0));
+        HWND hwnd = form.GetHWND();
+        // Its "windowinit" takes the maximise box away and makes the shadow.
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return !(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX); }));
+        auto shadows = [&] {
+            int count = 0;
+            for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, L"TarvelShadowWnd", nullptr)) != nullptr;)
+                if (GetWindow(w, GW_OWNER) == hwnd) ++count;
+            return count;
+        };
+        uiharness::PumpUntil([&] { return shadows() == expected; }, 3000);
+        EXPECT_EQ(expected, shadows());
+        DestroyWindow(hwnd);
+    }
+    SetEnvironmentVariableW(L"TORVANIK_WINDOW_SHADOW", had ? saved : nullptr);
+}

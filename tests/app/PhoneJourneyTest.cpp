@@ -580,21 +580,6 @@ TEST_F(JourneyFixture, APhonePresentAtStartIsDisconnectedByItsRemoval) {
     EXPECT_EQ(1u, PluginLines("romflash_Disconnect").size());
 }
 
-TEST_F(JourneyFixture, APhoneUnpluggedWhileBeingIdentifiedIsNotShownConnectedWhenTheAnswerComes) {
-    IdentifySlowly(6000);
-    TorvanikProcess torvanik(dir.Path());
-    HWND frame = torvanik.WaitForFrame();
-    ASSERT_NE(nullptr, frame);
-    ASSERT_TRUE(WaitForWeb(ShuajiPath("18D1", "4EE7", model), 60000));  // the phone is being identified
-    SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
-    ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", 1, 5000));
-    // The answer comes; the worker reports and then goes on to start the
-    // companion app, which the phone stand-in sees.
-    ASSERT_TRUE(uiharness::PumpUntil([&] { return AdbSaw(adb, "am start --user 0 -n com.vandrell.mrtq"); }, 30000));
-    uiharness::PumpFor(1500);
-    EXPECT_TRUE(PluginLines("romflash_connect").empty());
-}
-
 TEST_F(JourneyFixture, AnUnreadableIdentificationShowsThePhoneByItsModelAndConnectingAgainAsksAgain) {
     web.SetReply(ShuajiPath("18D1", "4EE7", model), BadGateway());
     TorvanikProcess torvanik(dir.Path());
@@ -611,4 +596,227 @@ TEST_F(JourneyFixture, AnUnreadableIdentificationShowsThePhoneByItsModelAndConne
     EXPECT_EQ(u8"romflash_connect\thttp://127.0.0.1/rec.img\t31,s31\t小米 MI 4LTE\t小米 MI 4LTE 已连接",
               PluginLines("romflash_connect")[1]);
     EXPECT_EQ(nullptr, FindWindowW(L"ConnectFailDialog", L"ConnectFailDialog"));
+}
+
+namespace {
+
+// A USB hub: a device of its own, which the phone on it follows.
+const wchar_t kHubPath[] = L"\\\\?\\USB#VID_05E3&PID_0610#5&2A3C0B5E&0&1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+
+size_t RequestsFor(const WebServicePeer& web, const std::string& path) {
+    const auto requests = web.Requests();
+    return std::count_if(requests.begin(), requests.end(), [&](auto& r) { return r.path == path; });
+}
+
+}  // namespace
+
+// A hub with the phone on it, or a flash drive plugged in just before or
+// after the phone, arrives as a device of its own within a second of the
+// phone. Whichever comes first, the phone is identified under its own ids,
+// the other device's removal leaves it connected, its own removal
+// disconnects it, and plugging it in again works the same way.
+TEST_F(JourneyFixture, APhoneArrivingBesideAnotherNewDeviceIsIdentifiedAsItselfAndItsOwnRemovalCounts) {
+    // Each device's driver query is slow, so the second device arrives
+    // while the first one is still being identified.
+    for (const auto& ids :
+         {std::make_pair("0781", "5567"), std::make_pair("05E3", "0610"), std::make_pair("18D1", "4EE7")}) {
+        WebServicePeer::Reply slow;
+        slow.body = R"({"down":"error: no driver"})";
+        slow.stallAfterHeadersMs = 2500;
+        web.SetReply(DriversPath(ids.first, ids.second), slow);
+    }
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(WaitForPhoneAtStart());
+    const std::string status = u8"小米 MI 4LTE 已连接";
+    SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+    ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", 1, 5000));
+
+    const struct {
+        const char* story;
+        const wchar_t* first;
+        const wchar_t* second;
+        const wchar_t* other;
+        bool phoneLeavesFirst;  // else the other device goes first, and the phone stays
+        bool otherLeavesAtOnce;  // the other device is taken out again while the phone is identified
+    } cases[] = {
+        {"a drive, then the phone", kDrivePath, kPhonePath, kDrivePath, false, false},
+        {"a hub, then the phone on it", kHubPath, kPhonePath, kHubPath, true, false},
+        {"the phone, then a drive", kPhonePath, kDrivePath, kDrivePath, false, false},
+        {"the phone, then a drive taken out again at once", kPhonePath, kDrivePath, kDrivePath, false, true},
+    };
+    size_t connects = 1, disconnects = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, c.first);
+        uiharness::PumpFor(500);
+        SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, c.second);
+        if (c.otherLeavesAtOnce) {
+            uiharness::PumpFor(500);
+            SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, c.other);
+        }
+        ASSERT_TRUE(WaitForPlugin("romflash_connect", ++connects, 60000));
+        EXPECT_EQ(u8"romflash_connect\thttp://127.0.0.1/rec.img\t31,s31\t小米 MI 4LTE\t小米 MI 4LTE 已连接",
+                  PluginLines("romflash_connect").back());
+        EXPECT_TRUE(PanelShowsThePhone(frame, status));
+        if (c.phoneLeavesFirst) {
+            SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+            ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", ++disconnects, 5000));
+            SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, c.other);
+            EXPECT_TRUE(PanelShowsNoPhone(frame));
+        } else {
+            SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, c.other);
+            EXPECT_TRUE(PanelShowsThePhone(frame, status));
+            SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+            ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", ++disconnects, 5000));
+            EXPECT_TRUE(PanelShowsNoPhone(frame));
+        }
+        // No late report of the other device's worker shows a phone again.
+        uiharness::PumpFor(4000);
+        EXPECT_EQ(connects, PluginLines("romflash_connect").size());
+        EXPECT_EQ(disconnects, PluginLines("romflash_Disconnect").size());
+        EXPECT_TRUE(PanelShowsNoPhone(frame));
+    }
+    // Neither the drive nor the hub was ever taken for the phone.
+    EXPECT_EQ(0u, RequestsFor(web, ShuajiPath("0781", "5567", model)));
+    EXPECT_EQ(0u, RequestsFor(web, ShuajiPath("05E3", "0610", model)));
+}
+
+// A flash drive plugged in as the program starts, while the start-up probe
+// is still looking for a phone: the probe's find (the ids of the phone's ADB
+// interface) is the phone, identified under its own ids; the drive is never
+// taken for it, and only the phone's removal disconnects.
+TEST_F(JourneyFixture, ADriveBeingIdentifiedWhenTheStartUpProbeFindsThePhoneIsNotTakenForIt) {
+    WebServicePeer::Reply slowApps;  // holds the start-up report before its probe
+    slowApps.body = "[]";
+    slowApps.stallAfterHeadersMs = 3000;
+    web.SetReply("api/getApp/", slowApps);
+    WebServicePeer::Reply slowDriver;  // holds the drive's identification
+    slowDriver.body = R"({"down":"error: no driver"})";
+    slowDriver.stallAfterHeadersMs = 15000;
+    web.SetReply(DriversPath("0781", "5567"), slowDriver);
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kDrivePath);
+    ASSERT_TRUE(WaitForPhoneAtStart());
+    EXPECT_EQ(u8"romflash_connect\thttp://127.0.0.1/rec.img\t31,s31\t小米 MI 4LTE\t小米 MI 4LTE 已连接",
+              PluginLines("romflash_connect")[0]);
+    ExpectOnlyThePhonesRemovalDisconnects(frame, kDrivePath);
+    // The drive's worker, done at last, shows nothing.
+    uiharness::PumpFor(15000);
+    EXPECT_EQ(1u, PluginLines("romflash_connect").size());
+    EXPECT_EQ(0u, RequestsFor(web, ShuajiPath("0781", "5567", model)));
+}
+
+// A phone unplugged while it is being identified, found at start or by its
+// USB arrival: the late answer neither shows it nor has the companion app
+// started on it, and the panel keeps saying that no phone is connected.
+TEST_F(JourneyFixture, APhoneUnpluggedWhileBeingIdentifiedIsNeitherShownNorAskedToStartTheApp) {
+    const unsigned stallMs = 6000;
+    IdentifySlowly(stallMs);
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    const std::string identification = ShuajiPath("18D1", "4EE7", model);
+    for (size_t round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round == 1 ? "found at start" : "plugged in");
+        if (round == 2) SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kPhonePath);
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return RequestsFor(web, identification) >= round; }, 60000));
+        SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+        ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", round, 5000));
+        // The answer comes; the worker's report and its request for the app
+        // would follow at once.
+        uiharness::PumpFor(stallMs + 5000);
+        EXPECT_TRUE(PluginLines("romflash_connect").empty());
+        EXPECT_FALSE(AdbSaw(adb, "com.vandrell.mrtq"));
+        EXPECT_TRUE(PanelShowsNoPhone(frame));
+    }
+}
+
+// The companion app is started for a connected phone, which is unplugged
+// before the app's starts have all failed: the failure speaks of a phone that
+// is gone, and the panel keeps saying that none is connected.
+TEST_F(JourneyFixture, TheCompanionAppFailingForAPhoneUnpluggedMeanwhileLeavesTheStatusAlone) {
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(WaitForPhoneAtStart());
+    SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+    ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", 1, 5000));
+    uiharness::PumpFor(1000);
+    // The phone refuses to start the app, as a locked phone does.
+    adb.SetScenario("state=device\nserial=JOURNEY01\nprop.ro.product.model=MI 4LTE\n"
+                    "shell.am start --user 0 -n com.vandrell.mrtq/com.vandrell.mrtq.StartActivity_="
+                    "Error: Activity not started, the screen is locked\\n\n");
+    adb.ClearRequests();
+    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kPhonePath);
+    ASSERT_TRUE(WaitForPlugin("romflash_connect", 2));
+    // The app's start is under way: its copy on the phone is looked for.
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return AdbSaw(adb, "pm path com.vandrell.mrtq"); }, 30000));
+    SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+    ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", 2, 5000));
+    // Each of the app's five starts fails.
+    auto starts = [&] {
+        const auto requests = adb.Requests();
+        return std::count_if(requests.begin(), requests.end(), [](const std::string& r) {
+            return r.find("am start --user 0 -n com.vandrell.mrtq/") != std::string::npos;
+        });
+    };
+    // The helper has given up once no start has come for two seconds; its
+    // report of the failure follows at once.
+    size_t seen = 0;
+    ASSERT_TRUE(uiharness::PumpUntil(
+        [&] {
+            const size_t before = seen;
+            uiharness::PumpFor(2000);
+            seen = static_cast<size_t>(starts());
+            return seen >= 5 && seen == before;
+        },
+        60000))
+        << seen << " starts";
+    uiharness::PumpFor(1000);
+    EXPECT_TRUE(PanelShowsNoPhone(frame));
+}
+
+// The news pane beside the connected phone stays where it is when the user
+// goes to another tab and back, also for a phone plugged in again.
+TEST_F(JourneyFixture, TheNewsPaneStaysBesideThePhoneAfterATabRoundTrip) {
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(WaitForPhoneAtStart());
+    const std::string status = u8"小米 MI 4LTE 已连接";
+    ASSERT_TRUE(PanelShowsThePhone(frame, status));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "found at start" : "plugged in again");
+        for (int tab : {1, 3, 0}) {
+            const POINT option = TabOption(tab);
+            ClickAt(frame, option.x, option.y);
+            uiharness::PumpFor(500);
+        }
+        EXPECT_TRUE(PanelShowsThePhone(frame, status));
+        if (round == 0) SavePanel(frame, L"myphone-after-tabs.png");
+        SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+        ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", round + 1, 5000));
+        SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kPhonePath);
+        ASSERT_TRUE(WaitForPlugin("romflash_connect", round + 2));
+        EXPECT_TRUE(PanelShowsThePhone(frame, status));
+    }
+}
+
+// Without the flashing plug-in a connected phone is shown all the same; its
+// screen is taken only when the user asks for it.
+TEST_F(JourneyFixture, WithoutThePluginAConnectedPhoneIsShownAndItsScreenWaitsForTheUser) {
+    ASSERT_TRUE(DeleteFileW(dir.File(L"Brevlin.dll").c_str()));
+    web.SetHtml("svexe/index/sid/s31.html", u8"<title>小米 MI 4LTE 资讯</title>");
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    // The phone found at start is shown: its news page is asked for.
+    ASSERT_TRUE(WaitForWeb("svexe/index/sid/s31.html", 90000));
+    uiharness::PumpFor(3000);
+    EXPECT_FALSE(AdbSaw(adb, "screencap"));
+    SavePanel(frame, L"myphone-without-plugin.png");
 }

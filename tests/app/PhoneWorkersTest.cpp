@@ -7,6 +7,7 @@
 #include <cfgmgr32.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -244,6 +245,72 @@ TEST_F(PhoneWorkersFixture, NoPhoneIsReportedAsAFailureOfTheWorkersSession) {
     const std::vector<Posted> posted = TakePosted(window);
     ASSERT_EQ((std::vector<UINT>{appmsg::kPhoneConnectFail, appmsg::kPhoneConnectFail}), Messages(posted));
     for (const Posted& p : posted) EXPECT_EQ(5u, p.wParam);
+}
+
+// A flash drive plugged in next to the phone: when several devices may be
+// the phone, the worker identifies the phone under the ids of its ADB
+// interface (as devcon lists it), never under the drive's; alone, a device
+// is taken at its word; and where the interface cannot be read, the job's
+// ids stand.
+TEST_F(PhoneWorkersFixture, SeveralDevicesIdentifyThePhoneUnderTheIdsOfItsAdbInterface) {
+    web.SetJson(ShuajiPath("0781", "5567", model),
+                u8R"({"manufactory":"闪迪","model":"U盘","recovery_url":"","phoneType_id":"9"})");
+    // Both workers, for a job made for the drive: the ids and the name each
+    // identified the phone under.
+    auto identify = [&](bool severalDevices) {
+        std::vector<std::wstring> seen;
+        for (bool arrival : {true, false}) {
+            PhoneJob job = Job(nullptr);
+            job.vid = L"0781";
+            job.pid = L"5567";
+            job.confirmIds = severalDevices;
+            if (arrival) TryConnectAndroid(job);
+            else ConnectPhone(job);
+            auto posted = TakePosted(window);
+            if (posted.empty() || posted[0].message != appmsg::kPhoneConnect) {
+                seen.push_back(L"no report");
+                continue;
+            }
+            seen.push_back(posted[0].report->data.vid + L"/" + posted[0].report->data.pid + L" " +
+                           posted[0].report->record.name);
+        }
+        return seen;
+    };
+    const std::vector<std::wstring> asDrive(2, L"0781/5567 闪迪 U盘");
+    const std::vector<std::wstring> asPhone(2, L"18D1/4EE7 小米 MI 4LTE");
+    // devcon lists no ADB interface: the job's ids stand.
+    EXPECT_EQ(asDrive, identify(true));
+    for (const char* tool : {"devcon_x64", "devcon_x86"})
+        tools.Reply(tool, "Class_FF", "USB\\VID_18D1&PID_4EE7&MI_01\\WORKER0001\r\n    Name: ADB Interface\r\n");
+    EXPECT_EQ(asPhone, identify(true));
+    // A device alone is taken at its word, as it always was.
+    EXPECT_EQ(asDrive, identify(false));
+}
+
+// A job whose phone session has moved on (its device was unplugged, or
+// another arrived) stops before it asks the service or the phone anything
+// more: no identification, no report, no companion app.
+TEST_F(PhoneWorkersFixture, AJobOfAnEarlierSessionAsksNothingMoreAndReportsNothing) {
+    auto session = std::make_shared<std::atomic<unsigned>>(3);
+    PhoneJob job = Job(nullptr);
+    job.phoneSession = 2;
+    job.currentSession = session;
+    EXPECT_EQ(0, TryConnectAndroid(job));
+    EXPECT_EQ(1, ConnectPhone(job));
+    EXPECT_TRUE(TakePosted(window).empty());
+    EXPECT_FALSE(WebSaw(ShuajiPath("18D1", "4EE7", model)));
+    const std::vector<std::string> adbRequests = adb.Requests();
+    EXPECT_TRUE(std::none_of(adbRequests.begin(), adbRequests.end(),
+                             [](const std::string& r) { return r.find("com.vandrell.mrtq") != std::string::npos; }));
+
+    // The same job in its own session reports, and asks for the app with
+    // its session.
+    session->store(2);
+    EXPECT_EQ(0, TryConnectAndroid(job));
+    const auto posted = TakePosted(window);
+    ASSERT_EQ((std::vector<UINT>{appmsg::kPhoneConnect, appmsg::kPrepareHelper}), Messages(posted));
+    EXPECT_EQ(2u, posted[0].report->session);
+    EXPECT_EQ(2u, posted[1].wParam);
 }
 
 TEST_F(PhoneWorkersFixture, TheServiceCheckAsksForAuthorisationUnlessTheAppLeftItsFailureMarker) {

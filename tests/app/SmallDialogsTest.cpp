@@ -115,6 +115,29 @@ private:
     std::thread thread_;
 };
 
+// The window shadows (popups of the UI library's shadow class) that follow `window`.
+int ShadowsOf(HWND window) {
+    int count = 0;
+    for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, L"TarvelShadowWnd", nullptr)) != nullptr;)
+        if (GetWindow(w, GW_OWNER) == window) ++count;
+    return count;
+}
+
+// Sets TORVANIK_WINDOW_SHADOW for one scope, and puts the session's value back.
+class ShadowSetting {
+public:
+    explicit ShadowSetting(const wchar_t* value) {
+        had_ = GetEnvironmentVariableW(kName, saved_, 16) > 0;
+        SetEnvironmentVariableW(kName, value);
+    }
+    ~ShadowSetting() { SetEnvironmentVariableW(kName, had_ ? saved_ : nullptr); }
+
+private:
+    static constexpr const wchar_t* kName = L"TORVANIK_WINDOW_SHADOW";
+    wchar_t saved_[16] = {};
+    bool had_ = false;
+};
+
 struct ApplyCase {
     const wchar_t* button;
     UINT expected;
@@ -209,4 +232,49 @@ TEST(SmallDialogs, TheCompanionAppFailureShowsTheInformationDialogWithItsSkinTex
     EXPECT_EQ(0u, ShowBasicDialog(L"skin\\Torvanik", L"DlgInfo.xml", L"DlgInfo", nullptr, -1, -1, L""));
     EXPECT_TRUE(driver.Found());
     EXPECT_FALSE(text.empty());
+}
+
+// A display that cannot blend layered windows (Xvfb, the run command's
+// display) shows a window shadow as a black block over its window; the
+// dialogs obey the switch that names such a display, as the main frame does.
+TEST(SmallDialogs, TheDialogsCastTheirShadowOnlyWhereTheDisplayAllowsIt) {
+    UseInstalledSkins();
+    uiharness::HarnessWindow main(400, 300);
+    for (const wchar_t* setting : {L"off", L"on"}) {
+        SCOPED_TRACE(setting == std::wstring(L"off") ? "shadow off" : "shadow on");
+        ShadowSetting shadow(setting);
+        const int expected = setting == std::wstring(L"off") ? 0 : 1;
+        // The modal ones: the shadow is made with the dialog's "windowinit",
+        // which also takes the maximise box away.
+        const struct {
+            const char* name;
+            const wchar_t* className;
+            const wchar_t* title;
+            std::function<void()> show;
+        } modal[] = {
+            {"connect-fail", L"ConnectFailDialog", L"ConnectFailDialog", [&] { ShowConnectFail(main.Hwnd()); }},
+            {"about", L"CBrushVersion", L"BrushVersion", [&] { ShowBrushVersion(main.Hwnd()); }},
+        };
+        for (const auto& dialog : modal) {
+            int shadows = -1;
+            Driver driver(dialog.className, dialog.title, [&](HWND hwnd) {
+                for (int i = 0; i < 1000 && (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX); ++i) Sleep(10);
+                for (int i = 0; i < 300 && ShadowsOf(hwnd) != expected; ++i) Sleep(10);
+                shadows = ShadowsOf(hwnd);
+                PostMessageW(hwnd, WM_CLOSE, 1, 0);
+            });
+            dialog.show();
+            EXPECT_TRUE(driver.Found());
+            EXPECT_EQ(expected, shadows) << dialog.name;
+        }
+        // The authorisation dialog, modeless.
+        ShowAuthorizeDlg(main.Hwnd());
+        HWND authorize = FindWindowW(L"AuthorlizeClass", L"AutolizeDlg");
+        ASSERT_NE(nullptr, authorize);
+        uiharness::PumpFor(500);  // painted: its "windowinit" has run
+        uiharness::PumpUntil([&] { return ShadowsOf(authorize) == expected; }, 3000);
+        EXPECT_EQ(expected, ShadowsOf(authorize)) << "authorisation";
+        PostMessageW(authorize, WM_CLOSE, 1, 0);
+        EXPECT_TRUE(uiharness::PumpUntil([] { return FindWindowW(L"AuthorlizeClass", L"AutolizeDlg") == nullptr; }, 5000));
+    }
 }

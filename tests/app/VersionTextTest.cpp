@@ -34,5 +34,5 @@ TEST(VersionText, CaptionIsCutAt29Characters) {
     const std::wstring caption = VersionCaption(longVersion);
     EXPECT_EQ(29u, caption.size());
     EXPECT_EQ(L"版本号: V" + longVersion.substr(0, 23), caption);
-    EXPECT_EQ(L"", VersionCaption(L""));
+    EXPECT_EQ(L"版本号: V", VersionCaption(L""));  // no recorded version
 }
