@@ -419,7 +419,7 @@ TEST_F(BrushProcedureTest, APhoneNotInItsSystemIsToldAtOnce) {
         EXPECT_LT(GetTickCount64() - begun, 30000u);
         EXPECT_EQ(std::vector<int>{flashsteps::kPhoneNotReady}, page_.steps);
         EXPECT_EQ(std::string::npos, Calls().find("wait-for-device"));  // no script ran
-        EXPECT_EQ(L"手机未处于正常开机状态，请重启手机进入系统后重新连接，再开始刷机！",
+        EXPECT_EQ(L"手机未处于正常开机状态，请重启手机后重新连接再刷机！",
                   flashsteps::ResultText(flashsteps::kPhoneNotReady));
     }
 }
