@@ -436,7 +436,16 @@ TEST_F(BrushProcedureTest, TheFlashEndsOnlyWhatItStarted) {
     ASSERT_TRUE(CreateProcessW(adb.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &install));
     CloseHandle(install.hThread);
     flashfixtures::Scripts scripts = flashfixtures::InOrder();
-    scripts.rec.insert(scripts.rec.find("echo rec-bat-begin"), "start \"\" /b \"%~dp0adb\\Kovi_adb.exe\" logcat\r\n");
+    // rec.bat leaves a logcat running, once it has begun.
+    scripts.rec.insert(scripts.rec.find("echo rec-bat-begin"),
+                       "start \"\" /b \"%~dp0adb\\Kovi_adb.exe\" logcat\r\n"
+                       "set waited=0\r\n"
+                       ":logcat\r\n"
+                       "set /a waited+=1\r\n"
+                       "if %waited% gtr 3000 goto begun\r\n"
+                       "find \"Kovi_adb logcat\" \"%~dp0..\\calls.log\" >nul 2>nul\r\n"
+                       "if errorlevel 1 goto logcat\r\n"
+                       ":begun\r\n");
     EXPECT_EQ(flashsteps::kSucceeded, Run(scripts));
     EXPECT_NE(std::string::npos, Calls().find("Kovi_adb logcat\n"));
     const std::wstring tools = scripts_ + L"adb\\";
