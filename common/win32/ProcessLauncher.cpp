@@ -92,6 +92,9 @@ ScopedHandle LaunchProcess(const ProcessLaunch& launch) {
     }
     const InheritOnly inherit{launch.input, launch.output, launch.error};
     DWORD flags = launch.creationFlags;
+    // The child may start others at once: it waits, suspended, until it is in the job.
+    const bool placeInJob = launch.job != nullptr && (flags & CREATE_SUSPENDED) == 0;
+    if (placeInJob) flags |= CREATE_SUSPENDED;
     if (inherit.List()) {
         startup.lpAttributeList = inherit.List();
         flags |= EXTENDED_STARTUPINFO_PRESENT;
@@ -108,6 +111,10 @@ ScopedHandle LaunchProcess(const ProcessLaunch& launch) {
                                  nullptr, nullptr, &startup.StartupInfo, &process);
     }
     if (!started) return {};
+    if (placeInJob) {
+        AssignProcessToJobObject(launch.job, process.hProcess);
+        ResumeThread(process.hThread);
+    }
     CloseHandle(process.hThread);
     return ScopedHandle(process.hProcess);
 }

@@ -23,6 +23,10 @@ struct ProcessLaunch {
     HANDLE error = nullptr;
     DWORD creationFlags = 0;
     bool hideWindow = false;
+    // A job object the child is placed in before it runs, so that every
+    // process it starts belongs to the job too; null for none. When the
+    // child cannot be placed there it runs outside it.
+    HANDLE job = nullptr;
 };
 
 // Starts the process and returns its handle (the thread handle is closed);

@@ -283,8 +283,10 @@ void CDownloadersFrame::OnInstallButton(ListedTask* task) {
         ShowTip(L"文件已被移动或删除！");
         return;
     }
-    if (ParseStatusText(task->record.Type, sizeof task->record.Type, 0) != 0) ShowTip(L"请注意查看手机确认安装！");
+    // The request goes first: the tip stays a while, and the main program's
+    // answer (no phone, say) must not wait behind it.
     SendPackageRecord(FindMainWindow(), request);
+    if (ParseStatusText(task->record.Type, sizeof task->record.Type, 0) != 0) ShowTip(L"请注意查看手机确认安装！");
 }
 
 void CDownloadersFrame::ShowTip(const wchar_t* text) {

@@ -8,13 +8,14 @@
 
 struct AppInstallResult {
     bool installed = false;
-    std::string reason;  // the phone's or adb's reason for a failure; may be empty
+    std::wstring reason;  // the phone's or adb's reason for a failure; may be empty
 };
 
 // `exeFolder` ends in a backslash; the tool is "Rirorivuvi\adb\Kovi_adb.exe" in it.
 AppInstallResult InstallApp(const std::wstring& exeFolder, const std::wstring& apkPath);
 
-// What an install printed: installed on "Success" without "Failure"; the
-// reason is the text in the brackets of "Failure [...]", else the last line
-// the tool printed.
+// What an install printed (adb writes UTF-8): installed on "Success" without
+// "Failure". The reason is the line that says why: the text in the brackets
+// of the phone's "Failure [...]", else adb's own error line ("adb: error:
+// ...", "error: ..."), else the last line the tool printed.
 AppInstallResult ReadInstallOutput(std::string_view output, bool exitedCleanly);

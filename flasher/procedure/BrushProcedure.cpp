@@ -8,13 +8,15 @@
 #include "ScriptFiles.h"
 #include "ScriptRunner.h"
 #include "win32/FileUtil.h"
-#include "win32/ProcessKill.h"
 #include "win32/TextConvert.h"
 
 namespace {
 
-const wchar_t kPushTool[] = L"Kovi_adb.exe";
 constexpr int kRecoveryMode = 2;
+// The state the adb list gives a phone running its system.
+const char kNormalState[] = "device";
+// How often a phone settling into a state is asked again.
+constexpr DWORD kSettlePollMs = 1000;
 constexpr int kProbes = 10;
 // From this step on (the final reboot) the phone is meant to go away.
 constexpr int kFinalReboot = 13;
@@ -68,8 +70,11 @@ void BrushProcedure::Fail(int step) {
 void BrushProcedure::OnOutput(const char* data, size_t size) {
     if (echo_) DebugLine("\n #1.4.8 " + std::string(data, size));
     if (ended_) return;
+    const bool beforeFinalReboot = scanner_.Current() < kFinalReboot;
     const MarkerScanner::Result found = scanner_.Feed(std::string_view(data, size));
-    if (found.raise) Raise();
+    if (beforeFinalReboot && scanner_.Current() >= kFinalReboot) awayAtFinalReboot_ = watch_.SeenAway();
+    // Success is told only once the script has ended well (Conclude).
+    if (found.raise && scanner_.Current() != flashsteps::kSucceeded) Raise();
     if (found.percentage) page_.PushPercentage(found.percentageText);
 }
 
@@ -103,7 +108,7 @@ void BrushProcedure::ProbeAdb() {
     Sleep(settings_.settleMs);
 }
 
-PhonePresence BrushProcedure::ProbePhone() const {
+PhoneListing BrushProcedure::ProbePhone() const {
     const std::wstring adb = Tool(L"Rirorivuvi\\adb\\Kovi_adb.exe");
     std::string listing;
     const ULONGLONG begun = GetTickCount64();
@@ -113,35 +118,88 @@ PhonePresence BrushProcedure::ProbePhone() const {
             if (listing.size() < kListLimitBytes) listing.append(chunk);
         },
         [begun] { return GetTickCount64() - begun > kListLimitMs; });
-    return result == scriptrunner::kRunOk ? ReadDeviceList(listing) : PhonePresence::Unknown;
+    return result == scriptrunner::kRunOk ? ReadDeviceList(listing) : PhoneListing();
+}
+
+bool BrushProcedure::PhoneReady() {
+    const ULONGLONG begun = GetTickCount64();
+    for (;;) {
+        const PhoneListing listing = ProbePhone();
+        // An unreadable or empty list proves nothing here: the steps watch
+        // the phone as they go.
+        if (listing.presence != PhonePresence::Listed || listing.state == kNormalState) return true;
+        // Recovery is no passing state at the start; others ("authorizing",
+        // "connecting") may settle for a moment.
+        if (IsRecoveryState(listing.state) || GetTickCount64() - begun >= settings_.phoneAbsenceMs) {
+            PluginLog("the phone is listed as \"" + listing.state + "\", not in its system: the flash does not start");
+            Fail(flashsteps::kPhoneNotReady);
+            return false;
+        }
+        Sleep(kSettlePollMs);
+    }
 }
 
 bool BrushProcedure::PhoneGone() { return scanner_.Current() < kFinalReboot && watch_.Gone(); }
 
 int BrushProcedure::RunScript(const wchar_t* name, const std::wstring& argument, DWORD absenceAllowedMs,
-                              DWORD& exitCode) {
+                              bool recoveryExpected, DWORD& exitCode) {
     exitCode = 0;
-    watch_.Arm(absenceAllowedMs);
-    const int result = scriptrunner::RunBatch(
+    watch_.Arm(absenceAllowedMs, recoveryExpected);
+    return scriptrunner::RunBatch(
         Tool(L"Rirorivuvi\\") + name, argument, [this](std::string_view chunk) { OnOutput(chunk.data(), chunk.size()); },
-        [this] { return PhoneGone(); }, &exitCode);
-    KillProcessesByImageName(kPushTool, 0);
+        [this] { return PhoneGone(); }, &exitCode, scriptrunner::Leftovers::kEnd);
+}
+
+bool BrushProcedure::PhoneBack(DWORD absenceAllowedMs) {
+    if (!watch_.Missing()) return true;
+    const ULONGLONG begun = GetTickCount64();
+    for (;;) {
+        if (watch_.ConfirmPresent()) return true;
+        if (GetTickCount64() - begun >= absenceAllowedMs) return false;
+        Sleep(std::min<DWORD>(settings_.phonePollMs, kSettlePollMs));
+    }
+}
+
+bool BrushProcedure::StepWent(const wchar_t* name, int result, DWORD status, int failedStatusStep, bool phoneMustStay,
+                              DWORD absenceAllowedMs) {
+    if (ended_) return false;  // a failure marker ended it
     const std::string script = WideToAnsi(name);
-    if (result == scriptrunner::kStopped) PluginLog("the phone went away while " + script + " ran; it was ended");
-    else if (result != scriptrunner::kRunOk) PluginLog("script did not start: " + script);
-    else if (exitCode != 0) PluginLog(script + " ended with status " + std::to_string(exitCode));
-    return result;
+    if (result == scriptrunner::kStopped) {
+        PluginLog("the phone went away while " + script + " ran; it was ended");
+        Fail(flashsteps::kPhoneLost);
+        return false;
+    }
+    if (result != scriptrunner::kRunOk) {
+        PluginLog("script did not start: " + script);
+        Fail(flashsteps::kScriptNotStarted);
+        return false;
+    }
+    const bool finalReboot = scanner_.Current() >= kFinalReboot;
+    if (status != 0) {
+        PluginLog(script + " ended with status " + std::to_string(status));
+        Fail(!finalReboot && watch_.Missing() ? flashsteps::kPhoneLost : failedStatusStep);
+        return false;
+    }
+    // After the final reboot the phone is meant to go; before it, a phone
+    // that went away must have come back.
+    const bool lost = finalReboot ? awayAtFinalReboot_ : phoneMustStay && !PhoneBack(absenceAllowedMs);
+    if (lost) {
+        PluginLog("the phone went away while " + script + " ran and did not come back");
+        Fail(flashsteps::kPhoneLost);
+        return false;
+    }
+    return true;
 }
 
 // The plug-in's own push of the ROM; false when it did not arrive (the tool
 // failed, could not start, or the phone went away), and the run has ended.
 bool BrushProcedure::PushRom(const std::string& target) {
-    watch_.Arm(settings_.phoneAbsenceMs);
+    watch_.Arm(settings_.phoneAbsenceMs, true);
     DWORD status = 0;
     const int pushed = scriptrunner::RunPush(
         Tool(L"Rirorivuvi\\adb\\Kovi_adb.exe"), settings_.romPath, target,
         [this](std::string_view chunk) { OnOutput(chunk.data(), chunk.size()); }, [this] { return PhoneGone(); },
-        &status);
+        &status, scriptrunner::Leftovers::kEnd);
     if (pushed == scriptrunner::kRunOk && status == 0) return true;
     if (pushed == scriptrunner::kStopped) PluginLog("the phone went away during the push; it was ended");
     else if (pushed != scriptrunner::kRunOk) PluginLog("the push did not start");
@@ -154,6 +212,18 @@ UINT BrushProcedure::PushCreepPeriod() const {
     const long long mib = FileSize(settings_.romPath) / (1024 * 1024);
     const long long period = mib * kCreepPerQuarterGiBMs / 250;
     return static_cast<UINT>(std::max<long long>(period, kFastestCreepMs));
+}
+
+void BrushProcedure::Conclude() {
+    if (ended_) return;
+    FillUpTo(13);
+    if (scanner_.Current() == flashsteps::kSucceeded) {
+        Raise();
+        return;
+    }
+    // Scripts that stop without their final marker leave the run failed.
+    PluginLog("the scripts ended without their final marker");
+    Fail(flashsteps::kScriptsUnfinished);
 }
 
 int BrushProcedure::Run() {
@@ -172,16 +242,17 @@ int BrushProcedure::Run() {
         Fail(flashsteps::kBridgeMissing);
         return scanner_.Current();
     }
+    if (!PhoneReady()) return scanner_.Current();
     if (scriptfiles::HasLiveDdLine(rec) && hemlar->isPhoneRoot() == 0) {
         Fail(flashsteps::kRootNeeded);
         return scanner_.Current();
     }
 
+    // The recovery script reboots the phone: it may be away, and the
+    // recovery wait below looks for it.
     DWORD status = 0;
-    const int recRun = RunScript(L"rec.bat", L"", settings_.rebootAbsenceMs, status);
-    if (recRun == scriptrunner::kStopped) Fail(flashsteps::kPhoneLost);
-    else if (recRun != scriptrunner::kRunOk) Fail(flashsteps::kScriptNotStarted);
-    if (ended_) return scanner_.Current();
+    int run = RunScript(L"rec.bat", L"", settings_.rebootAbsenceMs, false, status);
+    if (!StepWent(L"rec.bat", run, status, flashsteps::kScriptsUnfinished, false, 0)) return scanner_.Current();
     SetStep(4);
     Raise();
 
@@ -210,23 +281,21 @@ int BrushProcedure::Run() {
     // Without a push of its own the flashing script may still have to bring
     // the phone into recovery.
     const DWORD pushAbsence = target ? settings_.phoneAbsenceMs : settings_.rebootAbsenceMs;
-    const int pushRun = RunScript(L"push_brush.bat", settings_.romPath, pushAbsence, status);
-    if (pushRun == scriptrunner::kStopped) Fail(flashsteps::kPhoneLost);
-    else if (pushRun != scriptrunner::kRunOk) Fail(flashsteps::kScriptNotStarted);
-    else if (status != 0 && scanner_.Current() < kPushDone) Fail(flashsteps::kPushFailed);  // it pushed itself and failed
-    if (ended_) return scanner_.Current();
+    run = RunScript(L"push_brush.bat", settings_.romPath, pushAbsence, target.has_value(), status);
+    // A failing status before the push's end is the script's own push failing.
+    const int pushStatusStep = scanner_.Current() < kPushDone ? flashsteps::kPushFailed : flashsteps::kScriptsUnfinished;
+    if (!StepWent(L"push_brush.bat", run, status, pushStatusStep, true, pushAbsence)) return scanner_.Current();
+    if (scanner_.Current() == flashsteps::kSucceeded) {
+        Conclude();
+        return scanner_.Current();
+    }
     page_.SetCreepPeriod(kScriptCreepMs);
     FillUpTo(11);
     SetStep(11);
     Raise();
-    const int wipeRun = RunScript(L"wipe.bat", L"", settings_.phoneAbsenceMs, status);
-    if (wipeRun == scriptrunner::kStopped) Fail(flashsteps::kPhoneLost);
-    else if (wipeRun != scriptrunner::kRunOk) Fail(flashsteps::kScriptNotStarted);
-    FillUpTo(13);
-    // Scripts that stop without their final marker leave the run failed.
-    if (!ended_) {
-        PluginLog("the scripts ended without their final marker");
-        Fail(flashsteps::kScriptsUnfinished);
-    }
+    run = RunScript(L"wipe.bat", L"", settings_.phoneAbsenceMs, true, status);
+    if (!StepWent(L"wipe.bat", run, status, flashsteps::kScriptsUnfinished, true, settings_.phoneAbsenceMs))
+        return scanner_.Current();
+    Conclude();
     return scanner_.Current();
 }

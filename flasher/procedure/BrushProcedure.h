@@ -70,17 +70,32 @@ private:
     void Raise();
     void OnOutput(const char* data, size_t size);
     void FillUpTo(int step);
-    bool Ended() const { return ended_; }
     bool WaitForRecovery();
     void ProbeAdb();
+    // A phone that is not in its normal system at the start (left in
+    // recovery by an earlier flash, say) ends the run at once.
+    bool PhoneReady();
     // Runs a script while watching the phone. Returns the runner's result;
-    // `exitCode` receives the script's status when it ran to its end.
-    int RunScript(const wchar_t* name, const std::wstring& argument, DWORD absenceAllowedMs, DWORD& exitCode);
+    // `exitCode` receives the script's status when it ran to its end. What
+    // the script left running is ended with it.
+    int RunScript(const wchar_t* name, const std::wstring& argument, DWORD absenceAllowedMs, bool recoveryExpected,
+                  DWORD& exitCode);
+    // Judges a script's end: whether it ran, how it ended, and whether its
+    // phone is still there; ends the run with the failure otherwise. A
+    // failing status fails the step with `failedStatusStep` (the lost phone
+    // when the phone went away). With `phoneMustStay`, a phone that went
+    // away during the step must be back within `absenceAllowedMs`. True when
+    // the flash goes on.
+    bool StepWent(const wchar_t* name, int result, DWORD status, int failedStatusStep, bool phoneMustStay,
+                  DWORD absenceAllowedMs);
+    bool PhoneBack(DWORD absenceAllowedMs);
     bool PushRom(const std::string& target);
+    // The last word: success when the scripts said so, else unfinished.
+    void Conclude();
     // The step ends when the phone is gone; after the final reboot the
     // phone is meant to go.
     bool PhoneGone();
-    PhonePresence ProbePhone() const;
+    PhoneListing ProbePhone() const;
     UINT PushCreepPeriod() const;
 
     BrushSettings settings_;
@@ -89,5 +104,8 @@ private:
     PhoneWatch watch_;
     bool pushBegun_ = false;
     bool ended_ = false;
+    // The phone was seen away when the scripts reached their final reboot:
+    // the success they print then means nothing.
+    bool awayAtFinalReboot_ = false;
     bool echo_ = false;
 };

@@ -46,6 +46,7 @@ std::wstring StepText(int step) {
     case kPushFailed: return L"ROM包推送失败，请重新连接手机后重试！";
     case kRecoveryDamaged: return L"本地刷机方案已损坏，请删除后重试！";
     case kPhoneLost: return L"与手机的连接已断开，刷机未完成，请重新连接手机后重试！";
+    case kPhoneNotReady: return L"手机未处于正常开机状态，请重启手机后重新连接再刷机！";
     default: return {};
     }
 }

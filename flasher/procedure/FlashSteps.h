@@ -21,7 +21,8 @@ constexpr int kScriptNotStarted = 93;    // a script could not be started
 constexpr int kScriptsUnfinished = 94;   // the scripts ended without their final marker
 constexpr int kPushFailed = 95;          // the ROM push could not start, failed, or lost the phone
 constexpr int kRecoveryDamaged = 96;     // the recovery package beside the ROM does not unpack
-constexpr int kPhoneLost = 97;           // the phone went away while a script worked on it
+constexpr int kPhoneLost = 97;           // the phone went away while a script worked on it, and is not back
+constexpr int kPhoneNotReady = 98;       // the phone is not in its normal system (left in recovery, say)
 
 // The marker of a row (narrow, as the scripts print it); null past the table.
 const char* Marker(int step);

@@ -1,16 +1,16 @@
 #include "PhoneWatch.h"
 
-#include <string>
-
 namespace {
 
 const char kListHeader[] = "List of devices attached";
 
 }  // namespace
 
-PhonePresence ReadDeviceList(std::string_view output) {
+PhoneListing ReadDeviceList(std::string_view output) {
+    PhoneListing listing;
     const size_t header = output.find(kListHeader);
-    if (header == std::string_view::npos) return PhonePresence::Unknown;
+    if (header == std::string_view::npos) return listing;
+    listing.presence = PhonePresence::Unlisted;
     size_t at = output.find('\n', header);
     while (at != std::string_view::npos && at < output.size()) {
         const size_t begin = at + 1;
@@ -18,53 +18,85 @@ PhonePresence ReadDeviceList(std::string_view output) {
         std::string_view line = output.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
         const size_t tab = line.find('\t');
-        if (tab != std::string_view::npos && tab > 0 && line.substr(tab + 1) != "offline") return PhonePresence::Listed;
+        if (tab != std::string_view::npos && tab > 0 && line.substr(tab + 1) != "offline") {
+            listing.presence = PhonePresence::Listed;
+            listing.state.assign(line.substr(tab + 1));
+            return listing;
+        }
         at = end;
     }
-    return PhonePresence::Unlisted;
+    return listing;
+}
+
+bool IsRecoveryState(std::string_view state) {
+    return state == "recovery" || state == "sideload" || state == "rescue";
 }
 
 PhoneWatch::PhoneWatch(Probe probe, std::shared_ptr<const std::atomic<int>> removals, DWORD pollMs)
-    : probe_(std::move(probe)), removals_(std::move(removals)), pollMs_(pollMs) {}
-
-void PhoneWatch::Arm(DWORD absenceAllowedMs) {
-    allowedMs_ = absenceAllowedMs;
+    : probe_(std::move(probe)), removals_(std::move(removals)), pollMs_(pollMs) {
     removalsSeen_ = removals_ ? removals_->load() : 0;
-    removalReported_ = false;
-    polled_ = false;
+}
+
+void PhoneWatch::Arm(DWORD absenceAllowedMs, bool recoveryExpected) {
+    allowedMs_ = absenceAllowedMs;
+    recoveryExpected_ = recoveryExpected;
+    polled_ = false;  // the step's first look asks the list at once
     emptyPolls_ = 0;
-    away_ = false;
+    // A phone still away when the step begins gets the step's own allowance,
+    // but its absence is not forgotten.
+    if (away_) awaySince_ = GetTickCount64();
+}
+
+void PhoneWatch::TakeReports() {
+    if (!removals_) return;
+    const int reported = removals_->load();
+    if (reported == removalsSeen_) return;
+    removalsSeen_ = reported;
+    removalReported_ = true;
+}
+
+bool PhoneWatch::Count(const PhoneListing& listing, ULONGLONG now) {
+    lastPoll_ = GetTickCount64();
+    polled_ = true;
+    if (listing.presence == PhonePresence::Listed) {
+        const bool hadGone = away_ || removalReported_;
+        if (!hadGone || !recoveryExpected_ || IsRecoveryState(listing.state)) {
+            removalReported_ = false;
+            emptyPolls_ = 0;
+            away_ = false;
+            return true;
+        }
+        // Back, but not in the mode the step works in: still away.
+    } else if (listing.presence == PhonePresence::Unlisted) {
+        ++emptyPolls_;
+    }
+    // A removal report that the list cannot deny counts; an unreadable list
+    // alone proves nothing.
+    const bool missing = emptyPolls_ >= 2 || removalReported_;
+    if (missing && !away_) {
+        away_ = true;
+        awaySince_ = now;
+    }
+    return false;
 }
 
 bool PhoneWatch::Gone() {
     const ULONGLONG now = GetTickCount64();
     bool pollNow = !polled_ || now - lastPoll_ >= pollMs_;
-    if (removals_) {
-        const int reported = removals_->load();
-        if (reported != removalsSeen_) {
-            removalsSeen_ = reported;
-            removalReported_ = true;
-            pollNow = true;  // a removal is checked at once
-        }
-    }
-    if (pollNow && probe_) {
-        const PhonePresence presence = probe_();
-        lastPoll_ = GetTickCount64();
-        polled_ = true;
-        if (presence == PhonePresence::Listed) {
-            removalReported_ = false;
-            emptyPolls_ = 0;
-            away_ = false;
-        } else {
-            if (presence == PhonePresence::Unlisted) ++emptyPolls_;
-            // A removal report that the list cannot deny counts; an
-            // unreadable list alone proves nothing.
-            const bool missing = emptyPolls_ >= 2 || removalReported_;
-            if (missing && !away_) {
-                away_ = true;
-                awaySince_ = now;
-            }
-        }
-    }
+    const bool reported = removalReported_;
+    TakeReports();
+    if (removalReported_ && !reported) pollNow = true;  // a removal is checked at once
+    if (pollNow && probe_) Count(probe_(), now);
     return away_ && GetTickCount64() - awaySince_ >= allowedMs_;
+}
+
+bool PhoneWatch::Missing() {
+    TakeReports();
+    return away_ || removalReported_;
+}
+
+bool PhoneWatch::ConfirmPresent() {
+    TakeReports();
+    if (!probe_) return false;
+    return Count(probe_(), GetTickCount64());
 }

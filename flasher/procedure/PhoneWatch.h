@@ -2,7 +2,8 @@
 // main program reports a USB removal; the adb list says whether the phone
 // is still attached (a removal of another USB device, or a reboot the step
 // itself ordered, must not end a flash). A phone that is listed, however
-// slow, is never given up on.
+// slow, is never given up on. A removal is remembered from one step to the
+// next until the list shows the phone again in the mode the flash expects.
 #pragma once
 
 #include <windows.h>
@@ -10,37 +11,64 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 enum class PhonePresence { Listed, Unlisted, Unknown };
 
+struct PhoneListing {
+    PhonePresence presence = PhonePresence::Unknown;
+    std::string state;  // the listed phone's state ("device", "recovery", ...); empty when none
+};
+
 // What "adb devices" printed: Listed when a phone is attached in any state
 // but "offline", Unlisted when the list is empty, Unknown when the output is
 // no device list at all.
-PhonePresence ReadDeviceList(std::string_view output);
+PhoneListing ReadDeviceList(std::string_view output);
+
+// The states of a phone in its recovery environment, where the ROM is pushed
+// and flashed.
+bool IsRecoveryState(std::string_view state);
 
 class PhoneWatch {
 public:
-    using Probe = std::function<PhonePresence()>;
+    using Probe = std::function<PhoneListing()>;
 
     // `removals` counts the main program's removal reports (may be null);
-    // the adb list is asked at most every `pollMs`.
+    // reports made before the watch exists are not the flash's business. The
+    // adb list is asked at most every `pollMs`.
     PhoneWatch(Probe probe, std::shared_ptr<const std::atomic<int>> removals, DWORD pollMs);
 
     // A step begins; the phone may be away for `absenceAllowedMs` (a step
-    // that reboots the phone) before it counts as gone.
-    void Arm(DWORD absenceAllowedMs);
+    // that reboots the phone) before it counts as gone. With
+    // `recoveryExpected`, a phone that went away counts as back only when it
+    // is listed in recovery again. A removal seen before is not forgotten.
+    void Arm(DWORD absenceAllowedMs, bool recoveryExpected);
 
     // True once the phone is gone: after a removal report the adb list does
     // not show it, or two polls in a row found the list empty; and it has
     // been away longer than the step allows.
     bool Gone();
 
+    // The phone was seen away (or reported removed) and the list has not
+    // shown it back since. Reads the removal reports but asks no list.
+    bool Missing();
+    // Whether the phone is seen away now, as far as the last list told.
+    bool SeenAway() const { return away_; }
+    // Asks the list now: true when the phone is there (back, in the expected
+    // mode, when it had gone away), which clears what was missing.
+    bool ConfirmPresent();
+
 private:
+    void TakeReports();
+    // Counts one answer of the list; true when it shows the phone present.
+    bool Count(const PhoneListing& listing, ULONGLONG now);
+
     Probe probe_;
     std::shared_ptr<const std::atomic<int>> removals_;
     DWORD pollMs_;
     DWORD allowedMs_ = 0;
+    bool recoveryExpected_ = false;
     int removalsSeen_ = 0;
     bool removalReported_ = false;
     ULONGLONG lastPoll_ = 0;

@@ -37,21 +37,29 @@ std::wstring QuoteBatchArgument(const std::wstring& argument) {
 }
 
 int RunCaptured(const wchar_t* application, const std::wstring& commandLine, const ChunkHandler& onChunk,
-                const StopCheck& stop, DWORD* exitCode) {
+                const StopCheck& stop, DWORD* exitCode, Leftovers leftovers) {
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) return kPipeFailed;
     ScopedHandle reader(readEnd), writer(writeEnd);
 
+    // A child that is read is run in a job of its own: what it starts, even
+    // through a helper that has ended since, can be found and ended with it.
+    ScopedHandle job(onChunk ? CreateJobObjectW(nullptr, nullptr) : nullptr);
     ProcessLaunch launch;
     launch.application = application;
     launch.commandLine = commandLine;
     launch.output = writer.Get();
     launch.error = writer.Get();
     launch.hideWindow = true;
+    launch.job = job.Get();
     ScopedHandle child = LaunchProcess(launch);
     writer.Reset();  // the child holds the only write end now
     if (!child) return kStartFailed;
     if (!onChunk) return kRunOk;
+    const auto endAll = [&] {
+        if (job) TerminateJobObject(job.Get(), 1);
+        KillProcessTree(child.Get(), 1);  // in case the child could not join the job
+    };
 
     std::vector<char> buffer(kChunkBytes);
     bool open = true;
@@ -64,25 +72,26 @@ int RunCaptured(const wchar_t* application, const std::wstring& commandLine, con
             break;
         }
         if (stop && stop()) {
-            KillProcessTree(child.Get(), 1);
+            endAll();
             return kStopped;
         }
     }
     if (exitCode && !GetExitCodeProcess(child.Get(), exitCode)) *exitCode = 1;
+    if (leftovers == Leftovers::kEnd) endAll();
     return kRunOk;
 }
 
 int RunBatch(const std::wstring& batch, const std::wstring& argument, const ChunkHandler& onChunk, const StopCheck& stop,
-             DWORD* exitCode) {
+             DWORD* exitCode, Leftovers leftovers) {
     std::wstring line = L"\"" + batch + L"\"";
     if (!argument.empty()) line += L" " + QuoteBatchArgument(argument);
-    return RunCaptured(nullptr, line, onChunk, stop, exitCode);
+    return RunCaptured(nullptr, line, onChunk, stop, exitCode, leftovers);
 }
 
 int RunPush(const std::wstring& adb, const std::wstring& rom, const std::string& target, const ChunkHandler& onChunk,
-            const StopCheck& stop, DWORD* exitCode) {
+            const StopCheck& stop, DWORD* exitCode, Leftovers leftovers) {
     const std::wstring line = L"\"" + adb + L"\" push \"" + rom + L"\" " + AnsiToWide(target);
-    return RunCaptured(adb.c_str(), line, onChunk, stop, exitCode);
+    return RunCaptured(adb.c_str(), line, onChunk, stop, exitCode, leftovers);
 }
 
 }  // namespace scriptrunner

@@ -28,6 +28,11 @@ enum RunResult : int {
 // interpreter passes it on unexpanded.
 std::wstring QuoteBatchArgument(const std::wstring& argument);
 
+// What happens to the processes the child started and left running when it
+// ends by itself: they stay, or they are ended with it (those the child
+// started, never a process of the same name that someone else started).
+enum class Leftovers { kKeep, kEnd };
+
 // Runs `commandLine` (the program named by `application`, or by the line's
 // first token when null) with its output and errors in one pipe. With a
 // handler the output is read until the child has ended (a grandchild that
@@ -35,14 +40,14 @@ std::wstring QuoteBatchArgument(const std::wstring& argument);
 // given, receives the child's exit status; without one the pipe is closed at
 // once and nothing is waited for.
 int RunCaptured(const wchar_t* application, const std::wstring& commandLine, const ChunkHandler& onChunk,
-                const StopCheck& stop = {}, DWORD* exitCode = nullptr);
+                const StopCheck& stop = {}, DWORD* exitCode = nullptr, Leftovers leftovers = Leftovers::kKeep);
 
 // A batch script with an optional argument (empty: none).
 int RunBatch(const std::wstring& batch, const std::wstring& argument, const ChunkHandler& onChunk,
-             const StopCheck& stop = {}, DWORD* exitCode = nullptr);
+             const StopCheck& stop = {}, DWORD* exitCode = nullptr, Leftovers leftovers = Leftovers::kKeep);
 
 // "<adb> push "<rom>" <target>" with the plug-in's adb.
 int RunPush(const std::wstring& adb, const std::wstring& rom, const std::string& target, const ChunkHandler& onChunk,
-            const StopCheck& stop, DWORD* exitCode);
+            const StopCheck& stop, DWORD* exitCode, Leftovers leftovers = Leftovers::kKeep);
 
 }  // namespace scriptrunner

@@ -20,7 +20,6 @@
 #include "web/WebHosts.h"
 #include "web/WkeWebkitUI.h"
 #include "win32/FileUtil.h"
-#include "win32/ProcessKill.h"
 #include "win32/TextConvert.h"
 
 using namespace UiLib;
@@ -226,10 +225,9 @@ void CBrevlinsUI::OnWindowInit() {
 
 void CBrevlinsUI::OnTabSelect(int page) {
     const std::wstring& folder = PluginState::Get().exeFolder;
+    // The flash ends what its scripts left running at the end of each step,
+    // so nothing is ended here by name: an app install runs the same tool.
     scriptrunner::RunBatch(folder + L"BrushClear.cmd", L"", nullptr);
-    // What a flash left running goes; an app install, which runs the same
-    // tool, is left to finish.
-    if (!*PluginState::Get().installing) KillProcessesByImageName(L"Kovi_adb.exe", 0);
     CControlUI* back = Find(L"Backward");
     switch (page) {
         case kPageChooseRom:
@@ -403,6 +401,11 @@ void CBrevlinsUI::ShowChosenRom(const std::wstring& romPath) {
 }
 
 void CBrevlinsUI::OnFlashDecided() {
+    // The flash would reboot the phone under the app being installed.
+    if (*PluginState::Get().installing) {
+        post_->Post([] { plugindialogs::Notice(L"正在安装应用，请在安装结束后再开始刷机！"); });
+        return;
+    }
     CControlUI* button = Find(L"FlashDecided");
     if (button) button->SetEnabled(false);
     SelectStep(kPageFlashing);

@@ -29,6 +29,8 @@ namespace {
 constexpr int kTipLeft = 30;
 constexpr int kTipUp = 52;
 
+const wchar_t kInstallWhileFlashing[] = L"正在刷机，请在刷机结束后再安装应用！";
+
 class RomCheckBridge final : public IRomCheckPage {
 public:
     RomCheckBridge(std::shared_ptr<UiThreadPost> post, CBrevlinsUI* page, POINT tipAt, bool fromDownloader)
@@ -171,6 +173,12 @@ void CBrevlinsUI::StartFlash() {
 
 void CBrevlinsUI::StartInstall(const std::string& apkPath, POINT tipAt) {
     PluginState& state = PluginState::Get();
+    // A flash reboots and wipes the phone: an app pushed meanwhile would go
+    // to a phone in recovery, and nothing of it would remain.
+    if (*state.flashing) {
+        post_->Post([] { plugindialogs::Notice(kInstallWhileFlashing); });
+        return;
+    }
     if (state.installing->exchange(true)) {
         TipLater(tipAt, L"正在安装其他APP ... ");
         return;
@@ -179,8 +187,7 @@ void CBrevlinsUI::StartInstall(const std::string& apkPath, POINT tipAt) {
         const AppInstallResult result = InstallApp(folder, AnsiToWide(apkPath));
         *installing = false;
         std::wstring text = L"应用安装成功";
-        if (!result.installed)
-            text = result.reason.empty() ? L"应用安装失败" : L"应用安装失败：" + AnsiToWide(result.reason);
+        if (!result.installed) text = result.reason.empty() ? L"应用安装失败" : L"应用安装失败：" + result.reason;
         post->Post([text] { plugindialogs::Notice(text); });
     }).detach();
 }

@@ -2,6 +2,9 @@
 
 #include "dialogs/DialogHelpers.h"
 
+#include <algorithm>
+#include <deque>
+
 namespace plugindialogs {
 
 namespace {
@@ -19,8 +22,23 @@ void InfoBox(HWND parent, const std::wstring& text) {
 }
 
 void Notice(const std::wstring& text) {
-    HWND owner = MainWindow();
-    InfoBox(owner ? owner : DownloaderWindow(), text);
+    // One notice at a time (all run on the UI thread): a word already shown
+    // or waiting is not repeated, another waits until the open box closes.
+    static bool open = false;
+    static std::wstring shown;
+    static std::deque<std::wstring> waiting;
+    if (open) {
+        if (text != shown && std::find(waiting.begin(), waiting.end(), text) == waiting.end()) waiting.push_back(text);
+        return;
+    }
+    open = true;
+    for (shown = text;; shown = waiting.front(), waiting.pop_front()) {
+        HWND owner = MainWindow();
+        InfoBox(owner ? owner : DownloaderWindow(), shown);
+        if (waiting.empty()) break;
+    }
+    open = false;
+    shown.clear();
 }
 
 bool ConfirmUnfinishedBackup(HWND parent) {

@@ -13,7 +13,8 @@ HWND DownloaderWindow();
 
 void InfoBox(HWND parent, const std::wstring& text);
 // An info box that stays until the user closes it, over the main window (the
-// downloader hides itself once it loses the focus).
+// downloader hides itself once it loses the focus). Never two at once: the
+// text of the open box is not shown again, another text follows it.
 void Notice(const std::wstring& text);
 // True when the user chose to go on ("ok").
 bool ConfirmUnfinishedBackup(HWND parent);

@@ -16,10 +16,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace enginetest;
@@ -545,6 +547,58 @@ TEST_F(DownloaderWindowTest, PauseResumeAndDeleteByTheRowButtons) {
     Request(MakeRecord("14", "big", url, "2"), 2);
     ASSERT_TRUE(uiharness::PumpUntil([&] { return GetCount(peer_, "big.bin") == 3; }, 5000));
     EXPECT_EQ("", RangeOfGet(peer_, "big.bin", 2));
+}
+
+// The install request of an app reaches the main window before the tip that
+// asks the user to look at the phone: an answer from the main program (no
+// phone, say) never waits the tip's seconds behind it.
+std::atomic<ULONGLONG> g_requestAt{0};
+WNDPROC g_standInProc = nullptr;
+
+LRESULT CALLBACK NoteRequest(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COPYDATA && g_requestAt == 0) g_requestAt = GetTickCount64();
+    return CallWindowProcW(g_standInProc, hwnd, message, wParam, lParam);
+}
+
+BOOL CALLBACK FindOwnTip(HWND hwnd, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    wchar_t name[32] = {};
+    GetClassNameW(hwnd, name, 32);
+    if (process != GetCurrentProcessId() || wcscmp(name, L"CBallonTip") != 0 || !IsWindowVisible(hwnd)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = hwnd;
+    return FALSE;
+}
+
+TEST_F(DownloaderWindowTest, AnAppsInstallRequestGoesBeforeTheTip) {
+    MainWindowStandIn mainWindow;
+    g_standInProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(mainWindow.Hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&NoteRequest)));
+    Open();
+    const std::wstring apk = dir_.File(L"app.apk");
+    WriteFileBytes(apk, "PK");
+    ListedTask* app = List()->AddTask(MakeRecord("2", "app-done", ToAnsi(apk), "1", "3"), true);
+    ASSERT_NE(nullptr, app);
+    uiharness::PumpFor(100);
+    std::atomic<ULONGLONG> tipAt{0};
+    std::atomic<bool> stop{false};
+    std::thread watcher([&] {
+        while (!stop && tipAt == 0) {
+            HWND tip = nullptr;
+            EnumWindows(&FindOwnTip, reinterpret_cast<LPARAM>(&tip));
+            if (tip) tipAt = GetTickCount64();
+            Sleep(10);
+        }
+    });
+    Click(RowControl(app, L"InstallButton"));  // returns once the tip has closed
+    stop = true;
+    watcher.join();
+    SetWindowLongPtrW(mainWindow.Hwnd(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_standInProc));
+    ASSERT_EQ(1u, mainWindow.records.size());
+    EXPECT_TRUE(HasInstallMarker(mainWindow.records[0]));
+    ASSERT_NE(0u, g_requestAt.load());
+    ASSERT_NE(0u, tipAt.load()) << "the tip was shown";
+    EXPECT_LT(g_requestAt.load(), tipAt.load());
 }
 
 }  // namespace

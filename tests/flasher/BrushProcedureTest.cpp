@@ -5,6 +5,7 @@
 // the checks that refuse to start.
 #include "BrushProcedure.h"
 #include "FlashFixtures.h"
+#include "ScriptRunner.h"
 #include "FlashSteps.h"
 #include "TestPaths.h"
 
@@ -79,13 +80,16 @@ protected:
         settings.successPauseMs = 0;
         settings.removals = removals_;
         settings.phonePollMs = phonePollMs_;
-        settings.phoneAbsenceMs = 0;
+        settings.phoneAbsenceMs = phoneAbsenceMs_;
         settings.rebootAbsenceMs = 60000;
         return settings;
     }
 
-    // The scripts' adb answers: (pattern in its arguments, reply) records.
-    void SetAdbReplies(const std::vector<std::pair<std::string, std::string>>& replies) {
+    // The scripts' adb answers: (pattern in its arguments, reply) records;
+    // the first that matches answers. Unless a record says otherwise, the
+    // phone is in its system when rec.bat waits for it.
+    void SetAdbReplies(std::vector<std::pair<std::string, std::string>> replies) {
+        replies.push_back({"wait-for-device", ""});
         std::string scenario;
         for (const auto& [pattern, reply] : replies)
             scenario += pattern + "\n" + std::to_string(reply.size()) + "\n" + reply;
@@ -107,6 +111,8 @@ protected:
     // How often a running step asks the adb list; short only where a test
     // takes the phone away.
     DWORD phonePollMs_ = 60000;
+    // How long a step's phone may be away before the step is ended.
+    DWORD phoneAbsenceMs_ = 0;
     RecordingPage page_;
 };
 
@@ -178,8 +184,11 @@ TEST_F(BrushProcedureTest, AScriptThatCannotStartEndsTheRun) {
 }
 
 TEST_F(BrushProcedureTest, APushThatCannotStartEndsTheRun) {
-    DeleteFileW((scripts_ + L"adb\\Kovi_adb.exe").c_str());
-    EXPECT_EQ(flashsteps::kPushFailed, Run(flashfixtures::InOrder()));
+    // rec.bat takes the adb tool away once it has used it.
+    flashfixtures::Scripts scripts = flashfixtures::InOrder();
+    scripts.rec += "del \"%~dp0adb\\Kovi_adb.exe\"\r\n";
+    EXPECT_EQ(flashsteps::kPushFailed, Run(scripts));
+    EXPECT_FALSE(testsupport::PathExists(scripts_ + L"adb\\Kovi_adb.exe"));
     EXPECT_EQ(flashsteps::kPushFailed, page_.steps.back());
 }
 
@@ -244,6 +253,7 @@ TEST_F(BrushProcedureTest, AFlashingScriptWhosePushFailsEndsWithThePushFailure) 
 // but slow keeps the flash waiting to its success.
 TEST_F(BrushProcedureTest, AStepEndsWhenItsPhoneIsGoneAndWaitsWhileItIsThere) {
     phonePollMs_ = 200;
+    const std::string inSystem = "List of devices attached\r\nE2E0001\tdevice\r\n\r\n";
     const std::string listed = "List of devices attached\r\nE2E0001\trecovery\r\n\r\n";
     const std::string empty = "List of devices attached\r\n\r\n";
     const struct Case {
@@ -263,7 +273,7 @@ TEST_F(BrushProcedureTest, AStepEndsWhenItsPhoneIsGoneAndWaitsWhileItIsThere) {
         DeleteFileW(dir_.File(L"calls.log").c_str());
         const DWORD slowMs = c.expected == flashsteps::kSucceeded ? 4000 : 120000;
         const std::string hang = "#wait " + std::to_string(slowMs) + "\n";
-        std::vector<std::pair<std::string, std::string>> replies = {{"devices", listed}};
+        std::vector<std::pair<std::string, std::string>> replies = {{"devices", inSystem}};
         replies.push_back({"push", (c.hangInPush ? hang : "") + "%%\r\nPushing   20.00%\r\n"});
         replies.push_back({"wait-for-recovery", c.hangInPush ? "" : hang});
         SetAdbReplies(replies);
@@ -299,6 +309,152 @@ TEST_F(BrushProcedureTest, AStepEndsWhenItsPhoneIsGoneAndWaitsWhileItIsThere) {
         DeleteFileW((scripts_ + L"wiped.txt").c_str());
         DeleteFileW((scripts_ + L"rom_arg.txt").c_str());
     }
+}
+
+const std::string kInSystem = "List of devices attached\r\nE2E0001\tdevice\r\n\r\n";
+const std::string kInRecovery = "List of devices attached\r\nE2E0001\trecovery\r\n\r\n";
+const std::string kNoPhone = "List of devices attached\r\n\r\n";
+
+// The cable is pulled while a script's call of the phone hangs: the call
+// ends when the connection goes, and the scripts print their markers on,
+// inside the step's absence allowance. A phone that went away and is not
+// back never makes a success, whatever the scripts print or return; a
+// failing status fails its step; a phone that is back in recovery, or the
+// removal of another device, leaves the flash to its success.
+TEST_F(BrushProcedureTest, ALostPhoneNeverEndsInSuccess) {
+    phonePollMs_ = 200;
+    phoneAbsenceMs_ = 6000;
+    const std::string hungThenClosed = "#wait 1500\n#exit 1\nerror: closed\r\n";
+    const struct Case {
+        const char* name;
+        std::string phoneCalls;  // what the scripts' "shell" calls answer
+        bool pulled;             // the phone leaves the list when push_brush.bat calls it
+        bool back;               // ... and is back in recovery a second later
+        bool reported;           // the main program reports a removal then
+        bool statusesMasked;     // the scripts end with status 0 whatever happened
+        int expected;
+    } cases[] = {
+        {"pulled during a hung call", hungThenClosed, true, false, true, false, flashsteps::kPhoneLost},
+        {"pulled, and the scripts hide it", hungThenClosed, true, false, true, true, flashsteps::kPhoneLost},
+        {"pulled, not reported, the scripts hide it", hungThenClosed, true, false, false, true, flashsteps::kPhoneLost},
+        {"a call fails with the phone there", "#exit 1\nerror: closed\r\n", false, false, false, false,
+         flashsteps::kScriptsUnfinished},
+        {"back in recovery at once", "#wait 1500\n", true, true, true, false, flashsteps::kSucceeded},
+        {"another device removed", "", false, false, true, false, flashsteps::kSucceeded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_ = RecordingPage();
+        DeleteFileW(dir_.File(L"calls.log").c_str());
+        DeleteFileW((scripts_ + L"wiped.txt").c_str());
+        std::vector<std::pair<std::string, std::string>> replies = {
+            {"devices", kInSystem}, {"push", "%%\r\nPushing  100.00%\r\n"}, {"shell", c.phoneCalls}};
+        SetAdbReplies(replies);
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        if (c.statusesMasked) {
+            scripts.push += "exit /b 0\r\n";
+            scripts.wipe += "exit /b 0\r\n";
+        }
+        std::atomic<bool> done{false};
+        std::thread phone([&] {
+            auto waitFor = [&](const char* call) {
+                while (!done && Calls().find(call) == std::string::npos) Sleep(20);
+                return !done;
+            };
+            // In recovery once rec.bat rebooted it; then the cable goes (or
+            // another device does) when push_brush.bat calls the phone.
+            if (!waitFor("reboot recovery")) return;
+            replies[0].second = kInRecovery;
+            SetAdbReplies(replies);
+            if (!waitFor("shell ls")) return;
+            if (c.pulled) {
+                replies[0].second = kNoPhone;
+                SetAdbReplies(replies);
+            }
+            if (c.reported) ++*removals_;
+            if (!c.back) return;
+            Sleep(1000);
+            replies[0].second = kInRecovery;
+            SetAdbReplies(replies);
+        });
+        const int step = Run(scripts);
+        done = true;
+        phone.join();
+        EXPECT_EQ(c.expected, step);
+        ASSERT_FALSE(page_.steps.empty());
+        EXPECT_EQ(c.expected, page_.steps.back());
+        EXPECT_EQ(c.expected == flashsteps::kSucceeded ? 1 : 0,
+                  std::count(page_.steps.begin(), page_.steps.end(), flashsteps::kSucceeded));
+        // Nothing is wiped on a phone that went away during the flashing script.
+        if (c.pulled && !c.back) {
+            EXPECT_FALSE(testsupport::PathExists(scripts_ + L"wiped.txt"));
+        }
+    }
+}
+
+// An earlier flash left the phone in recovery, where rec.bat's wait for the
+// phone in its system never returns: the flash says at once what to do and
+// touches nothing; a phone in its system goes on.
+TEST_F(BrushProcedureTest, APhoneNotInItsSystemIsToldAtOnce) {
+    const struct Case {
+        const char* state;
+        int expected;
+    } cases[] = {
+        {"recovery", flashsteps::kPhoneNotReady},
+        {"sideload", flashsteps::kPhoneNotReady},
+        {"unauthorized", flashsteps::kPhoneNotReady},
+        {"device", flashsteps::kSucceeded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        page_ = RecordingPage();
+        DeleteFileW(dir_.File(L"calls.log").c_str());
+        const std::string list = "List of devices attached\r\nE2E0001\t" + std::string(c.state) + "\r\n\r\n";
+        const bool inSystem = c.expected == flashsteps::kSucceeded;
+        SetAdbReplies({{"devices", list}, {"wait-for-device", inSystem ? "" : "#wait 120000\n"}});
+        const ULONGLONG begun = GetTickCount64();
+        EXPECT_EQ(c.expected, Run(flashfixtures::InOrder()));
+        EXPECT_EQ(c.expected, page_.steps.back());
+        if (inSystem) continue;
+        EXPECT_LT(GetTickCount64() - begun, 30000u);
+        EXPECT_EQ(std::vector<int>{flashsteps::kPhoneNotReady}, page_.steps);
+        EXPECT_EQ(std::string::npos, Calls().find("wait-for-device"));  // no script ran
+        EXPECT_EQ(L"手机未处于正常开机状态，请重启手机后重新连接再刷机！",
+                  flashsteps::ResultText(flashsteps::kPhoneNotReady));
+    }
+}
+
+// What the scripts leave running is ended at the end of their step; another
+// program's adb (an app install) is left alone.
+TEST_F(BrushProcedureTest, TheFlashEndsOnlyWhatItStarted) {
+    SetAdbReplies({{"logcat", "#wait 60000\n"}, {"install", "#wait 60000\n"}, {"push", "%%\r\nPushing  100.00%\r\n"}});
+    const std::wstring adb = scripts_ + L"adb\\Kovi_adb.exe";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION install = {};
+    std::wstring line = L"\"" + adb + L"\" install -r \"C:\\apps\\a.apk\"";
+    ASSERT_TRUE(CreateProcessW(adb.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &install));
+    CloseHandle(install.hThread);
+    flashfixtures::Scripts scripts = flashfixtures::InOrder();
+    // rec.bat leaves a logcat running, once it has begun.
+    scripts.rec.insert(scripts.rec.find("echo rec-bat-begin"),
+                       "start \"\" /b \"%~dp0adb\\Kovi_adb.exe\" logcat\r\n"
+                       "set waited=0\r\n"
+                       ":logcat\r\n"
+                       "set /a waited+=1\r\n"
+                       "if %waited% gtr 3000 goto begun\r\n"
+                       "find \"Kovi_adb logcat\" \"%~dp0..\\calls.log\" >nul 2>nul\r\n"
+                       "if errorlevel 1 goto logcat\r\n"
+                       ":begun\r\n");
+    EXPECT_EQ(flashsteps::kSucceeded, Run(scripts));
+    EXPECT_NE(std::string::npos, Calls().find("Kovi_adb logcat\n"));
+    const std::wstring tools = scripts_ + L"adb\\";
+    for (int i = 0; i < 100 && flashfixtures::LiveProcessesIn(tools) > 1; ++i) Sleep(50);
+    EXPECT_EQ(1, flashfixtures::LiveProcessesIn(tools));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(install.hProcess, 0));
+    TerminateProcess(install.hProcess, 0);
+    WaitForSingleObject(install.hProcess, 10000);
+    CloseHandle(install.hProcess);
 }
 
 }  // namespace

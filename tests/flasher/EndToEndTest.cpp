@@ -6,8 +6,9 @@
 // run with their markers and the ROM pushed, to the success page; then a ROM
 // from the downloader that waits for the user's decision, a ROM for another
 // phone, a recovery package the service does not have, a script that stops
-// half-way, a cable pulled during the push, and an app installed on the phone. Screenshots of the page at its steps go to
-// bin\screenshots\.
+// half-way, a cable pulled during the push or during the flashing script, a
+// retry with the phone left in recovery, and an app installed on the phone.
+// Screenshots of the page at its steps go to bin\screenshots\.
 #include "AdbTestPeers.h"
 #include "FlashFixtures.h"
 #include "HostWindow.h"
@@ -20,6 +21,9 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -54,16 +58,22 @@ protected:
 
     void SetUp() override {
         SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", tools_.Path().c_str());
-        SetKoviReplies(kListed, "%%\r\nPushing   42.50%\r\nPushing  100.00%\r\n");
+        SetKoviReplies({{"push", kPushed}});
         DeleteFileW((Scripts() + L"rom_arg.txt").c_str());
+        DeleteFileW((Scripts() + L"wiped.txt").c_str());
+        // The phone starts in its system, whatever an earlier flash left.
+        RunClientCommand(L"reboot");
         ASSERT_TRUE(host_.Ready());
     }
 
-    // What the scripts' adb answers to "devices" and to the push.
-    void SetKoviReplies(const std::string& devices, const std::string& push) {
-        testsupport::WriteFileBytes(tools_.File(L"Kovi_adb.scenario"),
-                                    "devices\n" + std::to_string(devices.size()) + "\n" + devices + "push\n" +
-                                        std::to_string(push.size()) + "\n" + push);
+    // What the scripts' adb answers: (pattern in its arguments, reply)
+    // records, the first that matches; other calls ("devices" among them)
+    // go to the phone behind the adb server.
+    void SetKoviReplies(const std::vector<std::pair<std::string, std::string>>& replies) {
+        std::string scenario;
+        for (const auto& [pattern, reply] : replies)
+            scenario += pattern + "\n" + std::to_string(reply.size()) + "\n" + reply;
+        testsupport::WriteFileBytes(tools_.File(L"Kovi_adb.scenario"), scenario);
     }
     void TearDown() override { SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr); }
 
@@ -90,8 +100,8 @@ protected:
         host_.Click(L"FlashDecided");
     }
     // What the main program does when asked for a backup: each piece arrives.
-    void CompleteBackup() {
-        ASSERT_TRUE(uiharness::PumpUntil([&] { return host_.Main().Count(kBackup) == 1; }, 120000));
+    void CompleteBackup(int flashes = 1) {
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return host_.Main().Count(kBackup) == flashes; }, 120000));
         EXPECT_EQ(7u, host_.Main().Messages().back().wParam);
         for (WPARAM bit : {1, 2, 4}) host_.Send(L"romflash_backup_recevie", bit, 1);
     }
@@ -109,7 +119,8 @@ protected:
         return rom;
     }
 
-    static constexpr const char* kListed = "List of devices attached\r\nE2E0001\trecovery\r\n\r\n";
+    static constexpr const char* kPushed = "%%\r\nPushing   42.50%\r\nPushing  100.00%\r\n";
+    static constexpr const char* kNoPhone = "List of devices attached\r\n\r\n";
     static testpeers::WebServicePeer* web_;
     static AdbServerPeer* adb_;
     testsupport::ScratchDir tools_, roms_;
@@ -176,7 +187,7 @@ TEST_F(EndToEnd, RomFromTheDownloaderWaitsForTheUsersDecision) {
 // which ends with the push failure instead of waiting for good.
 TEST_F(EndToEnd, CablePulledDuringThePushEndsWithThePushFailure) {
     const std::string stalled = "#wait 600000\n%%\r\nPushing   47.50%\r\n";
-    SetKoviReplies(kListed, stalled);
+    SetKoviReplies({{"push", stalled}});
     ConnectPhone(RecoveryUrl("rec/cancro.zip"));
     ChooseRom(WriteRom(L"mi4.zip", "cancro", "MI 4LTE"));
     DecideToFlash();
@@ -184,7 +195,7 @@ TEST_F(EndToEnd, CablePulledDuringThePushEndsWithThePushFailure) {
     ASSERT_TRUE(uiharness::PumpUntil(
         [&] { return host_.TextOf(L"FlashingsText-CheckingSomething").find(L"47.50%") != std::wstring::npos; },
         kFlashLimitMs));
-    SetKoviReplies("List of devices attached\r\n\r\n", stalled);
+    SetKoviReplies({{"devices", kNoPhone}, {"push", stalled}});
     const ULONGLONG pulled = GetTickCount64();
     host_.Send(L"romflash_Disconnect");
     ASSERT_TRUE(host_.WaitForPage(4, 90000));
@@ -210,6 +221,67 @@ TEST_F(EndToEnd, AppFromTheDownloaderIsInstalledOnThePhone) {
     ASSERT_TRUE(uiharness::PumpUntil([&] { return closer_.Dialogs().size() == 1; }, 60000));
     EXPECT_EQ(L"应用安装成功", closer_.Dialogs()[0].text);
     EXPECT_EQ(apk, testsupport::ReadFileBytes(adb_->PhoneFile(L"/data/app/com.vandrell.mrtq/base.apk")));
+}
+
+// The cable is pulled while the flashing script's call of the phone hangs:
+// the call ends when the connection goes, and the scripts print their
+// markers on. The flash ends with the lost phone, never in success, and the
+// phone is not wiped.
+TEST_F(EndToEnd, ACablePulledDuringTheFlashingScriptNeverEndsInSuccess) {
+    const std::vector<std::pair<std::string, std::string>> replies = {
+        {"push", kPushed},
+        {"shell ls", "#wait 3000\n#exit 1\nerror: closed\r\n"},
+        {"shell", "#exit 1\nerror: no devices/emulators found\r\n"}};
+    SetKoviReplies(replies);
+    ConnectPhone(RecoveryUrl("rec/cancro.zip"));
+    ChooseRom(WriteRom(L"mi4.zip", "cancro", "MI 4LTE"));
+    DecideToFlash();
+    CompleteBackup();
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return Calls().find("shell ls") != std::string::npos; }, kFlashLimitMs));
+    std::vector<std::pair<std::string, std::string>> pulled = {{"devices", kNoPhone}};
+    pulled.insert(pulled.end(), replies.begin(), replies.end());
+    SetKoviReplies(pulled);
+    host_.Send(L"romflash_Disconnect");
+    ASSERT_TRUE(host_.WaitForPage(4, 90000));
+    EXPECT_EQ(L"与手机的连接已断开，刷机未完成，请重新连接手机后重试！", host_.TextOf(L"DonePageInfo"));
+    EXPECT_FALSE(testsupport::PathExists(Scripts() + L"wiped.txt"));
+    EXPECT_EQ(std::string::npos, Calls().find("shell recovery"));
+}
+
+// A failed flash leaves the phone in recovery; the user plugs it in again
+// as asked and flashes again. The flash says at once that the phone must be
+// restarted, touches nothing, and the page takes the next try: once the
+// phone is back in its system, the flash succeeds.
+TEST_F(EndToEnd, ARetryWithThePhoneLeftInRecoveryIsToldAtOnce) {
+    SetKoviReplies({{"push", "#exit 1\n%%\r\nPushing   47.50%\r\nadb: error: failed to copy: device offline\r\n"}});
+    const std::wstring rom = WriteRom(L"mi4.zip", "cancro", "MI 4LTE");
+    FlashToTheEnd("rec/cancro.zip");
+    ASSERT_EQ(L"ROM包推送失败，请重新连接手机后重试！", host_.TextOf(L"DonePageInfo"));
+    ASSERT_NE(std::string::npos, Calls().find("Kovi_adb reboot recovery\n"));
+
+    SetKoviReplies({{"push", kPushed}});
+    const auto flashAgain = [&](int flashes) {
+        host_.Click(L"Return");
+        ASSERT_EQ(1, host_.CurrentPage());
+        ChooseRom(rom);
+        DecideToFlash();
+        CompleteBackup(flashes);
+    };
+    host_.Send(L"romflash_Disconnect");
+    ConnectPhone(RecoveryUrl("rec/cancro.zip"));
+    DeleteFileW(tools_.File(L"calls.log").c_str());
+    const ULONGLONG decided = GetTickCount64();
+    flashAgain(2);
+    ASSERT_TRUE(host_.WaitForPage(4, 60000));
+    EXPECT_LT(GetTickCount64() - decided, 60000u);
+    EXPECT_EQ(L"手机未处于正常开机状态，请重启手机后重新连接再刷机！", host_.TextOf(L"DonePageInfo"));
+    host_.Screenshot(L"brevlin-8-phone-in-recovery.png");
+    EXPECT_EQ(std::string::npos, Calls().find("wait-for-device"));  // no script ran
+
+    RunClientCommand(L"reboot");  // the user restarts the phone
+    flashAgain(3);
+    ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+    EXPECT_EQ(L"恭喜，设备已完成刷机！", host_.TextOf(L"DonePageInfo"));
 }
 
 TEST_F(EndToEnd, MissingRecoveryPackageEndsInTheErrorPage) {

@@ -97,6 +97,7 @@ TEST(FlashSteps, EachFailureHasItsOwnText) {
         {flashsteps::kPushFailed, L"ROM包推送失败，请重新连接手机后重试！"},
         {flashsteps::kRecoveryDamaged, L"本地刷机方案已损坏，请删除后重试！"},
         {flashsteps::kPhoneLost, L"与手机的连接已断开，刷机未完成，请重新连接手机后重试！"},
+        {flashsteps::kPhoneNotReady, L"手机未处于正常开机状态，请重启手机后重新连接再刷机！"},
     };
     std::vector<std::wstring> seen;
     for (const Failure& failure : failures) {

@@ -1,7 +1,8 @@
 // The flashing page built by the real Brevlin.dll in a host window: the main
 // program's notifications move its pages, its buttons send the main window
 // its messages, the backup items make the backup mask, requests the page
-// cannot take are refused at once, and install results stay to be read.
+// cannot take are refused at once (an app install and a flash never run
+// together), and install results stay to be read, one box at a time.
 #include "HostWindow.h"
 #include "TestPaths.h"
 #include "controls/UILabel.h"
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -203,7 +206,10 @@ TEST_F(PageTest, MarkedRequestsWithoutAPhoneAreRefusedAndTheWordStays) {
         PackageRecord record = Request(type, true, "C:\\pkgs\\p.zip");
         host_.Send(L"romflash_update_downloader", reinterpret_cast<WPARAM>(&record));
     }
-    ASSERT_TRUE(uiharness::PumpUntil([&] { return closer.Dialogs().size() == 3; }, 30000));
+    // One box says it and stays to be read; the same word is not stacked.
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return closer.Dialogs().size() == 1; }, 30000));
+    uiharness::PumpFor(3000);
+    ASSERT_EQ(1u, closer.Dialogs().size());
     for (const DialogCloser::Seen_& seen : closer.Dialogs()) {
         EXPECT_EQ(L"CBasicDialog", seen.className);
         EXPECT_EQ(L"请先连接手机 ... ", seen.text);
@@ -268,7 +274,9 @@ TEST_F(PageTest, RomRequestWhileFlashingIsRefused) {
     EXPECT_EQ(3, host_.CurrentPage());
 }
 
-// The install's result waits to be read, and a refusal says the phone's reason.
+// The install's result waits to be read, and a refusal says why: the
+// phone's reason, or adb's own error line (in the UTF-8 adb writes), not the
+// transfer figures it prints last.
 TEST_F(PageTest, AppInstallResultStaysWithThePhonesReason) {
     testsupport::ScratchDir tools;
     SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", tools.Path().c_str());
@@ -279,6 +287,10 @@ TEST_F(PageTest, AppInstallResultStaysWithThePhonesReason) {
         {"#exit 1\nPerforming Streamed Install\r\nadb: failed to install C:\\apps\\a.apk: Failure "
          "[INSUFFICIENT_STORAGE]\r\n",
          L"应用安装失败：INSUFFICIENT_STORAGE"},
+        {u8"#exit 1\nadb: error: failed to copy 'C:\\apps\\应用.apk' to '/data/local/tmp/应用.apk': couldn't read "
+         u8"from device\r\nC:\\apps\\应用.apk: 0 files pushed, 0 skipped. 0.1 MB/s (301504 bytes in 4.196s)\r\n",
+         L"应用安装失败：adb: error: failed to copy 'C:\\apps\\应用.apk' to '/data/local/tmp/应用.apk': couldn't read "
+         L"from device"},
         {"Performing Streamed Install\r\nSuccess\r\n", L"应用安装成功"},
     };
     Connect("http://127.0.0.1/rec/cancro.zip");
@@ -296,6 +308,141 @@ TEST_F(PageTest, AppInstallResultStaysWithThePhonesReason) {
     }
     EXPECT_NE(std::string::npos,
               testsupport::ReadFileBytes(tools.File(L"calls.log")).find("Kovi_adb install -r \"C:\\apps\\a.apk\"\n"));
+    SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr);
+}
+
+BOOL CALLBACK CountOwnBox(HWND hwnd, LPARAM boxes) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    wchar_t name[32] = {};
+    GetClassNameW(hwnd, name, 32);
+    if (process == GetCurrentProcessId() && wcscmp(name, L"CBasicDialog") == 0 && IsWindowVisible(hwnd))
+        ++*reinterpret_cast<int*>(boxes);
+    return TRUE;
+}
+
+// The plug-in's open information boxes.
+int OpenBoxes() {
+    int boxes = 0;
+    EnumWindows(&CountOwnBox, reinterpret_cast<LPARAM>(&boxes));
+    return boxes;
+}
+
+void SetInstallReply(const testsupport::ScratchDir& tools, const std::string& reply) {
+    testsupport::WriteFileBytes(tools.File(L"Kovi_adb.scenario"), "install\n" + std::to_string(reply.size()) + "\n" + reply);
+}
+
+size_t LogCount(const std::string& text) {
+    const std::string log = testsupport::ReadFileBytes(testsupport::ProgramFolder() + L"logs\\myeasylog.log");
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+}
+
+// While a flash runs, an app install is refused with a clear word and
+// nothing reaches the phone; once the flash has ended, installs go again.
+TEST_F(PageTest, AnInstallDuringAFlashIsRefusedAndNothingIsPushed) {
+    testsupport::ScratchDir tools;
+    SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", tools.Path().c_str());
+    SetInstallReply(tools, "Performing Streamed Install\r\nSuccess\r\n");
+    DialogCloser closer;
+    Connect("http://127.0.0.1/rec/cancro.zip");
+    host_.Click(L"FlashDecided");  // no ROM: the flash waits for the backup, then fails its check
+    ASSERT_EQ(3, host_.CurrentPage());
+    PackageRecord app = Request("1", true, "C:\\apps\\a.apk");
+    host_.Send(L"romflash_update_downloader", reinterpret_cast<WPARAM>(&app));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return closer.Dialogs().size() == 1; }, 15000));
+    EXPECT_EQ(L"CBasicDialog", closer.Dialogs()[0].className);
+    EXPECT_EQ(L"正在刷机，请在刷机结束后再安装应用！", closer.Dialogs()[0].text);
+    ASSERT_TRUE(host_.WaitForPage(4, 30000));
+    EXPECT_EQ(std::string::npos, testsupport::ReadFileBytes(tools.File(L"calls.log")).find("install"));
+
+    host_.Send(L"romflash_update_downloader", reinterpret_cast<WPARAM>(&app));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return closer.Dialogs().size() == 2; }, 30000));
+    EXPECT_EQ(L"应用安装成功", closer.Dialogs()[1].text);
+    SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr);
+}
+
+// The other order: while an app installs, the flash does not start (it would
+// reboot the phone under the install); once the install is done it does.
+TEST_F(PageTest, AFlashWaitsForTheRunningInstall) {
+    testsupport::ScratchDir tools;
+    SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", tools.Path().c_str());
+    SetInstallReply(tools, "#wait 4000\nPerforming Streamed Install\r\nSuccess\r\n");
+    DialogCloser closer;
+    Connect("http://127.0.0.1/rec/cancro.zip");
+    PackageRecord app = Request("1", true, "C:\\apps\\a.apk");
+    host_.Send(L"romflash_update_downloader", reinterpret_cast<WPARAM>(&app));
+    ASSERT_TRUE(uiharness::PumpUntil(
+        [&] { return testsupport::ReadFileBytes(tools.File(L"calls.log")).find("install") != std::string::npos; }, 15000));
+    host_.Click(L"FlashDecided");
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return !closer.Dialogs().empty(); }, 15000));
+    EXPECT_EQ(L"正在安装应用，请在安装结束后再开始刷机！", closer.Dialogs()[0].text);
+    EXPECT_EQ(1, host_.CurrentPage());
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return closer.Dialogs().size() == 2; }, 30000));
+    EXPECT_EQ(L"应用安装成功", closer.Dialogs()[1].text);
+    host_.Click(L"FlashDecided");
+    EXPECT_EQ(3, host_.CurrentPage());
+    EXPECT_TRUE(host_.WaitForPage(4, 30000));
+    SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr);
+}
+
+// A second "安装" while the result box is open: the same word is not stacked
+// in a second box; another word follows once the open box is closed. The
+// requests come as the downloader's do, while the box's own loop runs.
+TEST_F(PageTest, ResultBoxesAreNeverStacked) {
+    testsupport::ScratchDir tools;
+    SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", tools.Path().c_str());
+    SetInstallReply(tools, "Performing Streamed Install\r\nSuccess\r\n");
+    DialogCloser closer(1, 10000);  // the user reads each box for 10 s
+    Connect("http://127.0.0.1/rec/cancro.zip");
+    host_.Main().onCopyData = [&](const COPYDATASTRUCT& data) {
+        host_.Send(L"romflash_update_downloader", reinterpret_cast<WPARAM>(data.lpData));
+    };
+    const std::string installed = "app install C:\\apps\\a.apk: ";
+    const size_t before = LogCount(installed);
+    std::atomic<bool> stop{false};
+    std::atomic<int> most{0};
+    std::thread watcher([&] {
+        while (!stop) {
+            most = std::max(most.load(), OpenBoxes());
+            Sleep(20);
+        }
+    });
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 1500 && !done(); ++i) Sleep(20);
+        return done();
+    };
+    std::atomic<bool> fed{false};
+    std::thread downloader([&] {
+        PackageRecord app = Request("1", true, "C:\\apps\\a.apk");
+        COPYDATASTRUCT data = {0, sizeof app, &app};
+        const auto request = [&] {
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(host_.Main().Hwnd(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_BLOCK, 5000,
+                                &result);
+        };
+        request();
+        // The same install again, then one the phone refuses, while the box is open.
+        if (!waitFor([] { return OpenBoxes() == 1; })) return;
+        request();
+        if (!waitFor([&] { return LogCount(installed) == before + 2; })) return;
+        SetInstallReply(tools, "#exit 1\nFailure [INSUFFICIENT_STORAGE]\r\n");
+        request();
+        fed = waitFor([&] { return LogCount(installed) == before + 3; });
+    });
+    const bool shown = uiharness::PumpUntil([&] { return closer.Dialogs().size() >= 2; }, 90000);
+    uiharness::PumpFor(500);
+    stop = true;
+    downloader.join();
+    watcher.join();
+    host_.Main().onCopyData = nullptr;
+    EXPECT_TRUE(fed);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(1, most.load());
+    ASSERT_EQ(2u, closer.Dialogs().size());
+    EXPECT_EQ(L"应用安装成功", closer.Dialogs()[0].text);
+    EXPECT_EQ(L"应用安装失败：INSUFFICIENT_STORAGE", closer.Dialogs()[1].text);
     SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr);
 }
 

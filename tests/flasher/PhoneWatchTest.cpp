@@ -8,20 +8,36 @@
 
 namespace {
 
+const PhoneListing kInSystem{PhonePresence::Listed, "device"};
+const PhoneListing kInRecovery{PhonePresence::Listed, "recovery"};
+const PhoneListing kEmpty{PhonePresence::Unlisted, ""};
+const PhoneListing kUnreadable{PhonePresence::Unknown, ""};
+
 TEST(PhoneWatch, DeviceListsAreRead) {
     const struct {
         const char* output;
         PhonePresence presence;
+        const char* state;
     } cases[] = {
-        {"List of devices attached\r\nE2E0001\tdevice\r\n\r\n", PhonePresence::Listed},
-        {"List of devices attached\nE2E0001\trecovery\n", PhonePresence::Listed},
-        {"* daemon started successfully\r\nList of devices attached\r\nE2E0001\tsideload\r\n", PhonePresence::Listed},
-        {"List of devices attached\r\nE2E0001\toffline\r\n\r\n", PhonePresence::Unlisted},
-        {"List of devices attached\r\n\r\n", PhonePresence::Unlisted},
-        {"", PhonePresence::Unknown},
-        {"error: cannot connect to daemon\r\n", PhonePresence::Unknown},
+        {"List of devices attached\r\nE2E0001\tdevice\r\n\r\n", PhonePresence::Listed, "device"},
+        {"List of devices attached\nE2E0001\trecovery\n", PhonePresence::Listed, "recovery"},
+        {"* daemon started successfully\r\nList of devices attached\r\nE2E0001\tsideload\r\n", PhonePresence::Listed,
+         "sideload"},
+        {"List of devices attached\r\nE2E0001\tunauthorized\r\n", PhonePresence::Listed, "unauthorized"},
+        {"List of devices attached\r\nE2E0001\toffline\r\n\r\n", PhonePresence::Unlisted, ""},
+        {"List of devices attached\r\n\r\n", PhonePresence::Unlisted, ""},
+        {"", PhonePresence::Unknown, ""},
+        {"error: cannot connect to daemon\r\n", PhonePresence::Unknown, ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(c.presence, ReadDeviceList(c.output)) << c.output;
+    for (const auto& c : cases) {
+        const PhoneListing listing = ReadDeviceList(c.output);
+        EXPECT_EQ(c.presence, listing.presence) << c.output;
+        EXPECT_EQ(c.state, listing.state) << c.output;
+    }
+    EXPECT_TRUE(IsRecoveryState("recovery"));
+    EXPECT_TRUE(IsRecoveryState("sideload"));
+    EXPECT_FALSE(IsRecoveryState("device"));
+    EXPECT_FALSE(IsRecoveryState("unauthorized"));
 }
 
 class Watched : public ::testing::Test {
@@ -31,22 +47,22 @@ protected:
         return PhoneWatch(
             [this] {
                 ++polls;
-                const PhonePresence next = answers.front();
+                const PhoneListing next = answers.front();
                 if (answers.size() > 1) answers.pop_front();
                 return next;
             },
             removals, pollMs);
     }
 
-    std::deque<PhonePresence> answers;
+    std::deque<PhoneListing> answers;
     std::shared_ptr<std::atomic<int>> removals = std::make_shared<std::atomic<int>>(0);
     int polls = 0;
 };
 
 TEST_F(Watched, ARemovalTheListDeniesIsNotTheStepsPhone) {
-    answers = {PhonePresence::Listed};
+    answers = {kInSystem};
     PhoneWatch watch = Watch(60000);
-    watch.Arm(0);
+    watch.Arm(0, false);
     EXPECT_FALSE(watch.Gone());
     ++*removals;  // another USB device went
     EXPECT_FALSE(watch.Gone());
@@ -54,18 +70,18 @@ TEST_F(Watched, ARemovalTheListDeniesIsNotTheStepsPhone) {
 }
 
 TEST_F(Watched, ARemovalTheListConfirmsIsGoneAtOnce) {
-    answers = {PhonePresence::Listed, PhonePresence::Unlisted};
+    answers = {kInSystem, kEmpty};
     PhoneWatch watch = Watch(60000);
-    watch.Arm(0);
+    watch.Arm(0, false);
     EXPECT_FALSE(watch.Gone());
     ++*removals;
     EXPECT_TRUE(watch.Gone());
 }
 
 TEST_F(Watched, AnEmptyListAloneCountsOnlyTwiceInARow) {
-    answers = {PhonePresence::Unlisted, PhonePresence::Listed, PhonePresence::Unlisted, PhonePresence::Unlisted};
+    answers = {kEmpty, kInSystem, kEmpty, kEmpty};
     PhoneWatch watch = Watch();
-    watch.Arm(0);
+    watch.Arm(0, false);
     EXPECT_FALSE(watch.Gone());  // one empty list
     EXPECT_FALSE(watch.Gone());  // back again
     EXPECT_FALSE(watch.Gone());
@@ -73,26 +89,79 @@ TEST_F(Watched, AnEmptyListAloneCountsOnlyTwiceInARow) {
 }
 
 TEST_F(Watched, AnUnreadableListAloneNeverEndsAStep) {
-    answers = {PhonePresence::Unknown};
+    answers = {kUnreadable};
     PhoneWatch watch = Watch();
-    watch.Arm(0);
+    watch.Arm(0, false);
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(watch.Gone());
     ++*removals;  // ... but a removal report it cannot deny does
     EXPECT_TRUE(watch.Gone());
 }
 
 TEST_F(Watched, AStepThatRebootsThePhoneMayMissItAWhile) {
-    answers = {PhonePresence::Unlisted};
+    answers = {kEmpty};
     PhoneWatch watch = Watch();
-    watch.Arm(400);
+    watch.Arm(400, false);
     ++*removals;
     EXPECT_FALSE(watch.Gone());
     Sleep(600);
     EXPECT_TRUE(watch.Gone());
-    // A new step starts afresh: the old report is not counted again.
-    answers = {PhonePresence::Listed};
-    watch.Arm(0);
+    // The next step's first look finds the phone back: the report is done with.
+    answers = {kInSystem};
+    watch.Arm(0, false);
     EXPECT_FALSE(watch.Gone());
+    EXPECT_FALSE(watch.Missing());
+}
+
+// A removal seen in one step is not forgotten when the next begins: the
+// phone is missing until a list shows it back.
+TEST_F(Watched, ARemovalIsRememberedIntoTheNextStep) {
+    answers = {kInRecovery, kEmpty};
+    PhoneWatch watch = Watch(60000);
+    watch.Arm(60000, true);
+    EXPECT_FALSE(watch.Gone());
+    ++*removals;
+    EXPECT_FALSE(watch.Gone());  // away, within the step's allowance
+    EXPECT_TRUE(watch.Missing());
+    watch.Arm(60000, true);
+    EXPECT_TRUE(watch.Missing());
+    EXPECT_FALSE(watch.ConfirmPresent());
+    answers = {kInRecovery};
+    EXPECT_TRUE(watch.ConfirmPresent());
+    EXPECT_FALSE(watch.Missing());
+}
+
+// A report not yet looked at counts as missing too; reports made before
+// the flash began are not its business.
+TEST_F(Watched, AReportIsMissingUntilTheListDeniesIt) {
+    *removals = 3;
+    answers = {kInSystem};
+    PhoneWatch watch = Watch(60000);
+    EXPECT_FALSE(watch.Missing());
+    ++*removals;
+    EXPECT_TRUE(watch.Missing());
+    EXPECT_EQ(0, polls);
+    EXPECT_TRUE(watch.ConfirmPresent());
+    EXPECT_FALSE(watch.Missing());
+}
+
+// Where the step works on the phone in recovery, a phone that went away and
+// came back in its system is not back.
+TEST_F(Watched, APhoneBackInTheWrongModeIsStillAway) {
+    answers = {kInRecovery};
+    PhoneWatch watch = Watch(0);
+    watch.Arm(300, true);
+    EXPECT_FALSE(watch.Gone());
+    ++*removals;
+    answers = {kInSystem};
+    EXPECT_FALSE(watch.ConfirmPresent());
+    Sleep(500);
+    EXPECT_TRUE(watch.Gone());
+    // In a step that does not need recovery, the same phone is there.
+    PhoneWatch other = Watch(0);
+    other.Arm(0, false);
+    ++*removals;
+    EXPECT_FALSE(other.Gone());
+    EXPECT_FALSE(other.Missing());
 }
 
 }  // namespace

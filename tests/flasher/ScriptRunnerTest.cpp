@@ -1,15 +1,15 @@
 // The script and push runners under the real command interpreter: output
 // arrives in chunks, awkward paths reach the script intact, the exit status
-// is told, and neither a missing script, a lingering grandchild nor a hung
-// tool that the caller stops holds it.
+// is told, neither a missing script, a lingering grandchild nor a hung tool
+// that the caller stops holds it, and what a script left running is ended
+// when asked, without touching a process of the same name it did not start.
+#include "FlashFixtures.h"
 #include "ScriptRunner.h"
 #include "TestPaths.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
-
-#include <tlhelp32.h>
 
 #include <filesystem>
 #include <string>
@@ -22,25 +22,7 @@ std::string Collect(int& result, const std::wstring& batch, const std::wstring& 
     return output;
 }
 
-// Live processes whose image lies in `folder`.
-int ProcessesIn(const std::wstring& folder) {
-    int count = 0;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
-        if (!process) continue;
-        wchar_t image[MAX_PATH] = {};
-        DWORD size = MAX_PATH;
-        if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT && QueryFullProcessImageNameW(process, 0, image, &size) &&
-            _wcsnicmp(image, folder.c_str(), folder.size()) == 0)
-            ++count;
-        CloseHandle(process);
-    }
-    CloseHandle(snapshot);
-    return count;
-}
+using flashfixtures::LiveProcessesIn;
 
 TEST(ScriptRunner, OutputOfTheScriptArrives) {
     testsupport::ScratchDir dir;
@@ -149,8 +131,42 @@ TEST(ScriptRunner, AStopEndsTheScriptWithEveryProcessItStarted) {
     EXPECT_LT(GetTickCount64() - begun, 15000u);
     EXPECT_EQ(std::string::npos, output.find("never"));
     // TerminateProcess is asynchronous: the tree is gone shortly after.
-    for (int i = 0; i < 100 && ProcessesIn(tools) > 0; ++i) Sleep(50);
-    EXPECT_EQ(0, ProcessesIn(tools));
+    for (int i = 0; i < 100 && LiveProcessesIn(tools) > 0; ++i) Sleep(50);
+    EXPECT_EQ(0, LiveProcessesIn(tools));
+}
+
+// The flashing steps end what their script left running: its own tree, and
+// not another program's process with the same image (an app install runs
+// the same adb).
+TEST(ScriptRunner, LeftoversAreEndedByTreeNeverByName) {
+    testsupport::ScratchDir dir;
+    const std::wstring tools = dir.Path() + L"tools\\";
+    std::filesystem::create_directories(tools);
+    const std::wstring linger = tools + L"linger.exe";
+    ASSERT_TRUE(CopyFileW((testsupport::ProgramFolder() + L"standin-tools\\linger.exe").c_str(), linger.c_str(), FALSE));
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION other = {};
+    std::wstring line = L"\"" + linger + L"\" 60000";
+    ASSERT_TRUE(CreateProcessW(linger.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &other));
+    CloseHandle(other.hThread);
+    testsupport::WriteFileBytes(dir.File(L"spawn.bat"), "@echo off\r\nstart \"\" /b \"" + testsupport::ToAnsi(linger) +
+                                                            "\" 60000\r\necho started\r\n");
+    std::string output;
+    DWORD status = 1;
+    EXPECT_EQ(scriptrunner::kRunOk,
+              scriptrunner::RunBatch(
+                  dir.File(L"spawn.bat"), L"", [&](std::string_view chunk) { output.append(chunk); }, {}, &status,
+                  scriptrunner::Leftovers::kEnd));
+    EXPECT_NE(std::string::npos, output.find("started"));
+    EXPECT_EQ(0u, status);
+    // TerminateProcess is asynchronous: the script's linger goes shortly after.
+    for (int i = 0; i < 100 && LiveProcessesIn(tools) > 1; ++i) Sleep(50);
+    EXPECT_EQ(1, LiveProcessesIn(tools));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(other.hProcess, 0));
+    TerminateProcess(other.hProcess, 0);
+    WaitForSingleObject(other.hProcess, 10000);
+    CloseHandle(other.hProcess);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,39 @@ std::string SendToPhone(const std::string& bytes) {
 
 }  // namespace
 
+namespace {
+
+// The server's device list ("<serial>\t<state>\n" lines); false when no
+// server answers.
+bool DeviceList(std::string& list) {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+    bool listed = false;
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (s != INVALID_SOCKET) {
+        DWORD waitMs = 3000;
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&waitMs), sizeof waitMs);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(5037);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const char request[] = "000chost:devices";
+        char head[8];
+        if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            send(s, request, sizeof request - 1, 0) == static_cast<int>(sizeof request - 1) &&
+            recv(s, head, 8, MSG_WAITALL) == 8 && std::string(head, 4) == "OKAY") {
+            const size_t length = std::strtoul(std::string(head + 4, 4).c_str(), nullptr, 16);
+            list.assign(length, '\0');
+            listed = length == 0 || recv(s, list.data(), static_cast<int>(length), MSG_WAITALL) == static_cast<int>(length);
+        }
+        closesocket(s);
+    }
+    WSACleanup();
+    return listed;
+}
+
+}  // namespace
+
 void Reboot(const std::string& target) {
     PhoneConnection phone(3000);
     if (phone.Open()) phone.Request("reboot:" + target);
@@ -156,6 +190,35 @@ int Install(const std::wstring& apkPath) {
     fwrite(output.data(), 1, output.size(), stdout);
     fflush(stdout);
     return output.find("Success") != std::string::npos && output.find("Failure") == std::string::npos ? 0 : 1;
+}
+
+int Devices() {
+    std::string list;
+    if (!DeviceList(list)) {
+        fputs("error: cannot connect to daemon\n", stdout);
+        return 1;
+    }
+    const std::string output = "List of devices attached\n" + list + "\n";
+    fwrite(output.data(), 1, output.size(), stdout);
+    return 0;
+}
+
+int WaitFor(const std::string& state) {
+    const ULONGLONG begun = GetTickCount64();
+    while (GetTickCount64() - begun < 300000) {
+        std::string list;
+        if (DeviceList(list)) {
+            for (size_t at = 0; at < list.size();) {
+                const size_t end = list.find('\n', at);
+                const std::string line = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+                const size_t tab = line.find('\t');
+                if (tab != std::string::npos && (state == "any" || line.substr(tab + 1) == state)) return 0;
+                at = end == std::string::npos ? list.size() : end + 1;
+            }
+        }
+        Sleep(200);
+    }
+    return 1;
 }
 
 }  // namespace adbthroughserver

@@ -10,6 +10,15 @@ namespace adbthroughserver {
 // Asks the server to reboot the phone ("recovery", "bootloader" or "").
 void Reboot(const std::string& target);
 
+// "devices": prints the server's device list as adb does; status 1 when no
+// server answers.
+int Devices();
+
+// "wait-for-<state>" ("device", "recovery", "sideload", "any"): returns once
+// the server lists a phone in that state, as adb does, however long that
+// takes (up to a stand-in's limit of five minutes, then status 1).
+int WaitFor(const std::string& state);
+
 // "install -r <apk>": sends the APK into the phone's temporary folder and runs
 // "pm install -r" on it. Prints what the phone printed, or adb's own failure
 // line, and returns the tool's exit status (0 when the phone said "Success").

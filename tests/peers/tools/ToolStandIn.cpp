@@ -13,11 +13,13 @@
 // phone that is gone), "#exit <code>" ends with that status. The scenario is
 // read at each call, so a test can change it while a caller runs.
 //
-// As Kovi_adb (the flashing scripts' adb) a "reboot <target>" call also asks
-// the adb server on 127.0.0.1:5037 to reboot the phone, so a scripted phone
-// that reboots changes its state; and an "install -r <apk>" call that no
-// scenario record answers installs the APK through that server, as the real
-// tool does (also with no TORVANIK_STANDIN_DIR).
+// As Kovi_adb (the flashing scripts' adb) a "reboot [<target>]" call also
+// asks the adb server on 127.0.0.1:5037 to reboot the phone, so a scripted
+// phone that reboots changes its state. Calls that no scenario record answers
+// go through that server, as the real tool does (also with no
+// TORVANIK_STANDIN_DIR): "install -r <apk>" installs the APK (an empty record
+// counts as none here), "devices" prints the server's list, and
+// "wait-for-<state>" returns once the server lists the phone in that state.
 //
 // Called with the one argument "--stray-pipes" (under any name) it prints how
 // many pipe handles it holds besides its standard ones.
@@ -34,6 +36,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -67,7 +70,8 @@ std::wstring OwnName() {
     return name.substr(0, name.rfind(L'.'));
 }
 
-std::string Reply(const std::string& scenario, const std::string& arguments) {
+// The reply of the first record that matches; none when no record does.
+std::optional<std::string> Reply(const std::string& scenario, const std::string& arguments) {
     size_t at = 0;
     while (at < scenario.size()) {
         size_t patternEnd = scenario.find('\n', at);
@@ -80,7 +84,7 @@ std::string Reply(const std::string& scenario, const std::string& arguments) {
         if (arguments.find(pattern) != std::string::npos) return bytes;
         at = countEnd + 1 + count;
     }
-    return {};
+    return std::nullopt;
 }
 
 // Prints the lines of standard input that hold the quoted text.
@@ -130,7 +134,9 @@ int main() {
     std::wstring name = OwnName();
     std::string arguments = ToUtf8(Arguments());
     if (name == L"findstr") return Filter(arguments);
-    if (name == L"Kovi_adb" && arguments.compare(0, 7, "reboot ") == 0) adbthroughserver::Reboot(arguments.substr(7));
+    const bool kovi = name == L"Kovi_adb";
+    if (kovi && arguments.compare(0, 7, "reboot ") == 0) adbthroughserver::Reboot(arguments.substr(7));
+    if (kovi && arguments == "reboot") adbthroughserver::Reboot("");
 
     std::string scenario;
     if (scripted) {
@@ -138,10 +144,15 @@ int main() {
         std::ifstream in((dir + L"\\" + name + L".scenario").c_str(), std::ios::binary);
         scenario.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    std::string reply = Reply(scenario, arguments);
-    if (name == L"Kovi_adb" && reply.empty()) {
+    const std::optional<std::string> record = Reply(scenario, arguments);
+    std::string reply = record.value_or(std::string());
+    if (kovi && reply.empty()) {
         const std::wstring apk = InstallTarget(Arguments());
         if (!apk.empty()) return adbthroughserver::Install(apk);
+    }
+    if (kovi && !record) {
+        if (arguments == "devices") return adbthroughserver::Devices();
+        if (arguments.compare(0, 9, "wait-for-") == 0) return adbthroughserver::WaitFor(arguments.substr(9));
     }
     if (!scripted) return 0;
     DWORD waitMs = 0;
