@@ -12,6 +12,7 @@
 #include "ChildProcess.h"
 #include "TestPaths.h"
 #include "TorvanikProcess.h"
+#include "UpdaterFixture.h"
 #include "WebServicePeer.h"
 #include "ZipWriter.h"
 #include "core/ApplyJournal.h"
@@ -21,14 +22,7 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(50);
-    }
-    return true;
-}
+using updatertest::WaitFor;
 
 bool SendCopyData(HWND frame, const std::wstring& text) {
     COPYDATASTRUCT data = {};

@@ -81,4 +81,13 @@ FileSet AllFiles(const std::wstring& folder) {
     return files;
 }
 
+bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        Sleep(50);
+    }
+    return true;
+}
+
 }  // namespace updatertest

@@ -2,6 +2,9 @@
 // with blanks and Chinese characters, version files and update packages.
 #pragma once
 
+#include <windows.h>
+
+#include <functional>
 #include <map>
 #include <string>
 
@@ -30,5 +33,8 @@ std::string PackageOf(const FileSet& files);
 FileSet AllFiles(const std::wstring& folder);
 
 extern const char kMissing[];
+
+// Polls `done` every 50 ms until it holds or `timeoutMs` has passed.
+bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs);
 
 }  // namespace updatertest

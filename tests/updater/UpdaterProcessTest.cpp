@@ -23,15 +23,7 @@
 namespace {
 
 using updatertest::FileSet;
-
-bool WaitFor(const std::function<bool()>& done, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > timeoutMs) return false;
-        Sleep(50);
-    }
-    return true;
-}
+using updatertest::WaitFor;
 
 std::string BinaryFile(const wchar_t* name) { return testsupport::ReadFileBytes(testsupport::ProgramFolder() + name); }
 
