@@ -8,18 +8,20 @@
 // ends posts kBackupFileCopied to the window; the window then takes the
 // ended copies in the order they were asked for, so it reports the items in
 // the order the phone named them.
+//
+// The owner never waits for a copy: once stopped (or destroyed), the copies
+// not started yet are dropped, a copy under way ends on its thread, which
+// then leaves, and nothing more is posted. The threads share their state
+// with the owner, and hold the device library, until the last of them ends.
 #pragma once
 
 #include "backup/BackupReply.h"
 
 #include <windows.h>
 
-#include <condition_variable>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class BackupPulls {
@@ -28,12 +30,12 @@ public:
         BackupReply reply;
         std::wstring localFile;  // where the copy went
         bool pulled = false;     // true only when the whole file arrived
-        bool folderMade = true;  // false: the backup folder could not be created
+        bool folderMade = true;  // false: the backup folder could not be made
         std::wstring backupFolder;  // the folder the copy went to, or could not be made
     };
 
-    BackupPulls() = default;
-    ~BackupPulls();  // waits for the copy under way on each thread
+    BackupPulls();
+    ~BackupPulls();  // stops; never waits for a copy under way
     BackupPulls(const BackupPulls&) = delete;
     BackupPulls& operator=(const BackupPulls&) = delete;
 
@@ -42,27 +44,21 @@ public:
     void Prepare(HWND window, HMODULE hemlar);
     // Copies the replied file into the backup folder the settings in
     // `programFolder` name (or the default one where none is named), made
-    // when missing; prepares first.
+    // when missing; prepares first. Nothing once stopped.
     void Start(HWND window, HMODULE hemlar, const std::wstring& programFolder, const BackupReply& reply);
     // The copies that ended, in the order they were asked for, up to the
     // first one not ended yet.
     std::vector<Ended> TakeEnded();
+    // Drops the copies not started, and no copy reports to the window any
+    // more; returns at once.
+    void Stop();
 
 private:
-    struct Copy {
-        Ended result;
-        std::wstring programFolder;
-        bool ended = false;
-    };
-    void StartThreads(HWND window, HMODULE hemlar);  // with mutex_ held
-    void Serve();
+    struct Copy;
+    struct Shared;
+    void StartThreads(HWND window, HMODULE hemlar);  // with the shared mutex held
 
-    HWND window_ = nullptr;
-    HMODULE hemlar_ = nullptr;
-    std::mutex mutex_;  // guards everything below
-    std::condition_variable queued_;
-    bool stopping_ = false;
+    std::shared_ptr<Shared> shared_;
     std::deque<std::shared_ptr<Copy>> copies_;  // asked for and not taken yet, in order
-    std::deque<std::shared_ptr<Copy>> waiting_;  // not started yet
-    std::vector<std::thread> threads_;
+    size_t threads_ = 0;                        // copy threads started
 };

@@ -43,6 +43,41 @@ bool ReadWholeFile(const std::wstring& file, std::string& bytes) {
                              read == bytes.size());
 }
 
+// Removes a folder the pull of a phone folder made, with everything in it.
+// A link or junction inside is removed itself, never followed.
+void RemovePulledFolder(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const std::wstring path = folder + L"\\" + name;
+            const DWORD attributes = found.dwFileAttributes;
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+                RemovePulledFolder(path);
+            else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                ::RemoveDirectoryW(path.c_str());
+            else
+                RemoveFileEvenIfReadOnly(path);
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryW(folder.c_str());
+}
+
+// One pull of a phone file to `localFile`. A phone path that is a folder
+// fails: the pull would copy the folder's files (only those with plain
+// names, inside `localFile`), which are no backup; what it made is removed.
+bool PullOneBackupFile(const DeviceBridge& bridge, const std::wstring& phonePath, const std::wstring& localFile) {
+    const bool pulled = bridge.PullFile(L"pull " + Quoted(phonePath) + L" " + Quoted(localFile));
+    if (FolderExists(localFile)) {
+        RemovePulledFolder(localFile);
+        return false;
+    }
+    return pulled && FileExists(localFile);
+}
+
 size_t Occurrences(std::string_view text, std::string_view what) {
     size_t count = 0;
     for (size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) ++count;
@@ -113,24 +148,29 @@ const wchar_t* BackupExtension(int bit) {
 
 bool PullBackupFile(const DeviceBridge& bridge, const std::string& phonePath, const std::wstring& localFile) {
     std::wstring phone = AnsiToWide(phonePath);
-    ::DeleteFileW(localFile.c_str());  // what arrives is this pull's file, not an older one
-    if (bridge.PullFile(L"pull " + Quoted(phone) + L" " + Quoted(localFile)) && FileExists(localFile)) return true;
+    // What arrives is this pull's file, not an older one; a folder standing
+    // there would take the file inside it instead.
+    ::DeleteFileW(localFile.c_str());
+    if (FolderExists(localFile)) return false;
+    if (PullOneBackupFile(bridge, phone, localFile)) return true;
     if (phone.find(kCurrentStorage) == std::wstring::npos) return false;
     OutputDebugStringW(L"Databackup_Backup_二次拉取");
     ReplaceAll(kCurrentStorage, kLegacyStorage, phone);
-    return bridge.PullFile(L"pull " + Quoted(phone) + L" " + Quoted(localFile)) && FileExists(localFile);
+    return PullOneBackupFile(bridge, phone, localFile);
 }
 
 bool PushRestoreFile(const DeviceBridge& bridge, const std::wstring& localFile, const std::string& phoneFolder,
-                     const std::wstring& name) {
+                     const std::wstring& name, const std::function<bool()>& goOn) {
     std::wstring folder = AnsiToWide(phoneFolder);
     if (folder.empty() || folder.back() != L'/') folder += L'/';
     std::wstring target = folder + name;
     if (target.find(L"emulated/0/doruvadedi") != std::wstring::npos) {
         std::wstring legacy = target;
         ReplaceAll(L"emulated/0/doruvadedi", L"emulated/legacy/doruvadedi", legacy);
+        if (!goOn()) return false;
         bridge.PullFile(L"push " + Quoted(localFile) + L" " + Quoted(legacy));
     }
+    if (!goOn()) return false;
     return bridge.PullFile(L"push " + Quoted(localFile) + L" " + Quoted(target));
 }
 

@@ -10,6 +10,7 @@
 // refused: nothing the phone says reaches outside the backup folder.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,13 +46,15 @@ const wchar_t* BackupExtension(int bit);
 // Pulls a backup file from the phone to `localFile`. When the pull fails and
 // the phone path names "storage/emulated/0", it is tried once more under
 // "storage/emulated/legacy", where older phones keep shared storage.
-// True only when the file arrived.
+// True only when the file arrived; a phone path that is a folder fails and
+// leaves nothing behind.
 bool PullBackupFile(const DeviceBridge& bridge, const std::string& phonePath, const std::wstring& localFile);
 // Pushes a local file to the phone folder under `name`. A path under
 // "emulated/0/doruvadedi" is first pushed to the legacy storage path as well.
+// `goOn` is asked before each push; once it says no, nothing more is sent.
 // True when the push into the given folder succeeded.
 bool PushRestoreFile(const DeviceBridge& bridge, const std::wstring& localFile, const std::string& phoneFolder,
-                     const std::wstring& name);
+                     const std::wstring& name, const std::function<bool()>& goOn);
 
 // How many entries a backup file holds: contacts are "BEGIN:VCARD" lines,
 // messages "date=" attributes, call records the lines of the file. 0 when the

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 using namespace UiLib;
 
@@ -74,13 +75,38 @@ static const CDatabackup::Item* ItemOfBit(int bit) {
     return nullptr;
 }
 
+// What the user reads for the items in `mask`: "短信", "联系人、通话记录".
+static std::wstring ItemNames(int mask) {
+    std::wstring names;
+    for (const auto& item : kItems) {
+        if (!(mask & item.bit)) continue;
+        if (!names.empty()) names += L"、";
+        names += item.userName;
+    }
+    return names;
+}
+
+// What a restore's transfer threads share with the window. The window
+// cancels it when the restore ends or the window goes; from then on the
+// threads send nothing more to the phone and post nothing to the window.
 struct CDatabackup::RestoreShared {
-    std::mutex mutex;  // guards all three
+    explicit RestoreShared(HWND owner) : window(owner) {}
+    const HWND window;
+    std::mutex mutex;  // guards the three below
     std::condition_variable changed;
     bool folderReceived = false;
     bool cancelled = false;
     std::string folder;  // the phone's restore folder
 
+    bool Cancelled() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return cancelled;
+    }
+    // Posted under the lock, so nothing reaches a window that cancelled.
+    void Post(UINT message, WPARAM wParam, LPARAM lParam) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!cancelled) ::PostMessageW(window, message, wParam, lParam);
+    }
     void Cancel() {
         std::lock_guard<std::mutex> lock(mutex);
         cancelled = true;
@@ -104,13 +130,15 @@ struct CDatabackup::RestoreShared {
 };
 
 CDatabackup::CDatabackup(HWND owner, int mode)
-    : owner_(owner), mode_(mode), shared_(std::make_shared<RestoreShared>()) {
+    : owner_(owner), mode_(mode), shared_(std::make_shared<RestoreShared>(nullptr)) {
     LOG4CPLUS_WARN(FrameLogger(), LOG4CPLUS_TEXT("This is a <Warn> log message... CDatabackup "));
 }
 
+// Transfers still running end on their own threads, which hold what they
+// use; the window never waits for them.
 CDatabackup::~CDatabackup() {
-    JoinTransfers();
-    pulls_.reset();  // the copies end before the device library may go
+    shared_->Cancel();
+    pulls_.reset();
     if (hemlar_) ::FreeLibrary(hemlar_);
 }
 
@@ -127,13 +155,6 @@ CDatabackup* CDatabackup::Open(HWND owner, int mode, const PhoneCounts& counts, 
     return window;
 }
 
-void CDatabackup::JoinTransfers() {
-    shared_->Cancel();
-    for (std::thread& thread : transfers_)
-        if (thread.joinable()) thread.join();
-    transfers_.clear();
-}
-
 void CDatabackup::OnFinalMessage(HWND hWnd) {
     WindowImplBase::OnFinalMessage(hWnd);
     delete this;
@@ -148,6 +169,11 @@ CControlUI* CDatabackup::Find(const wchar_t* name) { return m_PaintManager.FindC
 
 void CDatabackup::SetVisible(const wchar_t* name, bool visible) {
     if (CControlUI* control = Find(name)) control->SetVisible(visible);
+}
+
+bool CDatabackup::Visible(const wchar_t* name) {
+    CControlUI* control = Find(name);
+    return control && control->IsVisible();
 }
 
 void CDatabackup::SetText(const wchar_t* name, const wchar_t* text) {
@@ -403,11 +429,9 @@ void CDatabackup::Fail(const wchar_t* text) {
     ResetItems();
     if (restoring_) {
         restoring_ = false;
-        shared_->Cancel();  // transfers still waiting for the phone's folder end now
-        if (CControlUI* strip = Find(L"HoLayRestoreTileprocessbk")) strip->SetBkImage(L"DataBackup\\backprocess1.png");
-        SetVisible(L"HoLayBackupBody", false);
-        SetVisible(L"Restore_list_point", true);
-        SetVisible(L"BtnResEdit", true);
+        shared_->Cancel();  // transfers not under way yet never start
+        ClearRestoreChoice();
+        ShowRestoreList();
         SayOnRestorePage(text);
         return;
     }
@@ -420,6 +444,26 @@ void CDatabackup::Fail(const wchar_t* text) {
     SetVisible(L"BtnDatabackupCancel", true);
     SetVisible(L"LabelChooseData", true);
     SetText(L"LabelChooseData", text);
+}
+
+// The list of backups again, in place of a restore's progress or result.
+void CDatabackup::ShowRestoreList() {
+    HideCompletion();
+    ResetItems();
+    if (CControlUI* strip = Find(L"HoLayRestoreTileprocessbk")) strip->SetBkImage(L"DataBackup\\backprocess1.png");
+    SetVisible(L"HoLayBackupBody", false);
+    SetVisible(L"Restore_list_point", true);
+    SetVisible(L"BtnResEdit", true);
+}
+
+// A restore that ended leaves no backup chosen: running the same restore a
+// second time would add every contact and message to the phone again.
+void CDatabackup::ClearRestoreChoice() {
+    auto* list = static_cast<CListUI*>(Find(L"Restore_list_point"));
+    if (!list) return;
+    for (int i = 0; i < list->GetCount(); ++i)
+        if (auto* point = static_cast<COptionUI*>(m_PaintManager.FindSubControlByName(list->GetItemAt(i), L"PointOption")))
+            point->SetSelected(false);
 }
 
 // The items' busy animations and status labels as before a start.
@@ -495,16 +539,28 @@ void CDatabackup::MarkItemDone(const Item& item) {
 }
 
 void CDatabackup::ShowCompletion(const wchar_t* completeText) {
-    if (CControlUI* container = Find(L"HorizontalLayoutContainer")) {
+    CControlUI* container = Find(L"HorizontalLayoutContainer");
+    if (container && !completionShown_) {
         RECT pos = container->GetPos();
+        itemsPos_ = pos;
         pos.bottom += 230;
         pos.top = 230;
         container->SetPos(pos);
     }
+    completionShown_ = true;
     SetVisible(L"LabelChooseData", false);
     SetVisible(L"OptionComplete", true);
     if (completeText) SetText(L"LabelComplete", completeText);
     SetVisible(L"LabelComplete", true);
+}
+
+// The items back where they stand before a completion, without its mark.
+void CDatabackup::HideCompletion() {
+    if (!completionShown_) return;
+    completionShown_ = false;
+    if (CControlUI* container = Find(L"HorizontalLayoutContainer")) container->SetPos(itemsPos_);
+    SetVisible(L"OptionComplete", false);
+    SetVisible(L"LabelComplete", false);
 }
 
 void CDatabackup::OnBackupReply(const char* text, const char* phoneName) {
@@ -609,6 +665,8 @@ void CDatabackup::StartRestore() {
         }
     }
     if (chosen_ < 0 || chosen_ >= static_cast<int>(backups_.size())) {
+        // After a restore the list comes back to choose from.
+        if (!Visible(L"Restore_list_point")) ShowRestoreList();
         SayOnRestorePage(L"请先选择要还原的备份");
         return;
     }
@@ -626,12 +684,14 @@ void CDatabackup::StartRestore() {
         SayOnRestorePage(L"这个备份的文件已不在电脑上");
         return;
     }
-    JoinTransfers();
-    shared_ = std::make_shared<RestoreShared>();
+    shared_->Cancel();
+    shared_ = std::make_shared<RestoreShared>(m_hWnd);
     ++restoreRun_;  // what the transfers of an ended restore still post is not counted
     pushesLeft_ = 0;
+    restoreFailed_ = 0;
     busy_ = true;
     restoring_ = true;
+    HideCompletion();
     ResetItems();
     if (CControlUI* strip = Find(L"HoLayTileprocessbk")) strip->SetBkImage(L"DataBackup\\backprocess2.png");
     SetText(L"LabelChooseData", L"正在还原数据，请稍等...");
@@ -652,29 +712,28 @@ void CDatabackup::StartRestore() {
         SetVisible(item.gif, true);
         ++pushesLeft_;
         const std::wstring name = file.substr(file.find_last_of(L'\\') + 1);
-        std::shared_ptr<RestoreShared> shared = shared_;
-        HWND window = m_hWnd;
         const int bit = item.bit;
         const WORD run = restoreRun_;
         counted.emplace_back(bit, file);
-        transfers_.emplace_back([shared, window, file, name, bit, run] {
+        std::thread([shared = shared_, file, name, bit, run] {
             bool pushed = false;
             std::string folder;
             if (shared->WaitForFolder(folder)) {
                 HMODULE hemlar = ::LoadLibraryW(L"Hemlar.dll");
-                pushed = PushRestoreFile(DeviceBridge(hemlar), file, folder, name);
+                pushed = PushRestoreFile(DeviceBridge(hemlar), file, folder, name,
+                                         [&shared] { return !shared->Cancelled(); });
                 if (hemlar) ::FreeLibrary(hemlar);
             }
-            ::PostMessageW(window, appmsg::kBackupPulled, static_cast<WPARAM>(bit), MAKELPARAM(pushed ? 1 : 0, run));
-        });
+            shared->Post(appmsg::kBackupPulled, static_cast<WPARAM>(bit), MAKELPARAM(pushed ? 1 : 0, run));
+        }).detach();
     }
     // The counts are read from the files beside the pushes: counted here, a
     // large file would hold the phone's "getDir" answer, and with it every
     // push, until all were counted.
-    transfers_.emplace_back([window = m_hWnd, counted] {
+    std::thread([shared = shared_, counted] {
         for (const auto& [bit, file] : counted)
-            ::PostMessageW(window, appmsg::kBackupCounted, static_cast<WPARAM>(bit), CountBackupItems(file, bit));
-    });
+            shared->Post(appmsg::kBackupCounted, static_cast<WPARAM>(bit), CountBackupItems(file, bit));
+    }).detach();
     pendingRestore_ = mask;
     for (const wchar_t* name : kItemOptions) SetVisible(name, false);
     SetVisible(L"BtnDatabackupRun", false);
@@ -706,6 +765,7 @@ void CDatabackup::OnTransferEnded(int bit, bool pushed, WORD run) {
     if (!pushed) {
         // Not on the phone: that item cannot be restored.
         pendingRestore_ &= ~bit;
+        restoreFailed_ |= bit;
         if (const Item* item = ItemOfBit(bit)) {
             SetVisible(item->gif, false);
             SetText(item->status, L"失败");
@@ -713,7 +773,7 @@ void CDatabackup::OnTransferEnded(int bit, bool pushed, WORD run) {
     }
     if (pushesLeft_ > 0 || !busy_) return;
     if (pendingRestore_ == 0) {
-        Fail(L"备份文件未能复制到手机，还原失败，请检查手机连接后重试");
+        Fail((L"还原失败：" + ItemNames(restoreFailed_) + L"未能复制到手机，请检查手机连接后重试").c_str());
         return;
     }
     const std::string stamp(backups_[chosen_].time, BoundedLength(backups_[chosen_].time, sizeof backups_[chosen_].time));
@@ -730,8 +790,15 @@ void CDatabackup::OnRestoreReply(const char* text) {
     MarkItemDone(*item);
     pendingRestore_ &= ~bit;
     if (pendingRestore_ != 0) return;
+    // The phone restored what reached it; an item that did not is no success.
+    if (restoreFailed_ != 0) {
+        Fail((L"还原未完成：" + ItemNames(restoreFailed_) + L"未能复制到手机，其余数据已还原，请检查手机连接后重试")
+                 .c_str());
+        return;
+    }
     busy_ = false;
     WatchLink();
+    ClearRestoreChoice();
     if (CControlUI* strip = Find(L"HoLayRestoreTileprocessbk")) strip->SetBkImage(L"DataBackup\\backprocess3.png");
     SayOnRestorePage(L"");
     ShowCompletion(L"恭喜，还原成功！");
@@ -770,7 +837,9 @@ LRESULT CDatabackup::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         case WM_DESTROY:
             ::KillTimer(m_hWnd, kLinkTimer);
             ::KillTimer(m_hWnd, kListTimer);
+            // Closed or cancelled: no transfer starts or reports any more.
             shared_->Cancel();
+            pulls_->Stop();
             break;
         default:
             break;

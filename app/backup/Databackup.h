@@ -3,8 +3,9 @@
 // backup. The main frame forwards the phone service's replies to it (it
 // finds it by class "ConnectFailDialog" and title "Databackup"); the window
 // asks the frame to send its requests. Files move through the device
-// library's adb transfers. The window deletes itself when it is destroyed,
-// after its transfer threads have ended.
+// library's adb transfers. The window deletes itself when it is destroyed;
+// transfers still under way then end on their own threads, sending nothing
+// more to the phone and reporting to nobody.
 #pragma once
 
 #include "backup/BackupListFile.h"
@@ -15,7 +16,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CDatabackup : public UiLib::WindowImplBase {
@@ -76,6 +76,10 @@ private:
     void OnTransferEnded(int bit, bool pushed, WORD run);
     void MarkItemDone(const Item& item);
     void ShowCompletion(const wchar_t* completeText);
+    void HideCompletion();
+    void ShowRestoreList();
+    void ClearRestoreChoice();
+    bool Visible(const wchar_t* name);
     void ShowNotListedYet();
     void RetryListing();
     void Fail(const wchar_t* text);
@@ -87,7 +91,6 @@ private:
     void SetVisible(const wchar_t* name, bool visible);
     void SetText(const wchar_t* name, const wchar_t* text);
     UiLib::CControlUI* Find(const wchar_t* name);
-    void JoinTransfers();
 
     HWND owner_;
     int mode_;
@@ -103,6 +106,9 @@ private:
     int pendingBackup_ = 0;
     int pendingRestore_ = 0;
     int pushesLeft_ = 0;
+    int restoreFailed_ = 0;  // items of the running restore that did not reach the phone
+    bool completionShown_ = false;
+    RECT itemsPos_ = {};  // where the items stood before the completion moved them
     WORD restoreRun_ = 0;  // counts the restores started, to tell their transfers apart
     int chosen_ = -1;  // index in backups_ of the backup being restored
     std::wstring lastBackupFile_;
@@ -113,5 +119,4 @@ private:
     HMODULE hemlar_ = nullptr;  // held while copies may run
     std::unique_ptr<BackupPulls> pulls_ = std::make_unique<BackupPulls>();
     std::shared_ptr<RestoreShared> shared_;
-    std::vector<std::thread> transfers_;
 };

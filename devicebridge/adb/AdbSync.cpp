@@ -196,18 +196,39 @@ int PushFolder(int fd, const std::wstring& local, const std::string& remote, std
     return 0;
 }
 
-bool ListRemoteTree(int fd, const std::string& remote, const std::wstring& local, std::vector<CopyItem>& items) {
+// Whether a name the phone listed is stored on this PC as that very name,
+// inside the folder it is pulled into: no separator, drive or stream colon,
+// wildcard, quote or control character, not "." or "..", no dot or blank at
+// its end (Windows drops those), and no device name such as "CON" or
+// "nul.txt". The phone's names are not trusted: "..\..\x.bat" would
+// otherwise land two folders up.
+bool IsPlainLocalName(const std::wstring& name) {
+    if (name.empty() || name.back() == L'.' || name.back() == L' ') return false;
+    for (wchar_t c : name)
+        if (c < 0x20 || c == 0x7F || wcschr(L"\\/:*?\"<>|", c)) return false;
+    return !IsDeviceFileName(name);
+}
+
+bool ListRemoteTree(int fd, const std::string& remote, const std::wstring& local, std::vector<CopyItem>& items,
+                    int& skipped) {
     std::vector<SyncEntry> entries;
     if (SyncList(fd, remote, [&](const SyncEntry& e) { entries.push_back(e); }) != 0) return false;
     for (const SyncEntry& e : entries) {
         if (e.name == "." || e.name == "..") continue;
-        std::wstring path = local + Utf8ToWide(e.name);
+        const std::wstring name = Utf8ToWide(e.name);
+        if (!IsPlainLocalName(name)) {
+            fprintf(stderr, "skipping '%s': not a plain file name on this PC\n", (remote + e.name).c_str());
+            ++skipped;
+            continue;
+        }
+        std::wstring path = local + name;
         if ((e.mode & 0xF000) == kModeFolder) {
-            if (!ListRemoteTree(fd, remote + e.name + "/", path + L"\\", items)) return false;
+            if (!ListRemoteTree(fd, remote + e.name + "/", path + L"\\", items, skipped)) return false;
         } else if ((e.mode & 0xF000) == kModeRegular) {
             items.push_back({path, remote + e.name, e.time, e.mode});
         } else {
             fprintf(stderr, "skipping special file '%s'\n", (remote + e.name).c_str());
+            ++skipped;
         }
     }
     return true;
@@ -217,14 +238,15 @@ int PullFolder(int fd, const std::string& remote, const std::wstring& local) {
     if (local.empty()) return 1;
     fprintf(stderr, "pull: building file list...\n");
     std::vector<CopyItem> items;
-    if (!ListRemoteTree(fd, WithTrailing(remote), WithTrailing(local, L'\\'), items)) return 1;
+    int skipped = 0;
+    if (!ListRemoteTree(fd, WithTrailing(remote), WithTrailing(local, L'\\'), items, skipped)) return 1;
     int pulled = 0;
     for (const CopyItem& item : items) {
         fprintf(stderr, "pull: %s -> %s\n", item.remote.c_str(), WideToUtf8(item.local).c_str());
         if (SyncReceiveFile(fd, item.remote, item.local) != 0) return 1;
         ++pulled;
     }
-    fprintf(stderr, "%d file%s pulled. %d file%s skipped.\n", pulled, Plural(pulled), 0, Plural(0));
+    fprintf(stderr, "%d file%s pulled. %d file%s skipped.\n", pulled, Plural(pulled), skipped, Plural(skipped));
     return 0;
 }
 

@@ -97,6 +97,33 @@ void Screenshot(HWND window, const wchar_t* name) {
     testsupport::WritePng(folder + name, shot.width, shot.height, argb);
 }
 
+// Where a name from the phone would have put a file outside the backup folder.
+bool AnyEvilFile(const std::wstring& from, const std::wstring& name = L"evil123.bat") {
+    std::wstring folder = from;
+    for (;;) {
+        if (testsupport::PathExists(folder + L"\\" + name)) return true;
+        const size_t cut = folder.find_last_of(L'\\');
+        if (cut == std::wstring::npos || cut < 2) return testsupport::PathExists(L"C:\\" + name);
+        folder.resize(cut);
+    }
+}
+
+// The contacts reply naming a folder on the phone (see PutFolderAsContacts).
+std::string FolderAsContactsReply(const std::string&) {
+    return "backup_1_/storage/emulated/0/doruvadedi/2015-01-02-03-04-06.vcf";
+}
+
+bool SendToFrame(HWND frame, UINT message, WPARAM wParam) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(frame, message, wParam, 0, SMTO_NORMAL, 60000, &result) != 0;
+}
+
+// The adb server's requests that start with `head`.
+size_t CountRequests(const std::vector<std::string>& requests, const std::string& head) {
+    return std::count_if(requests.begin(), requests.end(),
+                         [&](const std::string& request) { return request.compare(0, head.size(), head) == 0; });
+}
+
 struct BackupFixture : ::testing::Test {
     AdbServerPeer adb;
     ToolStandIns tools;
@@ -194,6 +221,50 @@ struct BackupFixture : ::testing::Test {
         return window;
     }
     std::string ListFile() const { return testsupport::ReadFileBytes(dir.File(L"data\\DataBackRes.xml")); }
+    // The phone path FolderAsContactsReply names is a folder, holding a file
+    // it lists as "..\\..\\..\\..\\dirtrav.bat" and a plain one.
+    void PutFolderAsContacts() {
+        const std::wstring folder = adb.PhoneFile(L"/storage/emulated/0/doruvadedi/2015-01-02-03-04-06.vcf");
+        fs::create_directories(folder);
+        ASSERT_TRUE(testsupport::WriteFileBytes(folder + L"\\evil.bat", "@echo phone bytes"));
+        ASSERT_TRUE(testsupport::WriteFileBytes(folder + L"\\plain.txt", "plain"));
+        adb.SetScenario("state=device\nserial=BACKUP01\nprop.ro.product.model=MI 4LTE\n"
+                        "listname.evil.bat=..\\\\..\\\\..\\\\..\\\\dirtrav.bat\n");
+    }
+    // A backup of the three items on this PC in `folder`, the only one listed.
+    void ListBackupOnPc(const std::wstring& folder, const std::string& stamp) {
+        SetBackupFolder(folder);
+        const std::wstring base = folder + L"\\" + AnsiToWide(stamp) + L"\\" + AnsiToWide(stamp);
+        fs::create_directories(folder + L"\\" + AnsiToWide(stamp));
+        for (int bit : {1, 2, 4})
+            ASSERT_TRUE(testsupport::WriteFileBytes(base + L"." + AnsiToWide(PhoneData::ExtensionOf(bit)), data.FileOf(bit)));
+        ASSERT_TRUE(testsupport::WriteFileBytes(dir.File(L"data\\DataBackRes.xml"),
+                                                "<config>\n\t<Element time=\"" + stamp +
+                                                    "\" phoneName=\"MI 4LTE\" pathDir=\"" + WideToAnsi(base) +
+                                                    "\"/>\n</config>\n"));
+    }
+    // Starts the program linked and opens the window of the plug-in's
+    // restore request, its list loaded and its renewed link made; the
+    // window, or null. The program ends with the test; `frame` is its window.
+    HWND OpenRestoreWindow() {
+        torvanik = std::make_unique<TorvanikProcess>(dir.Path());
+        frame = StartLinked(*torvanik);
+        const int links = service->Connections();
+        if (!frame || !SendToFrame(frame, kRomflashRestore, 0)) return nullptr;
+        HWND window = WaitForBackupWindow();
+        if (!window || !uiharness::PumpUntil([&] { return service->Connections() > links; }, 40000)) return nullptr;
+        uiharness::PumpFor(1500);
+        return window;
+    }
+    HWND frame = nullptr;
+    // Nothing of that folder's copy is on this PC: not the escaping file,
+    // not the folder under the backup's stamp.
+    void ExpectNothingOfTheFolder(const std::wstring& backupFolder) {
+        const std::wstring copy = backupFolder + L"\\2015-01-02-03-04-06\\2015-01-02-03-04-06.vcf";
+        EXPECT_FALSE(AnyEvilFile(copy, L"dirtrav.bat"));
+        EXPECT_FALSE(AnyEvilFile(dir.Path().substr(0, dir.Path().size() - 1), L"dirtrav.bat"));
+        EXPECT_FALSE(testsupport::PathExists(copy));
+    }
 };
 
 // The three backup-done replies of a phone that names files it never wrote.
@@ -220,21 +291,7 @@ PhoneServicePeer::Responder WithContactsReply(const std::unique_ptr<PhoneService
     };
 }
 
-// Where a name from the phone would have put a file outside the backup folder.
-bool AnyEvilFile(const std::wstring& from) {
-    std::wstring folder = from;
-    for (;;) {
-        if (testsupport::PathExists(folder + L"\\evil123.bat")) return true;
-        const size_t cut = folder.find_last_of(L'\\');
-        if (cut == std::wstring::npos || cut < 2) return testsupport::PathExists(L"C:\\evil123.bat");
-        folder.resize(cut);
-    }
-}
 
-bool SendToFrame(HWND frame, UINT message, WPARAM wParam) {
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutW(frame, message, wParam, 0, SMTO_NORMAL, 60000, &result) != 0;
-}
 
 }  // namespace
 
@@ -314,6 +371,13 @@ TEST_F(BackupFixture, BackUpThroughTheWindowThenRestoreBitForBit) {
             return uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8) > 20;
         }, 10000));
         Screenshot(window, L"databackup-restored.png");
+        // "开始还原" again restores nothing twice: it asks for a new choice.
+        const size_t asked = service->Requests().size();
+        Click(window, kRestoreRun);
+        uiharness::PumpFor(3000);
+        EXPECT_EQ(asked, service->Requests().size()) << ::testing::PrintToString(service->Requests());
+        EXPECT_EQ(3u, app->RestoreResults().size());
+        Screenshot(window, L"databackup-restore-again.png");
         PostMessageW(window, WM_CLOSE, 1, 0);
         uiharness::PumpUntil([] { return !FindWindowW(L"ConnectFailDialog", L"Databackup"); }, 5000);
     }
@@ -343,23 +407,39 @@ TEST_F(BackupFixture, AFreshInstallationBacksUpIntoTheDefaultFolder) {
 }
 
 // A phone (or any program answering on its port) names a file outside the
-// backup folder: the item fails, nothing is written outside the folder and
-// nothing is listed.
+// backup folder, or a folder holding a file whose name reaches outside: the
+// item fails, nothing is written outside the folder and nothing is listed.
 TEST_F(BackupFixture, ANameReachingOutsideTheBackupFolderFailsTheItemInTheWindow) {
-    const std::wstring folder = backups.File(L"traversal");
-    SetBackupFolder(folder);
-    StartService(false, WithContactsReply(app, [](const std::string&) {
-        return std::string("backup_1_/storage/emulated/0/doruvadedi/..\\..\\..\\..\\evil123.bat");
-    }));
-    HWND window = StartOnBackupPage();
-    ASSERT_NE(nullptr, window);
-    Click(window, kBackupRun);
-    ASSERT_TRUE(service->WaitForRequests(2, 20000));
-    uiharness::PumpFor(5000);
-    Screenshot(window, L"databackup-refused-name.png");
-    EXPECT_FALSE(AnyEvilFile(folder));
-    EXPECT_FALSE(AnyEvilFile(dir.Path().substr(0, dir.Path().size() - 1)));
-    EXPECT_EQ(std::string::npos, ListFile().find("<Element")) << ListFile();
+    const struct {
+        const char* name;
+        std::string (*contacts)(const std::string& valid);
+        bool folderOnPhone;
+    } cases[] = {
+        {"a name reaching outside",
+         [](const std::string&) {
+             return std::string("backup_1_/storage/emulated/0/doruvadedi/..\\..\\..\\..\\evil123.bat");
+         },
+         false},
+        {"a folder holding a name reaching outside", FolderAsContactsReply, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring folder = backups.File(c.folderOnPhone ? L"traversal-folder" : L"traversal");
+        SetBackupFolder(folder);
+        if (c.folderOnPhone) PutFolderAsContacts();
+        StartService(false, WithContactsReply(app, c.contacts));
+        HWND window = StartOnBackupPage();
+        ASSERT_NE(nullptr, window);
+        Click(window, kBackupRun);
+        ASSERT_TRUE(service->WaitForRequests(2, 20000));
+        uiharness::PumpFor(5000);
+        Screenshot(window, c.folderOnPhone ? L"databackup-refused-folder.png" : L"databackup-refused-name.png");
+        EXPECT_FALSE(AnyEvilFile(folder));
+        EXPECT_FALSE(AnyEvilFile(dir.Path().substr(0, dir.Path().size() - 1)));
+        if (c.folderOnPhone) ExpectNothingOfTheFolder(folder);
+        EXPECT_EQ(std::string::npos, ListFile().find("<Element")) << ListFile();
+        torvanik.reset();
+    }
 }
 
 // The list file is held open by another program (share mode 0) while a
@@ -436,6 +516,55 @@ TEST_F(BackupFixture, ARestoreWhoseConnectionClosesEndsAndCanStartAgain) {
     peer = nullptr;
 }
 
+// The phone refuses the messages file of a restore: the contacts and call
+// records are restored, and the window ends with a failure text that names
+// the messages, not with "恭喜，还原成功！".
+TEST_F(BackupFixture, ARestoreWhosePhoneRefusesOneFileIsNoSuccess) {
+    const std::string stamp = "2015-06-07-08-09-11";
+    ListBackupOnPc(backups.File(L"refused"), stamp);
+    adb.SetScenario("state=device\nserial=BACKUP01\nprop.ro.product.model=MI 4LTE\nsend.refuse=.xml\n");
+    StartService(false);
+    HWND window = OpenRestoreWindow();
+    ASSERT_NE(nullptr, window);
+    Click(window, kFirstRestorePoint);
+    Click(window, kRestoreRun);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 2; }, 60000));
+    EXPECT_EQ((std::vector<std::string>{"1:ok", "4:ok"}), app->RestoreResults());
+    EXPECT_EQ("restore_5_" + stamp + "_" + stamp, service->Requests().back());
+    uiharness::PumpFor(3000);
+    Screenshot(window, L"databackup-restore-refused.png");
+    EXPECT_EQ(0, uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8));
+    EXPECT_EQ(2u, app->RestoreResults().size());
+}
+
+// The user closes the window while the phone takes its time over the
+// restore's pushes (each file goes to the legacy storage first): the main
+// window answers at once, and nothing more reaches the phone: no second
+// push, no restore request.
+TEST_F(BackupFixture, ClosingTheWindowDuringTheRestoresPushesLeavesTheProgramAnswering) {
+    constexpr DWORD kHoldMs = 12000;
+    ListBackupOnPc(backups.File(L"closed"), "2015-06-07-08-09-12");
+    adb.SetScenario("state=device\nserial=BACKUP01\nprop.ro.product.model=MI 4LTE\nsend.hold=" +
+                    std::to_string(kHoldMs) + "\n");
+    StartService(false);
+    HWND window = OpenRestoreWindow();
+    ASSERT_NE(nullptr, window);
+    adb.ClearRequests();
+    Click(window, kFirstRestorePoint);
+    Click(window, kRestoreRun);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return CountRequests(adb.Requests(), "sync SEND") == 3; }, 60000))
+        << ::testing::PrintToString(adb.Requests());
+    PostMessageW(window, WM_CLOSE, 1, 0);
+    ASSERT_TRUE(uiharness::PumpUntil([] { return !FindWindowW(L"ConnectFailDialog", L"Databackup"); }, 10000));
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_NORMAL, 3000, &result) != 0);
+    uiharness::PumpFor(kHoldMs + 3000);
+    const std::vector<std::string> requests = adb.Requests();
+    EXPECT_EQ(3u, CountRequests(requests, "sync SEND")) << ::testing::PrintToString(requests);
+    for (const std::string& request : service->Requests()) EXPECT_NE(0u, request.find("restore_")) << request;
+    EXPECT_TRUE(SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_NORMAL, 3000, &result) != 0);
+}
+
 // The link drops after the first of three files: that file is copied, the
 // backup never completes and the list of backups gains nothing; the backup
 // can then be started again from the same window, and completes.
@@ -505,6 +634,8 @@ TEST_F(BackupFixture, ThePluginsBackupReportsEachItemAfterItsCopy) {
         {"a short reply, then the valid ones", false, false,
          [](const std::string& valid) { return "backup_1_/storage/emulated/0/doruvadedi/short.vcf" + valid; },
          {"1\t0", "1\t1", "2\t1", "4\t1"}, true},
+        {"a folder holding a name reaching outside", false, false, FolderAsContactsReply,
+         {"1\t0", "2\t1", "4\t1"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -515,6 +646,7 @@ TEST_F(BackupFixture, ThePluginsBackupReportsEachItemAfterItsCopy) {
         SetBackupFolder(folder);
         PhoneServicePeer::Responder responder;
         if (c.contacts) responder = WithContactsReply(app, c.contacts);
+        if (c.contacts == FolderAsContactsReply) PutFolderAsContacts();
         if (c.missing)
             responder = [](const std::string& request) -> std::vector<std::string> {
                 if (request.compare(0, 7, "backup_") != 0) return {};
@@ -534,6 +666,7 @@ TEST_F(BackupFixture, ThePluginsBackupReportsEachItemAfterItsCopy) {
         ASSERT_TRUE(service->WaitForRequests(1));
         EXPECT_EQ("backup_7", service->Requests()[0]);
         EXPECT_FALSE(AnyEvilFile(folder));
+        if (c.contacts == FolderAsContactsReply) ExpectNothingOfTheFolder(folder);
         const std::string stamp = app->LastStamp();
         const std::wstring base = folder + L"\\" + AnsiToWide(stamp) + L"\\" + AnsiToWide(stamp);
         // Listed as the window lists: the stamp, the phone's name, the path without extension.

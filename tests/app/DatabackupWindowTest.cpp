@@ -1,7 +1,9 @@
 // The backup window in-process, drawn under the test X server and driven by
 // mouse clicks where its skin puts its controls: what it asks the phone for,
 // replies it must not count, a copy that fails, a phone that stays silent
-// for long and then answers, and a link to the phone that is lost.
+// for long and then answers, a link to the phone that is lost, a restore
+// that fails in part or has finished, and the window closed while its
+// transfers run.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -28,6 +30,8 @@ namespace {
 constexpr POINT kContactsOption = {92, 225};
 constexpr POINT kMessagesOption = {207, 225};
 constexpr POINT kBackupRun = {309, 428};
+constexpr POINT kRestoreRun = kBackupRun;  // "BtnRestoerRun" stands where "BtnDatabackupRun" does
+constexpr POINT kFirstRestorePoint = {652, 140};
 
 // Stands in for the main window: records the requests the window sends it
 // and answers its questions about the link to the phone.
@@ -79,6 +83,30 @@ int InkIn(const uiharness::Snapshot& shot, const RECT& rc) {
         for (LONG x = rc.left; x < rc.right && x < shot.width; ++x)
             if ((shot.pixels[y * shot.width + x] & 0xFFFFFF) < 0xE0E0E0) ++ink;
     return ink;
+}
+
+// Whether a file of that name stands in `folder` or in any folder above it.
+bool AnywhereUp(std::wstring folder, const std::wstring& name) {
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    for (;;) {
+        if (testsupport::PathExists(folder + L"\\" + name)) return true;
+        const size_t cut = folder.find_last_of(L'\\');
+        if (cut == std::wstring::npos) return false;
+        folder.resize(cut);
+    }
+}
+
+// How long the phone takes over a transfer while the window is closed. The
+// close itself takes up to 2 s under Wine without a window manager (Wine
+// waits that long for the withdrawn window's state), so a close that waited
+// for the transfer shows as twice that and more.
+constexpr DWORD kTransferHoldMs = 12000;
+
+// The adb server's requests that start with `head`.
+size_t Count(const std::vector<std::string>& requests, const std::string& head) {
+    size_t count = 0;
+    for (const std::string& request : requests) count += request.compare(0, head.size(), head) == 0;
+    return count;
 }
 
 // The adb server the window's copies go through, with a phone attached: one
@@ -144,6 +172,35 @@ struct DatabackupWindow : ::testing::Test {
             EXPECT_EQ("backup_1", sink.requests.back());
         }
         EXPECT_TRUE(window->Busy());
+    }
+    // A backup of all three items on this PC, the only one in the list.
+    void ListThreeItemBackup(const std::string& stamp) {
+        const std::wstring base = backups.File(AnsiToWide(stamp));
+        for (const wchar_t* extension : {L".vcf", L".xml", L".vcl"})
+            ASSERT_TRUE(testsupport::WriteFileBytes(base + extension, "BEGIN:VCARD\r\nEND:VCARD\r\n"));
+        ASSERT_TRUE(CreateBackupList(BackupListPath()));
+        ASSERT_TRUE(AppendBackupRecord(BackupListPath(), MakeBackupRecord(stamp, "phone", WideToAnsi(base))));
+    }
+    // On the restore page: chooses the first backup, starts its restore and
+    // gives the phone's restore folder.
+    void StartRestore(const char* folderReply) {
+        Click(window->GetHWND(), kFirstRestorePoint);
+        Click(window->GetHWND(), kRestoreRun);
+        ASSERT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
+        SendMessageW(window->GetHWND(), appmsg::kAndroidMsgOther, reinterpret_cast<WPARAM>(folderReply), 0);
+    }
+    void Reply(const std::string& text) {
+        SendMessageW(window->GetHWND(), appmsg::kAndroidMsg, reinterpret_cast<WPARAM>(text.c_str()),
+                     reinterpret_cast<LPARAM>("phone"));
+    }
+    // Closes the window the way its close button does; how long the UI
+    // thread was held.
+    DWORD CloseTimed() {
+        const ULONGLONG start = GetTickCount64();
+        SendMessageW(window->GetHWND(), WM_CLOSE, 1, 0);
+        const DWORD held = static_cast<DWORD>(GetTickCount64() - start);
+        window = nullptr;
+        return held;
     }
     void TearDown() override {
         if (window && IsWindow(window->GetHWND())) DestroyWindow(window->GetHWND());
@@ -401,8 +458,12 @@ TEST_F(DatabackupWindow, RestoreMessagesShowOnTheRestorePageAndALostLinkEndsTheR
     EXPECT_FALSE(Visible(L"Contactorgif"));
     apptest::SaveShotIfAsked(uiharness::CaptureWindow(window->GetHWND()), L"databackup-restore-link-lost");
 
-    // The restore can start again.
+    // The restore can start again, from a new choice on the list.
     sink.linkLost = false;
+    Click(window->GetHWND(), kBackupRun);
+    EXPECT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
+    EXPECT_EQ(L"请先选择要还原的备份", window->PromptText());
+    Click(window->GetHWND(), {652, 140});
     Click(window->GetHWND(), kBackupRun);
     EXPECT_EQ((std::vector<std::string>{"getDir", "getDir"}), sink.requests);
     EXPECT_TRUE(window->Busy());
@@ -467,4 +528,160 @@ TEST_F(DatabackupWindow, RestoreRefusesAFolderOrStampThatIsNotPlain) {
         window = nullptr;
     }
     DeleteFileW(list.c_str());
+}
+
+// The phone names a folder as the contacts file, holding a file listed as
+// "..\\..\\..\\..\\dirtrav.bat" and a plain one: the item fails, nothing
+// lands outside the backup folder and the folder's copy is not left there.
+TEST_F(DatabackupWindow, ABackupItemThatIsAFolderOnThePhoneFails) {
+    const std::string stamp = "2015-12-08-14-00-00";
+    const std::wstring onPhone = L"/storage/emulated/0/doruvadedi/" + AnsiToWide(stamp) + L".vcf";
+    std::filesystem::create_directories(Adb().PhoneFile(onPhone));
+    ASSERT_TRUE(testsupport::WriteFileBytes(Adb().PhoneFile(onPhone + L"/evil.bat"), "@echo phone bytes"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(Adb().PhoneFile(onPhone + L"/plain.txt"), "plain"));
+    Adb().SetScenario("state=device\nserial=WINDOW01\nlistname.evil.bat=..\\\\..\\\\..\\\\..\\\\dirtrav.bat\n");
+    Open(CDatabackup::kLinkCheckMs);
+    Click(window->GetHWND(), kContactsOption);
+    Click(window->GetHWND(), kBackupRun);
+    ASSERT_EQ(std::vector<std::string>{"backup_1"}, sink.requests);
+    Reply("backup_1_/storage/emulated/0/doruvadedi/" + stamp + ".vcf");
+    EXPECT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 10000));
+    EXPECT_EQ(L"联系人未能复制到电脑，备份失败，请检查手机连接后重试", window->PromptText());
+    EXPECT_FALSE(AnywhereUp(backups.File(AnsiToWide(stamp) + L"\\" + AnsiToWide(stamp) + L".vcf"), L"dirtrav.bat"));
+    EXPECT_FALSE(testsupport::PathExists(backups.File(AnsiToWide(stamp) + L"\\" + AnsiToWide(stamp) + L".vcf")));
+    EXPECT_EQ(std::string::npos, testsupport::ReadFileBytes(BackupListPath()).find(stamp));
+    ExpectStartableAgain(1);
+}
+
+// The phone refuses some of the restore's files: the restore of the others
+// goes on, and then the window names the items that failed instead of
+// announcing a success. The restore is over: it starts again only from a
+// new choice on the list.
+TEST_F(DatabackupWindow, ARestoreWithAFailedItemNamesItAndIsNoSuccess) {
+    const std::string stamp = "2026-01-02-03-04-09";
+    const struct {
+        const char* name;
+        const char* refused;  // what the phone refuses in a pushed file's path
+        std::string request;  // the restore asked for, or none
+        std::vector<int> restored;
+        std::wstring said;
+    } cases[] = {
+        {"the messages refused", ".xml", "restore_5_" + stamp + "_" + stamp, {1, 4},
+         L"还原未完成：短信未能复制到手机，其余数据已还原，请检查手机连接后重试"},
+        {"every file refused", "/restore/", "", {},
+         L"还原失败：联系人、短信、通话记录未能复制到手机，请检查手机连接后重试"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListThreeItemBackup(stamp);
+        Adb().SetScenario(std::string("state=device\nserial=WINDOW01\nsend.refuse=") + c.refused + "\n");
+        sink.requests.clear();
+        Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
+        StartRestore("restoreDir_/sdcard/doruvadedi/restore/#");
+        if (!c.request.empty()) {
+            ASSERT_TRUE(uiharness::PumpUntil([&] { return sink.requests.size() == 2; }, 20000));
+            EXPECT_EQ(c.request, sink.requests.back());
+            EXPECT_TRUE(window->Busy());
+            for (int bit : c.restored) Reply("restore_" + std::to_string(bit) + "_/ok");
+        }
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 20000));
+        EXPECT_EQ(c.said, window->PromptText());
+        EXPECT_TRUE(Shown(L"LabelRestorePrompt"));
+        EXPECT_FALSE(Visible(L"LabelComplete"));
+        EXPECT_FALSE(Visible(L"OptionComplete"));
+        EXPECT_TRUE(Visible(L"Restore_list_point"));
+        apptest::SaveShotIfAsked(uiharness::CaptureWindow(window->GetHWND()), L"databackup-restore-failed-item");
+        const size_t asked = sink.requests.size();
+        Click(window->GetHWND(), kRestoreRun);
+        EXPECT_EQ(asked, sink.requests.size());
+        EXPECT_EQ(L"请先选择要还原的备份", window->PromptText());
+        DestroyWindow(window->GetHWND());
+        uiharness::PumpFor(100);
+        window = nullptr;
+    }
+    Adb().SetScenario("state=device\nserial=WINDOW01\n");
+    DeleteFileW(BackupListPath().c_str());
+}
+
+// After "恭喜，还原成功！" a second click on "开始还原" does not push and
+// restore everything again (which would double every contact and message on
+// the phone): the list comes back to choose from, and a new choice restores.
+TEST_F(DatabackupWindow, AFinishedRestoreStartsAgainOnlyFromANewChoice) {
+    const std::string stamp = "2026-01-02-03-04-10";
+    ListThreeItemBackup(stamp);
+    Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
+    StartRestore("restoreDir_/sdcard/doruvadedi/restore/#");
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return sink.requests.size() == 2; }, 20000));
+    for (int bit : {1, 2, 4}) Reply("restore_" + std::to_string(bit) + "_/ok");
+    ASSERT_FALSE(window->Busy());
+    EXPECT_EQ(L"恭喜，还原成功！", Text(L"LabelComplete"));
+    EXPECT_TRUE(Shown(L"LabelComplete"));
+    apptest::SaveShotIfAsked(uiharness::CaptureWindow(window->GetHWND()), L"databackup-restored");
+
+    Click(window->GetHWND(), kRestoreRun);
+    uiharness::PumpFor(500);
+    EXPECT_EQ(2u, sink.requests.size());
+    EXPECT_FALSE(window->Busy());
+    EXPECT_FALSE(Visible(L"LabelComplete"));
+    EXPECT_TRUE(Visible(L"Restore_list_point"));
+    EXPECT_EQ(L"请先选择要还原的备份", window->PromptText());
+    EXPECT_TRUE(Shown(L"LabelRestorePrompt"));
+    apptest::SaveShotIfAsked(uiharness::CaptureWindow(window->GetHWND()), L"databackup-restore-choose-again");
+
+    Click(window->GetHWND(), kFirstRestorePoint);
+    Click(window->GetHWND(), kRestoreRun);
+    EXPECT_EQ(3u, sink.requests.size());
+    EXPECT_EQ("getDir", sink.requests.back());
+    EXPECT_TRUE(window->Busy());
+    DeleteFileW(BackupListPath().c_str());
+}
+
+// The window is closed while the phone takes its time over the restore's
+// pushes (each file goes to the legacy storage first): the UI thread is
+// free at once, the pushes under way end on their own, and nothing more
+// reaches the phone: no second push, no restore request.
+TEST_F(DatabackupWindow, ClosingDuringTheRestoresPushesNeitherWaitsNorSendsMore) {
+    constexpr DWORD kHoldMs = kTransferHoldMs;
+    ListThreeItemBackup("2026-01-02-03-04-11");
+    Adb().ClearRequests();
+    Adb().SetScenario("state=device\nserial=WINDOW01\nsend.hold=" + std::to_string(kHoldMs) + "\n");
+    Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
+    StartRestore("restoreDir_/storage/emulated/0/doruvadedi/restore/#");
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return Count(Adb().Requests(), "sync SEND") == 3; }, 20000));
+    EXPECT_LT(CloseTimed(), kHoldMs / 2);
+    // The held pushes end meanwhile; their threads then leave.
+    uiharness::PumpFor(kHoldMs + 3000);
+    const std::vector<std::string> requests = Adb().Requests();
+    EXPECT_EQ(3u, Count(requests, "sync SEND")) << ::testing::PrintToString(requests);
+    EXPECT_EQ(3u, Count(requests, "sync SEND /storage/emulated/legacy/")) << ::testing::PrintToString(requests);
+    EXPECT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
+    Adb().SetScenario("state=device\nserial=WINDOW01\n");
+    DeleteFileW(BackupListPath().c_str());
+}
+
+// The same for a backup: closed while a file crosses from the phone, the
+// window does not wait for the copy, and the backup it belonged to is not
+// listed (the file arrives whole or not at all).
+TEST_F(DatabackupWindow, ClosingDuringABackupsCopyNeitherWaitsNorListsIt) {
+    constexpr DWORD kHoldMs = kTransferHoldMs;
+    const std::string stamp = "2015-12-08-15-00-00";
+    const std::wstring onPhone = Adb().PhoneFile(L"/storage/emulated/0/doruvadedi/" + AnsiToWide(stamp) + L".vcf");
+    std::filesystem::create_directories(std::filesystem::path(onPhone).parent_path());
+    ASSERT_TRUE(testsupport::WriteFileBytes(onPhone, std::string(300000, 'v')));
+    ASSERT_TRUE(CreateBackupList(BackupListPath()));
+    Adb().ClearRequests();
+    Adb().SetScenario("state=device\nserial=WINDOW01\nrecv.hold=" + std::to_string(kHoldMs) + "\n");
+    Open(CDatabackup::kLinkCheckMs);
+    Click(window->GetHWND(), kContactsOption);
+    Click(window->GetHWND(), kBackupRun);
+    Reply("backup_1_/storage/emulated/0/doruvadedi/" + stamp + ".vcf");
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return Count(Adb().Requests(), "sync RECV") == 1; }, 20000));
+    EXPECT_LT(CloseTimed(), kHoldMs / 2);
+    uiharness::PumpFor(kHoldMs + 3000);
+    EXPECT_EQ(std::string::npos, testsupport::ReadFileBytes(BackupListPath()).find(stamp));
+    const std::wstring local = backups.File(AnsiToWide(stamp) + L"\\" + AnsiToWide(stamp) + L".vcf");
+    EXPECT_FALSE(testsupport::PathExists(local + L".adbpart"));
+    if (testsupport::PathExists(local)) EXPECT_EQ(300000u, testsupport::ReadFileBytes(local).size());
+    Adb().SetScenario("state=device\nserial=WINDOW01\n");
+    DeleteFileW(BackupListPath().c_str());
 }

@@ -12,12 +12,15 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -179,6 +182,112 @@ TEST(AdbSync, FolderTreesRoundTripWithoutMovingTheCurrentFolder) {
         EXPECT_TRUE(fs::exists(copy)) << Utf8(name);
         EXPECT_EQ(ReadFileBytes(copy), data) << Utf8(name);
     }
+}
+
+// What the client writes to the standard error stream while it lives.
+class CapturedStderr {
+public:
+    explicit CapturedStderr(std::wstring file) : file_(std::move(file)) {
+        fflush(stderr);
+        saved_ = _dup(2);
+        const int fd = _wopen(file_.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+        _dup2(fd, 2);
+        _close(fd);
+    }
+    ~CapturedStderr() { Restore(); }
+    // Everything written so far, one line each; the stream is restored.
+    std::vector<std::string> Lines() {
+        Restore();
+        std::vector<std::string> lines;
+        std::istringstream in(ReadFileBytes(file_));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    void Restore() {
+        if (saved_ < 0) return;
+        fflush(stderr);
+        _dup2(saved_, 2);
+        _close(saved_);
+        saved_ = -1;
+    }
+    std::wstring file_;
+    int saved_ = -1;
+};
+
+// Every file under `folder`, relative to it.
+std::vector<std::wstring> FilesUnder(const std::wstring& folder) {
+    std::vector<std::wstring> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder).wstring());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A value of the adb peer's scenario: backslashes and tabs escaped.
+std::string ScenarioValue(const std::string& text) {
+    std::string value;
+    for (char c : text) value += c == '\\' ? "\\\\" : c == '\t' ? "\\t" : std::string(1, c);
+    return value;
+}
+
+// A phone lists names in a folder that no Windows folder could hold as such:
+// a pull writes only the plain ones, inside the target, and tells each other
+// one on the error stream as skipped; the pull itself still works.
+TEST(AdbSync, AFolderPullWritesOnlyNamesThatArePlainOnThisPc) {
+    AdbServerPeer peer;
+    testsupport::ScratchDir dir;
+    const struct {
+        const char* stored;  // the phone's file
+        const char* listed;  // the name the phone lists it by
+    } hostile[] = {
+        {"e1.bat", "..\\..\\escaped1.bat"},
+        {"e2.bat", "C:escaped2.bat"},
+        {"e3.bat", "a/../../../escaped3.bat"},
+        {"e4.txt", "nul.txt"},
+        {"e5.txt", "COM1"},
+        {"e6.txt", "..."},
+        {"e7.txt", "tab\there.txt"},
+        {"e8.txt", "stream.txt:hidden"},
+        {"e9.txt", "dropped dot."},
+        {"edir", "..\\escapeddir"},  // a folder: skipped whole
+    };
+    for (const wchar_t* folder : {L"/sdcard/held/sub", L"/sdcard/held/edir"})
+        fs::create_directories(peer.PhoneFile(folder));
+    std::string scenario = "state=device\nserial=HEMLAR0001\n";
+    for (const auto& entry : hostile) {
+        scenario += std::string("listname.") + entry.stored + "=" + ScenarioValue(entry.listed) + "\n";
+        const std::wstring stored = L"/sdcard/held/" + std::wstring(entry.stored, entry.stored + strlen(entry.stored));
+        ASSERT_TRUE(testsupport::WriteFileBytes(
+            peer.PhoneFile(std::string(entry.stored) == "edir" ? stored + L"/escaped4.bat" : stored), "phone bytes"));
+    }
+    peer.SetScenario(scenario);
+    ASSERT_TRUE(testsupport::WriteFileBytes(peer.PhoneFile(L"/sdcard/held/good.txt"), "good"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(peer.PhoneFile(L"/sdcard/held/sub/inner.txt"), "inner"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(peer.PhoneFile(L"/sdcard/held/\x4E2D.txt"), "chinese"));
+
+    const std::wstring target = dir.File(L"a\\b\\copy");
+    CapturedStderr errors(dir.File(L"stderr.txt"));
+    EXPECT_EQ(RunClientCommand(L"pull /sdcard/held " + InQuotes(target)), "");
+    const std::vector<std::string> lines = errors.Lines();
+
+    EXPECT_EQ((std::vector<std::wstring>{L"b\\copy\\good.txt", L"b\\copy\\sub\\inner.txt", L"b\\copy\\\x4E2D.txt"}),
+              FilesUnder(dir.File(L"a")));
+    EXPECT_EQ(ReadFileBytes(target + L"\\good.txt"), "good");
+    EXPECT_EQ(ReadFileBytes(target + L"\\\x4E2D.txt"), "chinese");
+    wchar_t current[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, current);
+    for (const wchar_t* name : {L"escaped1.bat", L"escaped2.bat", L"escaped3.bat", L"escaped4.bat", L"escapeddir"}) {
+        EXPECT_FALSE(testsupport::PathExists(std::wstring(current) + L"\\" + name)) << Utf8(name);
+        EXPECT_FALSE(testsupport::PathExists(std::wstring(L"C:\\") + name)) << Utf8(name);
+        EXPECT_FALSE(testsupport::PathExists(dir.File(name))) << Utf8(name);
+    }
+    for (const auto& entry : hostile)
+        EXPECT_TRUE(Contains(lines, std::string("skipping '/sdcard/held/") + entry.listed +
+                                        "': not a plain file name on this PC"))
+            << entry.listed;
+    EXPECT_TRUE(Contains(lines, "3 files pulled. 10 files skipped.")) << ::testing::PrintToString(lines);
 }
 
 TEST(AdbSync, FailuresNeitherLoseLocalFilesNorReportSuccess) {

@@ -18,7 +18,13 @@
 // "su ... chmod"), lineend=crlf (shell replies end lines in CR LF, as a
 // phone's terminal does), reboots=yes (a "reboot:recovery" puts the phone in
 // recovery mode and a plain "reboot:" back in normal mode, until the server
-// ends). Values take \n, \t and \\ escapes.
+// ends), send.refuse (a SEND whose phone path holds this text answers FAIL,
+// as a phone refuses one file), send.hold and recv.hold (milliseconds the
+// phone takes before it answers a SEND's DONE, or before a RECV's data: a
+// slow transfer), listname.<stored name> (the name a LIST shows for the
+// entry stored under <stored name>, and by which a path reaches it: names
+// no Windows folder can hold, such as "..\\x.bat"). Values take \n, \t and
+// \\ escapes.
 //
 // The phone keeps installed packages as data/app/<package>/base.apk in its
 // folder; "am start" and "am startservice" work for those, and started apps
@@ -354,6 +360,27 @@ std::string Message(const char* id, uint32_t value) {
     PutLe32(m, value);
     return m;
 }
+// Milliseconds a scenario key asks the phone to wait.
+DWORD HoldOf(const Scenario& s, const std::string& key) { return static_cast<DWORD>(std::atoi(Get(s, key, "0").c_str())); }
+
+// The phone path with every name a LIST showed in place of its stored name
+// (scenario "listname.<stored>=<listed>") turned back into the stored name.
+std::string StoredPath(const Scenario& s, std::string path) {
+    for (const auto& [key, listed] : s) {
+        if (key.compare(0, 9, "listname.") != 0 || listed.empty()) continue;
+        const std::string part = "/" + listed;
+        for (size_t at = path.find(part); at != std::string::npos; at = path.find(part, at + 1)) {
+            const size_t end = at + part.size();
+            if (end == path.size() || path[end] == '/') path.replace(at + 1, listed.size(), key.substr(9));
+        }
+    }
+    return path;
+}
+
+std::string ListedName(const Scenario& s, const std::string& stored) {
+    return Get(s, "listname." + stored, stored);
+}
+
 void SyncFail(SOCKET s, const std::string& message) { SendText(s, Message("FAIL", static_cast<uint32_t>(message.size())) + message); }
 
 bool SyncReceive(SOCKET s, const Scenario& scenario, const std::string& pathAndMode) {
@@ -388,7 +415,11 @@ bool SyncReceive(SOCKET s, const Scenario& scenario, const std::string& pathAndM
         } else if (memcmp(header, "DONE", 4) == 0) {
             bool written = out.is_open() && static_cast<bool>(out);
             out.close();
+            Sleep(HoldOf(scenario, "send.hold"));
             std::string failure = Get(scenario, "send.fail");
+            const std::string refused = Get(scenario, "send.refuse");
+            if (failure.empty() && !refused.empty() && remote.find(refused) != std::string::npos)
+                failure = "couldn't create file: Permission denied";
             if (!failure.empty() || !written) {
                 fs::remove(temporary, ec);
                 SyncFail(s, failure.empty() ? "couldn't create file: Is a directory" : failure);
@@ -406,7 +437,8 @@ bool SyncReceive(SOCKET s, const Scenario& scenario, const std::string& pathAndM
     }
 }
 
-bool SyncSend(SOCKET s, const std::string& remote) {
+bool SyncSend(SOCKET s, const Scenario& scenario, const std::string& remote) {
+    Sleep(HoldOf(scenario, "recv.hold"));
     fs::path source;
     std::ifstream in;
     std::error_code ec;
@@ -444,6 +476,7 @@ void ServeSync(SOCKET s) {
         if (!RecvAll(s, path.data(), length)) return;
         Log("sync " + id + " " + path);
         Scenario scenario = LoadScenario();
+        if (id != "SEND") path = StoredPath(scenario, path);
         fs::path local;
         if (id == "STAT") {
             Stat st = PhonePath(path, local) ? StatPhone(local) : Stat{};
@@ -458,7 +491,7 @@ void ServeSync(SOCKET s) {
                 for (const auto& entry : fs::directory_iterator(local, ec)) {
                     std::string name = entry.path().filename().u8string();
                     if (name.size() > 9 && name.compare(name.size() - 9, 9, ".peerpart") == 0) continue;
-                    entries.push_back({name, StatPhone(entry.path())});
+                    entries.push_back({ListedName(scenario, name), StatPhone(entry.path())});
                 }
                 for (const auto& [name, st] : entries) {
                     std::string dent = Message("DENT", st.mode);
@@ -476,7 +509,7 @@ void ServeSync(SOCKET s) {
         } else if (id == "SEND") {
             if (!SyncReceive(s, scenario, path)) return;
         } else if (id == "RECV") {
-            if (!SyncSend(s, path)) return;
+            if (!SyncSend(s, scenario, path)) return;
         } else {
             SyncFail(s, "unknown sync request");
             return;
