@@ -674,9 +674,12 @@ TEST_F(BackupFixture, ThePluginsBackupReportsEachItemAfterItsCopy) {
         const std::string list = ListFile();
         const size_t entry = list.find("<Element time=\"" + stamp + "\" phoneName=\"");
         EXPECT_EQ(c.listed, entry != std::string::npos) << list;
-        if (entry != std::string::npos)
+        if (entry != std::string::npos) {
             EXPECT_NE(std::string::npos, list.find("pathDir=\"" + WideToAnsi(base) + "\"/>", entry)) << list;
-        if (c.listed) EXPECT_EQ(list.find("<Element"), list.rfind("<Element")) << list;
+        }
+        if (c.listed) {
+            EXPECT_EQ(list.find("<Element"), list.rfind("<Element")) << list;
+        }
         if (c.missing || c.contacts) continue;
         for (int bit : {1, 2, 4}) {
             const std::wstring file =

@@ -681,7 +681,9 @@ TEST_F(DatabackupWindow, ClosingDuringABackupsCopyNeitherWaitsNorListsIt) {
     EXPECT_EQ(std::string::npos, testsupport::ReadFileBytes(BackupListPath()).find(stamp));
     const std::wstring local = backups.File(AnsiToWide(stamp) + L"\\" + AnsiToWide(stamp) + L".vcf");
     EXPECT_FALSE(testsupport::PathExists(local + L".adbpart"));
-    if (testsupport::PathExists(local)) EXPECT_EQ(300000u, testsupport::ReadFileBytes(local).size());
+    if (testsupport::PathExists(local)) {
+        EXPECT_EQ(300000u, testsupport::ReadFileBytes(local).size());
+    }
     Adb().SetScenario("state=device\nserial=WINDOW01\n");
     DeleteFileW(BackupListPath().c_str());
 }
