@@ -4,6 +4,7 @@
 
 #include "core/ApplyUpdate.h"
 #include "log/ProgramLog.h"
+#include "util/ProcessUtil.h"
 #include "win32/ProcessLauncher.h"
 #include "win32/ScopedHandle.h"
 
@@ -39,13 +40,6 @@ FileIdentity IdentityOf(const std::wstring& path) {
     return identity;
 }
 
-std::wstring RunningProgramPath() {
-    std::wstring path(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-    path.resize(length < path.size() ? length : 0);
-    return path;
-}
-
 // True once per process: when this process is the one a replaced program
 // started. The mark goes, so nothing this program starts inherits it.
 bool TakeRestartedMark() {
@@ -62,7 +56,7 @@ StartupRecovery RecoverCutOffUpdate(const std::wstring& installationFolder) {
     if (!ApplyWasCutOff(paths)) return StartupRecovery::Nothing;
     // The recovery's lines go to the updater's log, as when the updater runs it.
     programlog::Open(paths.base);
-    const std::wstring runningProgram = RunningProgramPath();
+    const std::wstring runningProgram = GetModulePathW();
     const FileIdentity before = IdentityOf(runningProgram);
     RecoverInterruptedApply(paths);
     const FileIdentity after = IdentityOf(runningProgram);
@@ -77,7 +71,7 @@ StartupRecovery RecoverCutOffUpdate(const std::wstring& installationFolder) {
 }
 
 bool StartRestoredProgram() {
-    const std::wstring program = RunningProgramPath();
+    const std::wstring program = GetModulePathW();
     SetEnvironmentVariableW(kRestartedMark, L"1");
     ProcessLaunch launch;
     launch.application = program.c_str();

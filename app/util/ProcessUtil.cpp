@@ -35,11 +35,13 @@ std::string GetModuleFolderA() {
     return FolderOf(std::string(path, length < MAX_PATH ? length : 0));
 }
 
-std::wstring GetModuleFolderW() {
+std::wstring GetModulePathW() {
     std::vector<wchar_t> path(32768);
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    return FolderOf(std::wstring(path.data(), length < path.size() ? length : 0));
+    return std::wstring(path.data(), length < path.size() ? length : 0);
 }
+
+std::wstring GetModuleFolderW() { return FolderOf(GetModulePathW()); }
 
 const char* CTCharTranslate::ToNarrow(const wchar_t* text) {
     wide_.clear();

@@ -10,6 +10,8 @@
 // The folder of the process's executable, without a trailing backslash.
 std::string GetModuleFolderA();
 std::wstring GetModuleFolderW();
+// The full path of the process's executable; empty when it cannot be read.
+std::wstring GetModulePathW();
 
 // Narrow texts here are in the system's ANSI code page.
 inline std::string WideToNarrow(const std::wstring& text) { return WideToAnsi(text); }
