@@ -3,10 +3,10 @@
 // download folder or name a device, names that meet once made safe (also
 // across a hard kill, also when a redirect gives one of them another
 // extension), a finished package's file that an unfinished one's name meets
-// at a restart, packages that share one URL (with different Ids and without
-// Ids, a hard kill between them), a file that changes on the server between
-// the kill and the resume, and a close while a worker waits on a host that
-// never answers.
+// at a restart, a user's file put at an unfinished package's name, packages
+// that share one URL (with different Ids and without Ids, a hard kill
+// between them), a file that changes on the server between the kill and the
+// resume, and a close while a worker waits on a host that never answers.
 #include "EngineTestSupport.h"
 #include "MainWindowStandIn.h"
 #include "ProgramCopy.h"
@@ -338,6 +338,62 @@ TEST(DownloaderHostileRecords, AFinishedPackageKeepsItsFileAtARestart) {
     const PackageRecord* finishedRow = SavedRow(saved, "x");
     ASSERT_NE(nullptr, finishedRow);
     EXPECT_EQ(downloader.downloads + "x.bin", std::string(finishedRow->ObjectUrl));
+}
+
+// A package with a size and no Hash is killed mid-download, and a file of
+// that size with other bytes is then put at its name (a user's own). At the
+// restart its partial file shows it unfinished: it resumes its own bytes
+// under the next free name, the user's file stays as it is, and nothing of
+// the download is left behind.
+TEST(DownloaderHostileRecords, AUsersFileOfThePackagesSizeIsNotItsUnfinishedDownload) {
+    MainWindowStandIn mainWindow;
+    Downloader downloader;
+    ASSERT_TRUE(CopyDownloaderProgram(downloader.folder));
+    WebServicePeer peer;
+    const size_t size = 4 * 1024 * 1024;
+    const size_t kHeld = 2 * 1024 * 1024;
+    const std::string source = SourceBytes(size, 91);
+    const std::string users = SourceBytes(size, 92);
+    WriteFileBytes(downloader.dir.File(L"camera.bin"), source);
+    WebServicePeer::Reply whole;
+    whole.contentType = "application/octet-stream";
+    whole.file = downloader.dir.File(L"camera.bin");
+    WebServicePeer::Reply hanging = whole;
+    hanging.holdAfterBytes = kHeld;  // hangs there, so the kill lands mid-transfer
+    peer.SetReply("camera.apk", hanging);
+    PackageRecord record = MakeRecord("901", "相机", Url(peer, "camera.apk"), "1");
+    CopyToFixedBuffer(std::to_string(size), record.Size, sizeof record.Size);
+    const std::string target = downloader.downloads + Ansi("相机.apk");
+    const std::string second = downloader.downloads + Ansi("相机 (2).apk");
+
+    ASSERT_TRUE(downloader.Start());
+    ProcessGuard guard{downloader.process};
+    ASSERT_TRUE(SendRecord(downloader.window, record));
+    ASSERT_TRUE(
+        uiharness::PumpUntil([&] { return ReadFileBytes(AnsiToWide(target + ".tmp")).size() >= kHeld; }, 30000));
+    downloader.Kill();
+    WriteFileBytes(AnsiToWide(target), users);
+
+    peer.SetReply("camera.apk", whole);
+    ASSERT_TRUE(downloader.Start());
+    ASSERT_TRUE(SendRecord(downloader.window, record));  // resumes it
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return mainWindow.Report("相机", "3") != nullptr; }, 60000));
+    EXPECT_EQ(second, std::string(mainWindow.Report("相机", "3")->ObjectUrl));
+    EXPECT_TRUE(ReadFileBytes(AnsiToWide(second)) == source) << "its own bytes";
+    EXPECT_EQ("bytes=" + std::to_string(kHeld) + "-", RangeOfGet(peer, "camera.apk", 1)) << "resumed, nothing lost";
+    EXPECT_TRUE(ReadFileBytes(AnsiToWide(target)) == users) << "the user's file is untouched";
+    std::set<std::wstring> expected;
+    for (const std::string& file : {target, second}) {
+        std::wstring name = AnsiToWide(file.substr(downloader.downloads.size()));
+        for (wchar_t& c : name) c = towlower(c);
+        expected.insert(name);
+    }
+    EXPECT_EQ(expected, FilesUnder(AnsiToWide(downloader.downloads))) << "no partial file or validator left";
+    const std::vector<PackageRecord> saved = downloader.Saved();
+    const PackageRecord* row = SavedRow(saved, "相机");
+    ASSERT_NE(nullptr, row);
+    EXPECT_STREQ("3", row->Err);
+    EXPECT_EQ(second, std::string(row->ObjectUrl));
 }
 
 TEST(DownloaderHostileRecords, PackagesOfOneUrlStayApartAcrossAKillAndAChangedFile) {
