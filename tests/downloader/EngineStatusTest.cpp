@@ -45,6 +45,32 @@ std::string Serve(WebServicePeer& peer, const ScratchDir& dir, const std::string
 
 std::wstring Target(const ScratchDir& dir) { return dir.File(L"out\\package.bin"); }
 
+// Writes the validator a run for the package `owner` leaves beside
+// "package.bin.tmp": the whole is kSourceSize bytes, the name made with ".bin".
+bool SaveValidator(const ScratchDir& dir, const char* owner) {
+    ResumeRecord record;
+    record.total = static_cast<int64_t>(kSourceSize);
+    record.SetOwner(owner);
+    record.extension = ".bin";
+    return record.Save(Target(dir) + L".tmp.validator");
+}
+
+// A task of the package "package" in "out" (of `expectedSize` bytes as its
+// record knows them), holding the name its claims give it for `extension`.
+struct ClaimedPackage {
+    ClaimedPackage(const ScratchDir& dir, const std::string& url, const std::string& extension,
+                   int64_t expectedSize = -1)
+        : folder(ToAnsi(dir.File(L"out"))), task(folder) {
+        task.url = url;
+        task.expectedSize = expectedSize;
+        task.claims = &claims;
+        claims.Enter(&task, folder, "package", extension);
+    }
+    std::string folder;
+    FileClaims claims;
+    RecordingTask task;
+};
+
 // Serves the bytes of `file` at "package.bin" as `reply` says.
 void ServePackageFrom(WebServicePeer& peer, WebServicePeer::Reply reply, const std::wstring& file) {
     reply.contentType = "application/octet-stream";
@@ -176,10 +202,7 @@ const StatusCase kCases[] = {
     {"partial file of another package starts over",
      [](auto& peer, auto& dir, auto&) {
          WriteFileBytes(Target(dir) + L".tmp", SourceBytes(kSourceSize, 7).substr(0, 5000));
-         ResumeRecord other;
-         other.total = static_cast<int64_t>(kSourceSize);
-         other.SetOwner("another package");
-         other.Save(Target(dir) + L".tmp.validator");
+         SaveValidator(dir, "another package");
          return Serve(peer, dir, "package.bin");
      },
      3, true, 1, nullptr},
@@ -510,11 +533,7 @@ TEST_P(EngineOwnPartial, MovesWithThePackageAndResumes) {
         CreateFolderTree(dir.File(L"out"));
         const std::string folder = ToAnsi(dir.File(L"out"));
         WriteFileBytes(Target(dir) + L".tmp", source.substr(0, kept));
-        ResumeRecord own;
-        own.total = static_cast<int64_t>(kSourceSize);
-        own.SetOwner("package");
-        own.extension = ".bin";
-        ASSERT_TRUE(own.Save(Target(dir) + L".tmp.validator"));
+        ASSERT_TRUE(SaveValidator(dir, "package"));
         WriteFileBytes(Target(dir), present);
         const std::wstring taken = dir.File(L"out\\package (2).bin.tmp");
         if (c.nextPlaceTaken) WriteFileBytes(taken, "a user's notes");
@@ -560,22 +579,13 @@ TEST(EngineOwnPartialGone, AFileOfTheRecordsSizeIsThePackage) {
     WebServicePeer peer;
     ScratchDir dir;
     CreateFolderTree(dir.File(L"out"));
-    const std::string folder = ToAnsi(dir.File(L"out"));
     WriteFileBytes(Target(dir), SourceBytes(kSourceSize));
-    ResumeRecord own;
-    own.total = static_cast<int64_t>(kSourceSize);
-    own.SetOwner("package");
-    own.extension = ".bin";
-    ASSERT_TRUE(own.Save(Target(dir) + L".tmp.validator"));
-    RecordingTask task(folder);
-    task.expectedSize = static_cast<int64_t>(kSourceSize);
-    task.url = Url(peer, Serve(peer, dir, "package.bin"));
-    FileClaims claims;
-    task.claims = &claims;
-    claims.Enter(&task, folder, "package", ".bin");
-    ASSERT_EQ(3, RunAlone(task));
+    ASSERT_TRUE(SaveValidator(dir, "package"));
+    ClaimedPackage package(dir, Url(peer, Serve(peer, dir, "package.bin")), ".bin",
+                           static_cast<int64_t>(kSourceSize));
+    ASSERT_EQ(3, RunAlone(package.task));
     EXPECT_EQ(0, GetCount(peer, "package.bin"));
-    EXPECT_EQ(ToAnsi(Target(dir)), claims.Held(&task)->target);
+    EXPECT_EQ(ToAnsi(Target(dir)), package.claims.Held(&package.task)->target);
     EXPECT_FALSE(FileExists(dir.File(L"out\\package (2).bin")));
 }
 
@@ -602,22 +612,14 @@ TEST_P(EngineOldPartial, IsRemovedOnlyWhenItIsThePackages) {
     WebServicePeer peer;
     ScratchDir dir;
     CreateFolderTree(dir.File(L"out"));
-    const std::string folder = ToAnsi(dir.File(L"out"));
     const std::string oldBytes = SourceBytes(kSourceSize, 5).substr(0, 700000);
     WriteFileBytes(Target(dir) + L".tmp", oldBytes);
     if (c.owner != nullptr) {
-        ResumeRecord record;
-        record.total = static_cast<int64_t>(kSourceSize);
-        record.SetOwner(c.owner);
-        record.extension = ".bin";
-        ASSERT_TRUE(record.Save(Target(dir) + L".tmp.validator"));
+        ASSERT_TRUE(SaveValidator(dir, c.owner));
     }
-    RecordingTask task(folder);
-    task.url = Url(peer, Serve(peer, dir, "package.zip"));
-    FileClaims claims;
-    task.claims = &claims;
-    claims.Enter(&task, folder, "package", ".bin");  // the name it had before its URL changed
-    ASSERT_EQ(3, RunAlone(task)) << c.what;
+    // It holds the name it had before its URL changed.
+    ClaimedPackage package(dir, Url(peer, Serve(peer, dir, "package.zip")), ".bin");
+    ASSERT_EQ(3, RunAlone(package.task)) << c.what;
     EXPECT_TRUE(ReadFileBytes(dir.File(L"out\\package.zip")) == SourceBytes(kSourceSize)) << c.what;
     EXPECT_EQ("", RangeOfGet(peer, "package.zip", 0)) << c.what << ": from 0";
     EXPECT_EQ(!c.removed, FileExists(Target(dir) + L".tmp")) << c.what;
