@@ -6,7 +6,8 @@
 // it); a file that changed (a 200 to the resume, or other validators), or
 // that arrives shorter than announced (or, with no total announced, than its
 // owner knows it), never counts as done. A file already at the package's
-// name is the package only when it matches it (TargetOnDisk.h); it is never
+// name is the package only when it matches it (TargetOnDisk.h) and no
+// partial file of the package's own waits (OwnPartial.h); it is never
 // replaced.
 #include "engine/Downloader.h"
 #include "engine/EngineTimings.h"
