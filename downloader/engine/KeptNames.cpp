@@ -45,12 +45,7 @@ std::vector<KeptName> FindKeptNames(const std::string& folder) {
         if (partial < 0 && FileBytes(wideFolder + file) < 0) continue;
         name.owner = record.owner;
         name.folder = folder;
-        name.extension = record.extension;
-        if (!record.extensionKnown) {
-            // A record of an earlier build: the name's own extension.
-            const size_t dot = name.file.rfind('.');
-            name.extension = dot == std::string::npos || dot == 0 ? std::string() : name.file.substr(dot);
-        }
+        name.extension = record.ExtensionFor(name.file);
         name.bytes = partial < 0 ? 0 : partial;
         kept.push_back(name);
     } while (FindNextFileW(search, &found));

@@ -36,6 +36,12 @@ void ResumeRecord::SetOwner(const std::string& name) { owner = OneLine(name); }
 
 bool ResumeRecord::BelongsTo(const std::string& name) const { return owner.empty() || owner == OneLine(name); }
 
+std::string ResumeRecord::ExtensionFor(const std::string& file) const {
+    if (extensionKnown) return extension;
+    const size_t dot = file.rfind('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : file.substr(dot);
+}
+
 std::string ResumeRecord::IfRangeValue() const {
     if (!etag.empty() && etag.compare(0, 2, "W/") != 0) return etag;
     return lastModified;

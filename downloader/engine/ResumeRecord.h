@@ -28,6 +28,9 @@ struct ResumeRecord {
     // False when the record names another package (bytes left under a name
     // that was another package's file before).
     bool BelongsTo(const std::string& name) const;
+    // The extension the download's file name `file` was made with: the one
+    // recorded, else (a record of an earlier build) the name's own.
+    std::string ExtensionFor(const std::string& file) const;
 
     // One small file; false when it is missing or unreadable.
     bool Load(const std::wstring& path);

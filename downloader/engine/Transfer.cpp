@@ -6,13 +6,15 @@
 // it); a file that changed (a 200 to the resume, or other validators), or
 // that arrives shorter than announced (or, with no total announced, than its
 // owner knows it), never counts as done. A file already at the package's
-// name is the package only when it matches it (TargetOnDisk.h); it is never
+// name is the package only when it matches it (TargetOnDisk.h) and no
+// partial file of the package's own waits (OwnPartial.h); it is never
 // replaced.
 #include "engine/Downloader.h"
 #include "engine/EngineTimings.h"
 #include "engine/FileClaims.h"
 
 #include "curl/CurlEasy.h"
+#include "engine/OwnPartial.h"
 #include "engine/PartialFile.h"
 #include "engine/ResumeRecord.h"
 #include "engine/SafeFileName.h"
@@ -220,6 +222,13 @@ int download_proc(IProgress* task, std::atomic<void*>* slot, const std::atomic<b
     if (task->url.empty()) return kDownloadEmptyUrl;
 
     CreateFolderTree(AnsiToWide(task->folder));
+    // The bytes the package left under the name it held. While they wait it
+    // has not finished: no file at any name is then its download, and a name
+    // taken on disk moves them to the next free one. Bytes fetched under
+    // another extension (the URL now leads elsewhere) are not continued.
+    const std::optional<TaskFilePaths> before = HeldPathsOf(*task);
+    const std::optional<ResumeRecord> waiting = before ? OwnPartialAt(*before, task->name) : std::nullopt;
+    const bool unfinished = waiting && waiting->ExtensionFor(FileNameOf(before->target)) == task->extension;
     // Files of the task's own: no other task's target, partial file, skip
     // marker or validator, and no file on disk that is not this package.
     std::vector<std::string> refused;
@@ -235,13 +244,22 @@ int download_proc(IProgress* task, std::atomic<void*>* slot, const std::atomic<b
             return kDownloadNameRefused;
         }
         const TargetOnDisk there = LookAtTarget(*task, paths->target);
+        const bool moved = !before || paths->target != before->target;
         // Already in place only when it is this package (its Hash, or its
-        // size without one); anything else keeps its file and the task
-        // takes another name. A skip marker counts as done.
+        // size without one) and no bytes of its own wait; anything else
+        // keeps its file and the task takes another name. A skip marker
+        // counts as done.
         inPlace = FileExists(AnsiToWide(paths->skip)) ||
-                  (there == TargetOnDisk::MayBeTheTasks && Md5Matches(paths->target, task->expectedMd5));
-        if (inPlace || there == TargetOnDisk::Absent) break;
+                  (!unfinished && !OwnPartialAt(*paths, task->name) && there == TargetOnDisk::MayBeTheTasks &&
+                   Md5Matches(paths->target, task->expectedMd5));
+        const bool blocked = there != TargetOnDisk::Absent || (unfinished && moved && PartialPlaceTaken(*paths));
+        if (inPlace || !blocked) break;
         refused.push_back(FileNameOf(paths->target));
+    }
+    if (waiting && paths->target != before->target) {
+        // The bytes go with the package to its new name, or, when they
+        // cannot, it starts there from 0 and they are removed.
+        if (!unfinished || inPlace || !CarryPartial(*before, *paths)) RemovePartial(*before);
     }
     std::wstring wideTarget = AnsiToWide(paths->target);
     if (inPlace) {

@@ -3,10 +3,10 @@
 // download folder or name a device, names that meet once made safe (also
 // across a hard kill, also when a redirect gives one of them another
 // extension), a finished package's file that an unfinished one's name meets
-// at a restart, packages that share one URL (with different Ids and without
-// Ids, a hard kill between them), a file that changes on the server between
-// the kill and the resume, and a close while a worker waits on a host that
-// never answers.
+// at a restart, a user's file put at an unfinished package's name, packages
+// that share one URL (with different Ids and without Ids, a hard kill
+// between them), a file that changes on the server between the kill and the
+// resume, and a close while a worker waits on a host that never answers.
 #include "EngineTestSupport.h"
 #include "MainWindowStandIn.h"
 #include "ProgramCopy.h"
@@ -66,17 +66,32 @@ struct Downloader {
     std::vector<PackageRecord> Saved() const { return DownloadDatabase(folder.substr(0, folder.size() - 1)).LoadTasks(); }
 };
 
+// The program copied into a scratch folder, the stand-in main window it
+// reports to and the server it downloads from.
+class DownloaderHostileRecords : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(CopyDownloaderProgram(downloader.folder)); }
+
+    MainWindowStandIn mainWindow;
+    Downloader downloader;
+    WebServicePeer peer;
+};
+
+// The bytes of `file`, served whole.
+WebServicePeer::Reply FileReply(const std::wstring& file) {
+    WebServicePeer::Reply reply;
+    reply.contentType = "application/octet-stream";
+    reply.file = file;
+    return reply;
+}
+
 const PackageRecord* SavedRow(const std::vector<PackageRecord>& rows, const char* name) {
     for (const PackageRecord& row : rows)
         if (Ansi(name) == row.Name) return &row;
     return nullptr;
 }
 
-TEST(DownloaderHostileRecords, NamesNeverLeaveTheDownloadFolder) {
-    MainWindowStandIn mainWindow;
-    Downloader downloader;
-    ASSERT_TRUE(CopyDownloaderProgram(downloader.folder));
-    WebServicePeer peer;
+TEST_F(DownloaderHostileRecords, NamesNeverLeaveTheDownloadFolder) {
     const std::string bytes = SourceBytes(64 * 1024, 5);
     WriteFileBytes(downloader.dir.File(L"source.bin"), bytes);
     // Two names that meet and are as long as a name may be here: the second
@@ -156,11 +171,7 @@ TEST(DownloaderHostileRecords, NamesNeverLeaveTheDownloadFolder) {
 // "col_one") or that differ only in case ("caseTEST", "CASEtest") each keep
 // their own file, also when the downloader is killed mid-transfer and
 // started again: every package resumes its own partial file.
-TEST(DownloaderHostileRecords, NamesThatMeetKeepTheirOwnFilesAcrossAKill) {
-    MainWindowStandIn mainWindow;
-    Downloader downloader;
-    ASSERT_TRUE(CopyDownloaderProgram(downloader.folder));
-    WebServicePeer peer;
+TEST_F(DownloaderHostileRecords, NamesThatMeetKeepTheirOwnFilesAcrossAKill) {
     const size_t size = 4 * 1024 * 1024;
     const size_t kHeld = 2 * 1024 * 1024;
     const struct {
@@ -180,10 +191,8 @@ TEST(DownloaderHostileRecords, NamesThatMeetKeepTheirOwnFilesAcrossAKill) {
         sources.push_back(SourceBytes(size, 40 + i));
         const std::wstring source = downloader.dir.File(L"p" + std::to_wstring(i) + L".bin");
         WriteFileBytes(source, sources.back());
-        WebServicePeer::Reply& whole = wholes.emplace_back();
-        whole.contentType = "application/octet-stream";
-        whole.file = source;
-        WebServicePeer::Reply hanging = whole;
+        wholes.push_back(FileReply(source));
+        WebServicePeer::Reply hanging = wholes.back();
         hanging.holdAfterBytes = kHeld;  // hangs there, so the kill lands mid-transfer
         peer.SetReply(cases[i].path, hanging);
     }
@@ -232,11 +241,7 @@ TEST(DownloaderHostileRecords, NamesThatMeetKeepTheirOwnFilesAcrossAKill) {
 // A package whose URL has no extension and is redirected to an ".apk",
 // beside another whose name meets it: across a kill each keeps the name it
 // had and resumes its own partial file, whichever came first in the list.
-TEST(DownloaderHostileRecords, ARedirectToAnotherExtensionKeepsEveryNameAcrossAKill) {
-    MainWindowStandIn mainWindow;
-    Downloader downloader;
-    ASSERT_TRUE(CopyDownloaderProgram(downloader.folder));
-    WebServicePeer peer;
+TEST_F(DownloaderHostileRecords, ARedirectToAnotherExtensionKeepsEveryNameAcrossAKill) {
     const size_t size = 4 * 1024 * 1024;
     const size_t kHeld = 2 * 1024 * 1024;
     const struct {
@@ -258,10 +263,8 @@ TEST(DownloaderHostileRecords, ARedirectToAnotherExtensionKeepsEveryNameAcrossAK
         sources.push_back(SourceBytes(size, 80 + i));
         const std::wstring source = downloader.dir.File(L"r" + std::to_wstring(i) + L".bin");
         WriteFileBytes(source, sources.back());
-        WebServicePeer::Reply& whole = wholes.emplace_back();
-        whole.contentType = "application/octet-stream";
-        whole.file = source;
-        WebServicePeer::Reply hanging = whole;
+        wholes.push_back(FileReply(source));
+        WebServicePeer::Reply hanging = wholes.back();
         hanging.holdAfterBytes = kHeld;  // hangs there, so the kill lands mid-transfer
         peer.SetReply(cases[i].path, hanging);
     }
@@ -301,11 +304,7 @@ TEST(DownloaderHostileRecords, ARedirectToAnotherExtensionKeepsEveryNameAcrossAK
 // whose name meets it (and whose size is the same, so the size cannot tell
 // the files apart) is fetched into a file of its own, never done with the
 // finished package's bytes.
-TEST(DownloaderHostileRecords, AFinishedPackageKeepsItsFileAtARestart) {
-    MainWindowStandIn mainWindow;
-    Downloader downloader;
-    ASSERT_TRUE(CopyDownloaderProgram(downloader.folder));
-    WebServicePeer peer;
+TEST_F(DownloaderHostileRecords, AFinishedPackageKeepsItsFileAtARestart) {
     const size_t size = 300000;
     const std::string finishedBytes = SourceBytes(size, 61);
     const std::string unfinishedBytes = SourceBytes(size, 62);
@@ -340,19 +339,63 @@ TEST(DownloaderHostileRecords, AFinishedPackageKeepsItsFileAtARestart) {
     EXPECT_EQ(downloader.downloads + "x.bin", std::string(finishedRow->ObjectUrl));
 }
 
-TEST(DownloaderHostileRecords, PackagesOfOneUrlStayApartAcrossAKillAndAChangedFile) {
-    MainWindowStandIn mainWindow;
-    Downloader downloader;
-    ASSERT_TRUE(CopyDownloaderProgram(downloader.folder));
-    WebServicePeer peer;
+// A package with a size and no Hash is killed mid-download, and a file of
+// that size with other bytes is then put at its name (a user's own). At the
+// restart its partial file shows it unfinished: it resumes its own bytes
+// under the next free name, the user's file stays as it is, and nothing of
+// the download is left behind.
+TEST_F(DownloaderHostileRecords, AUsersFileOfThePackagesSizeIsNotItsUnfinishedDownload) {
+    const size_t size = 4 * 1024 * 1024;
+    const size_t kHeld = 2 * 1024 * 1024;
+    const std::string source = SourceBytes(size, 91);
+    const std::string users = SourceBytes(size, 92);
+    WriteFileBytes(downloader.dir.File(L"camera.bin"), source);
+    const WebServicePeer::Reply whole = FileReply(downloader.dir.File(L"camera.bin"));
+    WebServicePeer::Reply hanging = whole;
+    hanging.holdAfterBytes = kHeld;  // hangs there, so the kill lands mid-transfer
+    peer.SetReply("camera.apk", hanging);
+    PackageRecord record = MakeRecord("901", "相机", Url(peer, "camera.apk"), "1");
+    CopyToFixedBuffer(std::to_string(size), record.Size, sizeof record.Size);
+    const std::string target = downloader.downloads + Ansi("相机.apk");
+    const std::string second = downloader.downloads + Ansi("相机 (2).apk");
+
+    ASSERT_TRUE(downloader.Start());
+    ProcessGuard guard{downloader.process};
+    ASSERT_TRUE(SendRecord(downloader.window, record));
+    ASSERT_TRUE(
+        uiharness::PumpUntil([&] { return ReadFileBytes(AnsiToWide(target + ".tmp")).size() >= kHeld; }, 30000));
+    downloader.Kill();
+    WriteFileBytes(AnsiToWide(target), users);
+
+    peer.SetReply("camera.apk", whole);
+    ASSERT_TRUE(downloader.Start());
+    ASSERT_TRUE(SendRecord(downloader.window, record));  // resumes it
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return mainWindow.Report("相机", "3") != nullptr; }, 60000));
+    EXPECT_EQ(second, std::string(mainWindow.Report("相机", "3")->ObjectUrl));
+    EXPECT_TRUE(ReadFileBytes(AnsiToWide(second)) == source) << "its own bytes";
+    EXPECT_EQ("bytes=" + std::to_string(kHeld) + "-", RangeOfGet(peer, "camera.apk", 1)) << "resumed, nothing lost";
+    EXPECT_TRUE(ReadFileBytes(AnsiToWide(target)) == users) << "the user's file is untouched";
+    std::set<std::wstring> expected;
+    for (const std::string& file : {target, second}) {
+        std::wstring name = AnsiToWide(file.substr(downloader.downloads.size()));
+        for (wchar_t& c : name) c = towlower(c);
+        expected.insert(name);
+    }
+    EXPECT_EQ(expected, FilesUnder(AnsiToWide(downloader.downloads))) << "no partial file or validator left";
+    const std::vector<PackageRecord> saved = downloader.Saved();
+    const PackageRecord* row = SavedRow(saved, "相机");
+    ASSERT_NE(nullptr, row);
+    EXPECT_STREQ("3", row->Err);
+    EXPECT_EQ(second, std::string(row->ObjectUrl));
+}
+
+TEST_F(DownloaderHostileRecords, PackagesOfOneUrlStayApartAcrossAKillAndAChangedFile) {
     const size_t size = 6 * 1024 * 1024;
     const std::string first = SourceBytes(size, 11);
     const std::string second = SourceBytes(size, 12);
     WriteFileBytes(downloader.dir.File(L"v1.bin"), first);
     WriteFileBytes(downloader.dir.File(L"v2.bin"), second);
-    WebServicePeer::Reply hanging;
-    hanging.contentType = "application/octet-stream";
-    hanging.file = downloader.dir.File(L"v1.bin");
+    WebServicePeer::Reply hanging = FileReply(downloader.dir.File(L"v1.bin"));
     hanging.etag = "\"v1\"";
     hanging.holdAfterBytes = 2 * 1024 * 1024;  // hangs there, so the kill lands mid-transfer
     peer.SetReply("shared.zip", hanging);
@@ -372,9 +415,7 @@ TEST(DownloaderHostileRecords, PackagesOfOneUrlStayApartAcrossAKillAndAChangedFi
     ASSERT_LT(ReadFileBytes(romPartial).size(), size);
 
     // The file changes on the server while the downloader is gone.
-    WebServicePeer::Reply changed;
-    changed.contentType = "application/octet-stream";
-    changed.file = downloader.dir.File(L"v2.bin");
+    WebServicePeer::Reply changed = FileReply(downloader.dir.File(L"v2.bin"));
     changed.etag = "\"v2\"";
     peer.SetReply("shared.zip", changed);
 
@@ -420,11 +461,7 @@ TEST(DownloaderHostileRecords, PackagesOfOneUrlStayApartAcrossAKillAndAChangedFi
     for (const PackageRecord& row : saved) EXPECT_STREQ("3", row.Err) << row.Name;
 }
 
-TEST(DownloaderHostileRecords, CloseReturnsWhileAWorkerWaitsOnADeadHost) {
-    MainWindowStandIn mainWindow;
-    Downloader downloader;
-    ASSERT_TRUE(CopyDownloaderProgram(downloader.folder));
-    WebServicePeer peer;
+TEST_F(DownloaderHostileRecords, CloseReturnsWhileAWorkerWaitsOnADeadHost) {
     WebServicePeer::Reply silent;
     silent.misbehaviour = WebServicePeer::Misbehaviour::Silent;
     peer.SetReply("dead.zip", silent);

@@ -4,6 +4,7 @@
 #include "EngineTestSupport.h"
 #include "TestPaths.h"
 #include "engine/FileClaims.h"
+#include "engine/KeptNames.h"
 #include "engine/ResumeRecord.h"
 #include "win32/FileUtil.h"
 #include "win32/ScopedHandle.h"
@@ -43,6 +44,32 @@ std::string Serve(WebServicePeer& peer, const ScratchDir& dir, const std::string
 }
 
 std::wstring Target(const ScratchDir& dir) { return dir.File(L"out\\package.bin"); }
+
+// Writes the validator a run for the package `owner` leaves beside
+// "package.bin.tmp": the whole is kSourceSize bytes, the name made with ".bin".
+bool SaveValidator(const ScratchDir& dir, const char* owner) {
+    ResumeRecord record;
+    record.total = static_cast<int64_t>(kSourceSize);
+    record.SetOwner(owner);
+    record.extension = ".bin";
+    return record.Save(Target(dir) + L".tmp.validator");
+}
+
+// A task of the package "package" in "out" (of `expectedSize` bytes as its
+// record knows them), holding the name its claims give it for `extension`.
+struct ClaimedPackage {
+    ClaimedPackage(const ScratchDir& dir, const std::string& url, const std::string& extension,
+                   int64_t expectedSize = -1)
+        : folder(ToAnsi(dir.File(L"out"))), task(folder) {
+        task.url = url;
+        task.expectedSize = expectedSize;
+        task.claims = &claims;
+        claims.Enter(&task, folder, "package", extension);
+    }
+    std::string folder;
+    FileClaims claims;
+    RecordingTask task;
+};
 
 // Serves the bytes of `file` at "package.bin" as `reply` says.
 void ServePackageFrom(WebServicePeer& peer, WebServicePeer::Reply reply, const std::wstring& file) {
@@ -175,10 +202,7 @@ const StatusCase kCases[] = {
     {"partial file of another package starts over",
      [](auto& peer, auto& dir, auto&) {
          WriteFileBytes(Target(dir) + L".tmp", SourceBytes(kSourceSize, 7).substr(0, 5000));
-         ResumeRecord other;
-         other.total = static_cast<int64_t>(kSourceSize);
-         other.SetOwner("another package");
-         other.Save(Target(dir) + L".tmp.validator");
+         SaveValidator(dir, "another package");
          return Serve(peer, dir, "package.bin");
      },
      3, true, 1, nullptr},
@@ -470,6 +494,143 @@ TEST(EngineFileClaims, AFileThatCameDuringTheDownloadIsNotReplaced) {
     EXPECT_FALSE(FileExists(Target(dir) + L".tmp"));
     EXPECT_FALSE(FileExists(Target(dir) + L".tmp.validator"));
 }
+
+// The package's own partial file and validator wait under its name (a run
+// cut off by a kill) and a file lies at that name too (a user's own): the
+// package has not finished, so that file is not its download, even when it
+// has the record's size or the package's bytes. The partial file and its
+// validator move with the package to the next free name and resume there;
+// the files at the other names stay as they are.
+struct OwnPartialCase {
+    const char* what;
+    const char* present;    // at "package.bin": "same size", "other size" or "the package's bytes"
+    bool withHash;          // the task names the package's MD5
+    bool nextPlaceTaken;    // a file of no package lies at "package (2).bin.tmp"
+    const wchar_t* file;    // where the package ends
+};
+
+const OwnPartialCase kOwnPartialCases[] = {
+    {"no Hash, a file of the record's size", "same size", false, false, L"package (2).bin"},
+    {"no Hash, a file of another size", "other size", false, false, L"package (2).bin"},
+    {"another Hash, a file of the same size", "same size", true, false, L"package (2).bin"},
+    {"a copy of the package itself", "the package's bytes", true, false, L"package (2).bin"},
+    {"the next name's partial file is taken", "same size", false, true, L"package (3).bin"},
+};
+
+class EngineOwnPartial : public ShortTimingsTable<OwnPartialCase> {};
+
+TEST_P(EngineOwnPartial, MovesWithThePackageAndResumes) {
+    const OwnPartialCase& c = GetParam();
+    const std::string source = SourceBytes(kSourceSize);
+    const std::string present = std::string(c.present) == "other size"            ? std::string(300000, 'u')
+                                : std::string(c.present) == "the package's bytes" ? source
+                                                                                  : SourceBytes(kSourceSize, 3);
+    const size_t kept = 700000;
+    for (bool withClaims : {true, false}) {
+        const std::string road = withClaims ? " (claims)" : " (alone)";
+        WebServicePeer peer;
+        ScratchDir dir;
+        CreateFolderTree(dir.File(L"out"));
+        const std::string folder = ToAnsi(dir.File(L"out"));
+        WriteFileBytes(Target(dir) + L".tmp", source.substr(0, kept));
+        ASSERT_TRUE(SaveValidator(dir, "package"));
+        WriteFileBytes(Target(dir), present);
+        const std::wstring taken = dir.File(L"out\\package (2).bin.tmp");
+        if (c.nextPlaceTaken) WriteFileBytes(taken, "a user's notes");
+
+        RecordingTask task(folder);
+        task.expectedSize = static_cast<int64_t>(kSourceSize);
+        if (c.withHash) task.expectedMd5 = Md5Hex(source);
+        task.url = Url(peer, Serve(peer, dir, "package.bin"));
+        FileClaims claims;
+        if (withClaims) {
+            // As at a restart: the package takes the name its partial file waits under.
+            task.claims = &claims;
+            claims.EnterAll({{&task, folder, "package", ".bin", ""}}, FindKeptNames(folder));
+            ASSERT_EQ(ToAnsi(Target(dir)), claims.Held(&task)->target) << c.what << road;
+        }
+        ASSERT_EQ(3, RunAlone(task)) << c.what << road;
+        const std::wstring file = dir.File(L"out\\") + c.file;
+        EXPECT_TRUE(ReadFileBytes(file) == source) << c.what << road << ": the package under the next free name";
+        EXPECT_EQ(1, GetCount(peer, "package.bin")) << c.what << road;
+        EXPECT_EQ("bytes=" + std::to_string(kept) + "-", RangeOfGet(peer, "package.bin", 0))
+            << c.what << road << ": its own bytes resumed";
+        EXPECT_TRUE(ReadFileBytes(Target(dir)) == present) << c.what << road << ": the file there is untouched";
+        if (c.nextPlaceTaken) {
+            EXPECT_EQ("a user's notes", ReadFileBytes(taken)) << c.what << road;
+        }
+        for (const std::wstring& name : {Target(dir), file}) {
+            EXPECT_FALSE(FileExists(name + L".tmp")) << c.what << road << ": nothing left behind";
+            EXPECT_FALSE(FileExists(name + L".tmp.validator")) << c.what << road << ": nothing left behind";
+        }
+        if (withClaims) {
+            EXPECT_EQ(ToAnsi(file), claims.Held(&task)->target) << c.what << road;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EngineOwnPartial, ::testing::ValuesIn(kOwnPartialCases), CaseName<OwnPartialCase>);
+
+// Without its partial file the package is not known to be unfinished: a run
+// that ended between the final move and its "done", which leaves the
+// validator at most, is done with the file of the record's size at its name.
+TEST(EngineOwnPartialGone, AFileOfTheRecordsSizeIsThePackage) {
+    UseShortTimings();
+    WebServicePeer peer;
+    ScratchDir dir;
+    CreateFolderTree(dir.File(L"out"));
+    WriteFileBytes(Target(dir), SourceBytes(kSourceSize));
+    ASSERT_TRUE(SaveValidator(dir, "package"));
+    ClaimedPackage package(dir, Url(peer, Serve(peer, dir, "package.bin")), ".bin",
+                           static_cast<int64_t>(kSourceSize));
+    ASSERT_EQ(3, RunAlone(package.task));
+    EXPECT_EQ(0, GetCount(peer, "package.bin"));
+    EXPECT_EQ(ToAnsi(Target(dir)), package.claims.Held(&package.task)->target);
+    EXPECT_FALSE(FileExists(dir.File(L"out\\package (2).bin")));
+}
+
+// A package whose URL now gives another extension starts again from 0 under
+// the new name. Its old partial file and validator are removed when the
+// validator names the package; otherwise they are left as they are (they
+// may be a user's files).
+struct OldPartialCase {
+    const char* what;
+    const char* owner;  // the package the validator names; nullptr: no validator
+    bool removed;
+};
+
+const OldPartialCase kOldPartialCases[] = {
+    {"its own validator", "package", true},
+    {"no validator", nullptr, false},
+    {"another package's validator", "another package", false},
+};
+
+class EngineOldPartial : public ShortTimingsTable<OldPartialCase> {};
+
+TEST_P(EngineOldPartial, IsRemovedOnlyWhenItIsThePackages) {
+    const OldPartialCase& c = GetParam();
+    WebServicePeer peer;
+    ScratchDir dir;
+    CreateFolderTree(dir.File(L"out"));
+    const std::string oldBytes = SourceBytes(kSourceSize, 5).substr(0, 700000);
+    WriteFileBytes(Target(dir) + L".tmp", oldBytes);
+    if (c.owner != nullptr) {
+        ASSERT_TRUE(SaveValidator(dir, c.owner));
+    }
+    // It holds the name it had before its URL changed.
+    ClaimedPackage package(dir, Url(peer, Serve(peer, dir, "package.zip")), ".bin");
+    ASSERT_EQ(3, RunAlone(package.task)) << c.what;
+    EXPECT_TRUE(ReadFileBytes(dir.File(L"out\\package.zip")) == SourceBytes(kSourceSize)) << c.what;
+    EXPECT_EQ("", RangeOfGet(peer, "package.zip", 0)) << c.what << ": from 0";
+    EXPECT_EQ(!c.removed, FileExists(Target(dir) + L".tmp")) << c.what;
+    if (!c.removed) {
+        EXPECT_TRUE(ReadFileBytes(Target(dir) + L".tmp") == oldBytes) << c.what;
+    }
+    EXPECT_EQ(c.owner != nullptr && !c.removed, FileExists(Target(dir) + L".tmp.validator")) << c.what;
+    EXPECT_FALSE(FileExists(dir.File(L"out\\package.zip.tmp.validator"))) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EngineOldPartial, ::testing::ValuesIn(kOldPartialCases), CaseName<OldPartialCase>);
 
 TEST(EngineResume, PartialFileIsResumedFromItsSize) {
     UseShortTimings();
