@@ -32,6 +32,8 @@ public:
     // The arrival path of the newest device with these ids (compared without
     // regard to case); empty when none has them.
     std::wstring PathOf(const UsbIds& ids) const;
+    // The devices' ids, the newest first.
+    std::vector<UsbIds> IdsNewestFirst() const;
 
     static constexpr size_t kMostKept = 16;
 
