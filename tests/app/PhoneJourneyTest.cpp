@@ -808,10 +808,13 @@ TEST_F(JourneyFixture, ADriveBeingIdentifiedWhenTheStartUpProbeFindsThePhoneIsNo
 
 // A phone unplugged while it is being identified, found at start or by its
 // USB arrival: the late answer neither shows it nor has the companion app
-// started on it, and the panel keeps saying that no phone is connected.
+// started on it, and the panel keeps saying that no phone is connected. The
+// device console lists a serial adapter first: the phone found at start is
+// known by its own ids from the start.
 TEST_F(JourneyFixture, APhoneUnpluggedWhileBeingIdentifiedIsNeitherShownNorAskedToStartTheApp) {
     const unsigned stallMs = 6000;
     IdentifySlowly(stallMs);
+    ListVendorClassDevices(Listing::Find, true);
     TorvanikProcess torvanik(dir.Path());
     HWND frame = torvanik.WaitForFrame();
     ASSERT_NE(nullptr, frame);
