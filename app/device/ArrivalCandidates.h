@@ -24,9 +24,6 @@ public:
     void Clear() { devices_.clear(); }
 
     bool Empty() const { return devices_.empty(); }
-    // More than one device may be the phone: which one is needs the phone's
-    // own USB identity.
-    bool Several() const { return devices_.size() > 1; }
     // The last device that arrived; only while not empty.
     const Device& Newest() const { return devices_.back(); }
     // The arrival path of the newest device with these ids (compared without

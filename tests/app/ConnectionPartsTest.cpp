@@ -42,24 +42,35 @@ const DEV_BROADCAST_HDR* Header(const std::vector<unsigned char>& block) {
 
 }  // namespace
 
-TEST(UsbArrival, ReadsUpperCaseIdsFromThePathAndRefusesBadOnes) {
+// Ids are read from a broadcast's device path after its prefix, and from a
+// hardware or instance id of the USB bus as the system lists them.
+TEST(UsbArrival, ReadsUpperCaseIdsFromPathsAndDeviceIdsAndRefusesBadOnes) {
     const struct {
-        const wchar_t* path;
+        const wchar_t* text;
+        bool deviceId;  // else a device path
         bool ok;
         const wchar_t* vid;
         const wchar_t* pid;
     } cases[] = {
-        {L"\\\\?\\USB#VID_18d1&PID_4ee7#0123456789ABCDEF#{a5dcbf10-6530-11d2-901f-00c04fb951ed}", true, L"18D1", L"4EE7"},
-        {L"\\\\?\\usb#vid_2717&pid_ff48#abc#{a5dcbf10}", true, L"2717", L"FF48"},
-        {L"\\\\?\\USB#VID_18D1#0123#{guid}", false, L"", L""},            // no PID_
-        {L"\\\\?\\USB#VID_18G1&PID_4EE7#0123", false, L"", L""},         // not hexadecimal
-        {L"\\\\?\\USB#VID_18D1&PID_4E", false, L"", L""},                // cut short
-        {L"VID_18D1&PID_4EE7", false, L"", L""},                         // ids inside the prefix are not read
-        {L"", false, L"", L""},
+        {L"\\\\?\\USB#VID_18d1&PID_4ee7#0123456789ABCDEF#{a5dcbf10-6530-11d2-901f-00c04fb951ed}", false, true, L"18D1",
+         L"4EE7"},
+        {L"\\\\?\\usb#vid_2717&pid_ff48#abc#{a5dcbf10}", false, true, L"2717", L"FF48"},
+        {L"\\\\?\\USB#VID_18D1#0123#{guid}", false, false, L"", L""},     // no PID_
+        {L"\\\\?\\USB#VID_18G1&PID_4EE7#0123", false, false, L"", L""},  // not hexadecimal
+        {L"\\\\?\\USB#VID_18D1&PID_4E", false, false, L"", L""},         // cut short
+        {L"VID_18D1&PID_4EE7", false, false, L"", L""},                  // ids inside the prefix are not read
+        {L"", false, false, L"", L""},
+        {L"USB\\VID_18D1&PID_4EE7&MI_01\\7&1234", true, true, L"18D1", L"4EE7"},
+        {L"usb\\vid_2717&pid_ff48", true, true, L"2717", L"FF48"},
+        {L"HID\\VID_046D&PID_C077", true, false, L"", L""},  // another bus
+        {L"USB\\Class_ff&SubClass_42&Prot_01", true, false, L"", L""},
+        {L"USB\\VID_18D1", true, false, L"", L""},
+        {L"USB\\", true, false, L"", L""},
+        {L"", true, false, L"", L""},
     };
     for (const auto& c : cases) {
         UsbIds ids;
-        EXPECT_EQ(c.ok, ParseUsbIds(c.path, ids)) << c.path;
+        EXPECT_EQ(c.ok, c.deviceId ? ParseDeviceIdIds(c.text, ids) : ParseUsbIds(c.text, ids)) << c.text;
         if (c.ok) {
             EXPECT_EQ(c.vid, ids.vid);
             EXPECT_EQ(c.pid, ids.pid);
@@ -135,18 +146,18 @@ TEST(UsbArrival, AnArrivalIsThePhonesByItsPathOrItsIdsAndAnyOtherDeviceIsAnother
     for (const auto& c : cases) EXPECT_EQ(c.isPhone, ArrivalNamesPhone(c.phonePath, c.phone, c.arrived)) << c.arrived;
 }
 
-// The devices plugged in while no phone is known: a second one makes the
-// phone's own ids needed, the phone's arrival path is found by its ids, a
-// device plugged in again counts once, and only the newest few are kept.
+// The devices plugged in while no phone is known: their ids newest first,
+// the phone's arrival path found by its ids, a device plugged in again counts
+// once, and only the newest few are kept.
 TEST(ArrivalCandidates, KeepTheDevicesThatMayBeThePhoneNewestLast) {
     const std::wstring drive = L"\\\\?\\USB#VID_0781&PID_5567#4C53#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
     const std::wstring phone = L"\\\\?\\USB#VID_18D1&PID_4EE7#JOURNEY01#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
     ArrivalCandidates arrivals;
     EXPECT_TRUE(arrivals.Empty());
     arrivals.Add(drive, UsbIds{L"0781", L"5567"});
-    EXPECT_FALSE(arrivals.Several());
+    EXPECT_EQ(1u, arrivals.IdsNewestFirst().size());
     arrivals.Add(phone, UsbIds{L"18D1", L"4EE7"});
-    EXPECT_TRUE(arrivals.Several());
+    EXPECT_EQ(2u, arrivals.IdsNewestFirst().size());
     EXPECT_EQ(phone, arrivals.Newest().path);
     EXPECT_EQ(phone, arrivals.PathOf(UsbIds{L"18d1", L"4ee7"}));  // ids without regard to case
     EXPECT_EQ(L"", arrivals.PathOf(UsbIds{L"05E3", L"0610"}));
@@ -160,7 +171,7 @@ TEST(ArrivalCandidates, KeepTheDevicesThatMayBeThePhoneNewestLast) {
     arrivals.Add(drive, UsbIds{L"0781", L"5567"});
     EXPECT_EQ(drive, arrivals.Newest().path);
     EXPECT_TRUE(arrivals.Remove(phone));
-    EXPECT_FALSE(arrivals.Several());
+    EXPECT_EQ(1u, arrivals.IdsNewestFirst().size());
     EXPECT_FALSE(arrivals.Remove(phone));
     EXPECT_TRUE(arrivals.Remove(L"\\\\?\\usb#vid_0781&pid_5567#4c53#{a5dcbf10-6530-11d2-901f-00c04fb951ed}"));
     EXPECT_TRUE(arrivals.Empty());
@@ -335,31 +346,6 @@ TEST(AdbInterfaces, ThePreferredPresentInterfaceIsChosenElseTheFirst) {
         ASSERT_EQ(c.found, ChooseAdbInterface(c.present, c.preferred, chosen));
         EXPECT_EQ(c.chosen.vid, chosen.vid);
         EXPECT_EQ(c.chosen.pid, chosen.pid);
-    }
-}
-
-TEST(UsbArrival, DeviceIdsGiveTheirIdsOnlyUnderTheUsbBus) {
-    const struct {
-        const wchar_t* id;
-        bool ok;
-        const wchar_t* vid;
-        const wchar_t* pid;
-    } cases[] = {
-        {L"USB\\VID_18D1&PID_4EE7&MI_01\\7&1234", true, L"18D1", L"4EE7"},
-        {L"usb\\vid_2717&pid_ff48", true, L"2717", L"FF48"},
-        {L"HID\\VID_046D&PID_C077", false, L"", L""},
-        {L"USB\\Class_ff&SubClass_42&Prot_01", false, L"", L""},
-        {L"USB\\VID_18D1", false, L"", L""},
-        {L"USB\\", false, L"", L""},
-        {L"", false, L"", L""},
-    };
-    for (const auto& c : cases) {
-        UsbIds ids;
-        EXPECT_EQ(c.ok, ParseDeviceIdIds(c.id, ids)) << c.id;
-        if (c.ok) {
-            EXPECT_EQ(c.vid, ids.vid);
-            EXPECT_EQ(c.pid, ids.pid);
-        }
     }
 }
 
