@@ -2,14 +2,13 @@
 
 #include <process.h>
 
-#include <cwctype>
 #include <memory>
 
 #include "connect/PhoneQuery.h"
+#include "device/AdbInterfaces.h"
 #include "device/DriverCheck.h"
 #include "log/Log.h"
 #include "messages/AppMessages.h"
-#include "util/Helpers.h"
 
 namespace {
 
@@ -38,23 +37,19 @@ private:
 
 void Post(const PhoneJob& job, UINT message, WPARAM wParam = 0) { PostMessageW(job.frame, message, wParam, 0); }
 
-bool IsUsbId(const std::wstring& id) { return id.size() == 4 && IsUpperHex(id); }
-
-// The ids to identify the phone under: the job's, unless several devices
-// may be the phone and the device library names the ids of the phone's ADB
-// interface (a hub's or a drive's ids are never the phone's).
-void IdsOfThePhone(const PhoneJob& job, const DeviceBridge& bridge, std::wstring& vid, std::wstring& pid) {
-    if (!job.confirmIds) return;
-    std::string identity;
-    if (!bridge.AndroidId(identity)) return;
-    std::wstring adbVid, adbPid;
-    SplitAndroidId(identity, adbVid, adbPid);
-    for (std::wstring* id : {&adbVid, &adbPid})
-        for (wchar_t& c : *id) c = static_cast<wchar_t>(std::towupper(c));
-    if (!IsUsbId(adbVid) || !IsUsbId(adbPid)) return;
-    if (adbVid != vid || adbPid != pid) OutputDebugStringA("PNT 手机的 ADB 接口属于另一设备");
-    vid = adbVid;
-    pid = adbPid;
+// The ids to identify the phone under: those of the phone's own ADB
+// interface, whatever device's arrival started the job (a hub's, a drive's or
+// a serial adapter's ids are never the phone's). Of several interfaces, the
+// one of the newest candidate that has one, else of the job's own ids, else
+// the first. Where no interface can be found at all, the job's ids stand.
+void IdsOfThePhone(const PhoneJob& job, std::wstring& vid, std::wstring& pid) {
+    std::vector<UsbIds> preferred = job.candidates;
+    preferred.push_back(UsbIds{vid, pid});
+    UsbIds chosen;
+    if (!ChooseAdbInterface(PresentAdbInterfaces(job.devices), preferred, chosen)) return;
+    if (!SameUsbIds(chosen, UsbIds{vid, pid})) OutputDebugStringA("PNT 手机的 ADB 接口属于另一设备");
+    vid = chosen.vid;
+    pid = chosen.pid;
 }
 
 // Identifies the phone and hands the report to the frame, which frees it.
@@ -105,7 +100,7 @@ int TryConnectAndroid(const PhoneJob& job) {
             break;
     }
     std::wstring vid = job.vid, pid = job.pid;
-    if (JobStillWanted(job)) IdsOfThePhone(job, bridge, vid, pid);
+    if (JobStillWanted(job)) IdsOfThePhone(job, vid, pid);
     if (job.devices && JobStillWanted(job)) {
         DriverCheckContext context{*job.devices, bridge, job.api, job.tempFolder};
         CheckAndInstallDriver(vid, pid, context);
@@ -138,7 +133,7 @@ int ConnectPhone(const PhoneJob& job) {
     std::wstring vid = job.vid, pid = job.pid;
     if (vid.empty() || pid.empty()) SplitAndroidId(job.androidId, vid, pid);
     if (!JobStillWanted(job)) return 1;
-    IdsOfThePhone(job, bridge, vid, pid);
+    IdsOfThePhone(job, vid, pid);
     if (!JobStillWanted(job)) return 1;
     ReportPhone(job, vid, pid, bridge);
     // A phone unplugged while it was identified is not asked to start the app.

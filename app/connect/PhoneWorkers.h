@@ -9,8 +9,10 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "device/DeviceEnumerator.h"
+#include "device/UsbArrival.h"
 #include "web/WebHosts.h"
 
 struct PhoneJob {
@@ -28,10 +30,10 @@ struct PhoneJob {
     // device went away, or another device arrived) asks nothing more of the
     // phone or the service. None: the job always goes on.
     std::shared_ptr<const std::atomic<unsigned>> currentSession;
-    // Several devices arrived that may be the phone: the phone is identified
-    // under the ids of its own ADB interface, when the device library can
-    // tell them, rather than under the job's.
-    bool confirmIds = false;
+    // The ids of the devices plugged in that may be the phone, the newest
+    // first. The phone is identified under the ids of its own ADB interface;
+    // of several present, the first of these that has one is taken.
+    std::vector<UsbIds> candidates;
 };
 
 // False once the frame's phone session has moved on from the job's.

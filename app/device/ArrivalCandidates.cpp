@@ -21,3 +21,9 @@ std::wstring ArrivalCandidates::PathOf(const UsbIds& ids) const {
         if (SameUsbIds(device->ids, ids)) return device->path;
     return {};
 }
+
+std::vector<UsbIds> ArrivalCandidates::IdsNewestFirst() const {
+    std::vector<UsbIds> ids;
+    for (auto device = devices_.rbegin(); device != devices_.rend(); ++device) ids.push_back(device->ids);
+    return ids;
+}

@@ -24,14 +24,13 @@ public:
     void Clear() { devices_.clear(); }
 
     bool Empty() const { return devices_.empty(); }
-    // More than one device may be the phone: which one is needs the phone's
-    // own USB identity.
-    bool Several() const { return devices_.size() > 1; }
     // The last device that arrived; only while not empty.
     const Device& Newest() const { return devices_.back(); }
     // The arrival path of the newest device with these ids (compared without
     // regard to case); empty when none has them.
     std::wstring PathOf(const UsbIds& ids) const;
+    // The devices' ids, the newest first.
+    std::vector<UsbIds> IdsNewestFirst() const;
 
     static constexpr size_t kMostKept = 16;
 

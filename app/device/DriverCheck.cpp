@@ -2,8 +2,8 @@
 
 #include <cfgmgr32.h>
 
-
 #include "ZipUtils.h"
+#include "device/AdbInterfaces.h"
 #include "log/Log.h"
 #include "net/ApiRequests.h"
 #include "net/JsonReply.h"
@@ -35,9 +35,7 @@ DriverOutcome InstallPackage(const std::wstring& vid, const std::wstring& pid, c
 }  // namespace
 
 bool IsAdbInterfaceOf(const UsbDeviceNode& node, const std::wstring& pid) {
-    return !pid.empty() && node.hardwareId.find(pid) != std::wstring::npos &&
-           node.compatibleId.find(L"Class_ff") != std::wstring::npos &&
-           node.compatibleId.find(L"SubClass_42&Prot_01") != std::wstring::npos;
+    return !pid.empty() && node.hardwareId.find(pid) != std::wstring::npos && HasAdbSignature(node.compatibleId);
 }
 
 DriverOutcome CheckAndInstallDriver(const std::wstring& vid, const std::wstring& pid, DriverCheckContext& context) {

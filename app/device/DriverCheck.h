@@ -31,7 +31,8 @@ struct DriverCheckContext {
 extern const wchar_t kAdbHardwareId[];
 
 // True when a device is the phone's ADB interface: its first hardware id
-// holds the PID and its first compatible id the ADB class signature.
+// holds the PID and its first compatible id the ADB class signature (in
+// either case).
 bool IsAdbInterfaceOf(const UsbDeviceNode& node, const std::wstring& pid);
 
 DriverOutcome CheckAndInstallDriver(const std::wstring& vid, const std::wstring& pid, DriverCheckContext& context);

@@ -18,15 +18,21 @@ const GUID kWatchedClasses[] = {
 // Characters of the path prefix ("\\?\USB#") before the ids are looked for.
 constexpr size_t kPathPrefix = 8;
 
-std::wstring Upper(std::wstring text) {
-    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
-    return text;
+std::wstring IdAfter(const std::wstring& upperText, size_t from, const wchar_t* key) {
+    const size_t at = upperText.find(key, from);
+    if (at == std::wstring::npos) return {};
+    return upperText.substr(at + 4, 4);
 }
 
-std::wstring IdAfter(const std::wstring& upperPath, const wchar_t* key) {
-    const size_t at = upperPath.find(key, kPathPrefix);
-    if (at == std::wstring::npos) return {};
-    return upperPath.substr(at + 4, 4);
+// The VID and PID searched from `from` on; false unless both are four
+// hexadecimal digits.
+bool ParseIdsFrom(const std::wstring& text, size_t from, UsbIds& ids) {
+    const std::wstring upper = UpperCase(text);
+    UsbIds found{IdAfter(upper, from, L"VID_"), IdAfter(upper, from, L"PID_")};
+    if (found.vid.size() != 4 || found.pid.size() != 4 || !IsUpperHex(found.vid) || !IsUpperHex(found.pid))
+        return false;
+    ids = found;
+    return true;
 }
 
 // A device path with the given VID and PID; none while the ids are unknown.
@@ -54,21 +60,24 @@ bool IsUsbDeviceBroadcast(const DEV_BROADCAST_HDR* header) {
     return IsEqualGUID(broadcast->dbcc_classguid, kUsbDeviceInterfaceClass) != 0;
 }
 
-bool ParseUsbIds(const std::wstring& devicePath, UsbIds& ids) {
-    const std::wstring upper = Upper(devicePath);
-    UsbIds found{IdAfter(upper, L"VID_"), IdAfter(upper, L"PID_")};
-    if (found.vid.size() != 4 || found.pid.size() != 4 || !IsUpperHex(found.vid) || !IsUpperHex(found.pid))
-        return false;
-    ids = found;
-    return true;
+std::wstring UpperCase(std::wstring text) {
+    for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
+    return text;
+}
+
+bool ParseUsbIds(const std::wstring& devicePath, UsbIds& ids) { return ParseIdsFrom(devicePath, kPathPrefix, ids); }
+
+bool ParseDeviceIdIds(const std::wstring& deviceId, UsbIds& ids) {
+    return UpperCase(deviceId.substr(0, 4)) == L"USB\\" && ParseIdsFrom(deviceId, 4, ids);
 }
 
 bool SameUsbIds(const UsbIds& a, const UsbIds& b) {
-    return !a.vid.empty() && !a.pid.empty() && Upper(a.vid) == Upper(b.vid) && Upper(a.pid) == Upper(b.pid);
+    return !a.vid.empty() && !a.pid.empty() && UpperCase(a.vid) == UpperCase(b.vid) &&
+           UpperCase(a.pid) == UpperCase(b.pid);
 }
 
 bool SameDevicePath(const std::wstring& a, const std::wstring& b) {
-    return !a.empty() && Upper(a) == Upper(b);
+    return !a.empty() && UpperCase(a) == UpperCase(b);
 }
 
 bool RemovalNamesPhone(const std::wstring& phonePath, const UsbIds& phone, const std::wstring& removedPath) {

@@ -27,6 +27,14 @@ bool IsUsbDeviceBroadcast(const DEV_BROADCAST_HDR* header);
 // when either is missing or not four hexadecimal digits.
 bool ParseUsbIds(const std::wstring& devicePath, UsbIds& ids);
 
+// The ids of a hardware or instance id "USB\VID_xxxx&PID_xxxx..." as the
+// system and its device console list them (without regard to case, read as
+// upper-case hexadecimal). False for any other id.
+bool ParseDeviceIdIds(const std::wstring& deviceId, UsbIds& ids);
+
+// The text in upper case; ids and device paths compare without regard to case.
+std::wstring UpperCase(std::wstring text);
+
 // The same vendor and product ids, without regard to case; never while
 // either side lacks them.
 bool SameUsbIds(const UsbIds& a, const UsbIds& b);

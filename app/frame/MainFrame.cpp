@@ -180,7 +180,7 @@ void VOvoduReridOro::Init() {
 void VOvoduReridOro::StartAfterFirstPaint() {
     if (HANDLE updater = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &RunUpdaterThread, nullptr, 0, nullptr)))
         CloseHandle(updater);
-    StartupJob report{m_hWnd, hemlar_, ApiHost(), GetModuleFolderW()};
+    StartupJob report{m_hWnd, hemlar_, ApiHost(), GetModuleFolderW(), devices_.get()};
     if (HANDLE thread = StartStartupReportThread(report)) CloseHandle(thread);
     OutputDebugStringA("PNT VOvoduReridOro::Ini AppRecommandThread");
     OutputDebugStringA("PNT VOvoduReridOro::Ini SetAndroidClient");

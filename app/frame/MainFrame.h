@@ -204,6 +204,9 @@ private:
     unsigned phoneSession_ = 1;
     std::shared_ptr<std::atomic<unsigned>> sessionClock_ = std::make_shared<std::atomic<unsigned>>(1);
     bool identifyingPhone_ = false;  // a worker of this session is identifying the phone
+    // The phone was identified beside other new devices before its own USB
+    // arrival came; that arrival gives its device path.
+    bool phoneArrivalDue_ = false;
     bool restoringPageOption_ = false;
     PhoneServerData phone_;    // the web service's data of the connected phone
     std::wstring phoneName_;

@@ -50,7 +50,7 @@ PhoneJob VOvoduReridOro::MakePhoneJob() const {
     job.devices = devices_.get();
     job.phoneSession = phoneSession_;
     job.currentSession = sessionClock_;
-    job.confirmIds = arrivals_.Several();
+    job.candidates = arrivals_.IdsNewestFirst();
     wchar_t temp[MAX_PATH + 1] = {};
     GetTempPathW(MAX_PATH + 1, temp);
     job.tempFolder = temp;
@@ -98,6 +98,7 @@ void VOvoduReridOro::NewPhoneSession() {
 
 void VOvoduReridOro::ForgetPhone() {
     identifyingPhone_ = false;
+    phoneArrivalDue_ = false;
     arrivals_.Clear();
     devicePath_.clear();
     vendorId_.clear();
@@ -146,6 +147,15 @@ void VOvoduReridOro::OnDeviceChange(const DEV_BROADCAST_HDR* header, WPARAM even
         if (PhoneIdsKnown()) {
             if (!ArrivalNamesPhone(devicePath_, UsbIds{vendorId_, productId_}, path)) {
                 OutputDebugStringA("设备接入：另一设备，手机不变");
+                return;
+            }
+            // The phone was identified (through another device's worker)
+            // before its own arrival reached the program: this arrival is
+            // the phone's, and names its device path.
+            if (phoneArrivalDue_) {
+                OutputDebugStringA("设备接入：手机本身，已识别");
+                devicePath_ = path;
+                phoneArrivalDue_ = false;
                 return;
             }
             arrivals_.Clear();
@@ -204,6 +214,9 @@ void VOvoduReridOro::OnPhoneConnect(PhoneConnectReport* received) {
         if (!arrivals_.Empty()) devicePath_ = arrivals_.PathOf(identified);
         else if (!SameUsbIds(identified, UsbIds{vendorId_, productId_}))
             devicePath_.clear();
+        // Found beside the devices that arrived, but not among them: the
+        // phone's own arrival is still to come.
+        phoneArrivalDue_ = !arrivals_.Empty() && devicePath_.empty();
         vendorId_ = identified.vid;
         productId_ = identified.pid;
     }
@@ -267,9 +280,11 @@ void VOvoduReridOro::OnOpenSidPage() {
 void VOvoduReridOro::OnPhoneConnectFail(unsigned session) {
     // A worker of an earlier device says nothing about the one plugged in now.
     if (!CurrentSession(session)) return;
-    // The device being identified answered as no phone; the next arrival is a
+    // No phone answered beside the devices being identified: none of them is
+    // the phone, and none decides anything later. The next arrival is a
     // candidate again.
     identifyingPhone_ = false;
+    arrivals_.Clear();
     if (CControlUI* line = StatusLine()) line->SetVisible(true);
     SetVisible(L"gif", false);
     ShowConnectFailPopup();
@@ -287,11 +302,17 @@ void VOvoduReridOro::OnPhoneOffline(unsigned session) {
 void VOvoduReridOro::OnAndroidId(char* text) {
     std::unique_ptr<char[]> block(text);
     OutputDebugStringA("PNT VOvoduReridOro::Ini GetAndroidID");
-    SetVisible(L"gif", true);
-    if (CControlUI* line = StatusLine()) line->SetVisible(false);
     androidId_ = block ? std::string(block.get(), BoundedLength(block.get(), 18)) : std::string();
     UsbIds probed;
     SplitAndroidId(androidId_, probed.vid, probed.pid);
+    // The phone found is the one already shown (its arrival's worker
+    // identified it first): it is not identified a second time.
+    if (!phoneName_.empty() && SameUsbIds(probed, UsbIds{vendorId_, productId_})) {
+        OutputDebugStringA("PNT 启动时找到的手机已连接");
+        return;
+    }
+    SetVisible(L"gif", true);
+    if (CControlUI* line = StatusLine()) line->SetVisible(false);
     if (!arrivals_.Empty() && !probed.vid.empty() && !probed.pid.empty()) {
         // The phone's own ids (of its ADB interface) settle which device is
         // the phone, whatever else was plugged in meanwhile: it is identified

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "connect/PhoneQuery.h"
+#include "device/AdbInterfaces.h"
 #include "device/DeviceBridge.h"
 #include "frame/VersionText.h"
 #include "messages/AppMessages.h"
@@ -70,13 +72,26 @@ void Apps(const StartupJob& job) {
     OutputDebugStringA("PNT SetIndexAppRecommend End");
 }
 
+// The phone's USB identity as the Android-id text "VID_xxxx&PID_xxxx": the
+// ids of the phone's own ADB interface (those of the device library's find
+// when it names one), never another vendor-class device listed before it.
+// Where no interface can be found, the device library's find stands.
+std::string PhoneIdentity(const StartupJob& job, const std::string& androidId) {
+    UsbIds probed;
+    SplitAndroidId(androidId, probed.vid, probed.pid);
+    UsbIds chosen;
+    if (!ChooseAdbInterface(PresentAdbInterfaces(job.devices), {probed}, chosen)) return androidId;
+    return "VID_" + WideToAnsi(chosen.vid) + "&PID_" + WideToAnsi(chosen.pid);
+}
+
 void ProbePhone(const StartupJob& job, const DeviceBridge& bridge) {
-    std::string id;
-    if (!bridge.AndroidId(id)) {
+    std::string found;
+    if (!bridge.AndroidId(found)) {
         OutputDebugStringA("Kovi刷机__No_Connect");
         return;
     }
     OutputDebugStringA("Kovi刷机连接");
+    const std::string id = PhoneIdentity(job, found);
     auto block = std::make_unique<char[]>(18);
     std::memset(block.get(), 0, 18);
     CopyToFixedBuffer(id, block.get(), 18);

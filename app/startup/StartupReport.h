@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "device/DeviceEnumerator.h"
 #include "record/PackageRecord.h"
 #include "web/WebHosts.h"
 
@@ -22,13 +23,17 @@ struct StartupJob {
     HMODULE hemlar = nullptr;
     WebEndpoint api;
     std::wstring programFolder;  // no trailing backslash
+    // The system's USB devices, where the phone's ADB interface is looked
+    // for; lives as long as the process. Null: the device console only.
+    IDeviceEnumerator* devices = nullptr;
 };
 
 // The steps, on the calling thread:
 //   kPackageJson (sent, wParam the reply text) for a recommended ROM,
 //   kNews (sent, wParam index, lParam NewsItem*) per news item,
 //   kRecommendItem (sent, wParam index, lParam PackageRecord*) per complete app,
-//   kAndroidId (posted, wParam a new char[18] the frame frees) when a phone answers.
+//   kAndroidId (posted, wParam a new char[18] the frame frees) when a phone
+//   answers: the ids of its ADB interface as "VID_xxxx&PID_xxxx".
 void RunStartupReport(const StartupJob& job);
 
 // Starts it on a worker; the handle is the caller's.

@@ -38,6 +38,41 @@ const char kIdentity[] = u8R"({"manufactory":"小米","model":"MI 4LTE","recover
                          u8R"("largeIconPath":"","phoneType_id":"31","sid":"s31"})";
 // A flash drive, a USB device of its own beside the phone.
 const wchar_t kDrivePath[] = L"\\\\?\\USB#VID_0781&PID_5567#4C5300012345#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+// A USB serial adapter: a vendor-class device like the phone's ADB interface,
+// but no phone.
+const wchar_t kSerialAdapterPath[] = L"\\\\?\\USB#VID_067B&PID_2303#5&2A3C0B5E&0&2#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+const char kPhoneScenario[] = "state=device\nserial=JOURNEY01\nprop.ro.product.model=MI 4LTE\n";
+
+// The two forms in which the device console lists devices: "devcon find"
+// (instance id and name on one line) and "devcon hwids" (name, hardware ids
+// and compatible ids below the instance id).
+enum class Listing { Find, Hwids };
+
+// The device console's listing of vendor-class USB devices: the serial
+// adapter, plugged in all along, and after it the phone's ADB interface while
+// the phone is plugged in.
+std::string VendorClassDevices(Listing form, bool phone) {
+    std::string listing;
+    if (form == Listing::Find) {
+        listing = "USB\\VID_067B&PID_2303\\5&2A3C0B5E&0&2                        : Prolific USB-to-Serial Comm Port\r\n";
+        if (phone) listing += "USB\\VID_18D1&PID_4EE7&MI_01\\7&1F0D8A3&0&0001                  : Android ADB Interface\r\n";
+    } else {
+        listing = "USB\\VID_067B&PID_2303\\5&2A3C0B5E&0&2\r\n"
+                  "    Name: Prolific USB-to-Serial Comm Port\r\n"
+                  "    Hardware IDs:\r\n        USB\\VID_067B&PID_2303&REV_0300\r\n        USB\\VID_067B&PID_2303\r\n"
+                  "    Compatible IDs:\r\n        USB\\Class_ff&SubClass_00&Prot_00\r\n        USB\\Class_ff&SubClass_00\r\n"
+                  "        USB\\Class_ff\r\n";
+        if (phone)
+            listing += "USB\\VID_18D1&PID_4EE7&MI_01\\7&1F0D8A3&0&0001\r\n"
+                       "    Name: Android Composite ADB Interface\r\n"
+                       "    Hardware IDs:\r\n        USB\\VID_18D1&PID_4EE7&REV_0232&MI_01\r\n"
+                       "        USB\\VID_18D1&PID_4EE7&MI_01\r\n"
+                       "    Compatible IDs:\r\n        USB\\Class_ff&SubClass_42&Prot_01\r\n"
+                       "        USB\\Class_ff&SubClass_42\r\n        USB\\Class_ff\r\n";
+    }
+    return listing + (phone ? "2" : "1") + " matching device(s) found.\r\n";
+}
+
 const GUID kUsbClass = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -85,7 +120,7 @@ struct JourneyFixture : ::testing::Test {
         SetEnvironmentVariableW(L"TORVANIK_DOWNLOADER_LOG", dir.File(L"downloader.log").c_str());
         web.SetHtml("", "<title>推荐</title>");
         web.SetHtml("svapp/", "<title>应用中心</title>");
-        adb.SetScenario("state=device\nserial=JOURNEY01\nprop.ro.product.model=MI 4LTE\n");
+        adb.SetScenario(kPhoneScenario);
         for (const char* devcon : {"devcon_x64", "devcon_x86"})
             tools.Reply(devcon, "Class_FF", "USB\\VID_18D1&PID_4EE7&MI_01\\JOURNEY01\r\n    Name: ADB Interface\r\n");
         HMODULE hemlar = LoadLibraryW(L"Hemlar.dll");
@@ -127,6 +162,29 @@ struct JourneyFixture : ::testing::Test {
         failure << " adb requests " << adb.Requests().size() << ", identification "
                 << (WebSaw(ShuajiPath("18D1", "4EE7", model)) ? "asked" : "not asked");
         return failure;
+    }
+    // The device console lists the vendor-class devices in this form.
+    void ListVendorClassDevices(Listing form, bool phone) {
+        for (const char* devcon : {"devcon_x64", "devcon_x86"})
+            tools.ReplyOnly(devcon, "Class_FF", VendorClassDevices(form, phone));
+    }
+    // The world with the phone plugged in or not (its broadcasts aside): its
+    // ADB interface is there before adb can list it, and goes after adb
+    // lost it.
+    void PlugInThePhone(Listing form) {
+        ListVendorClassDevices(form, true);
+        adb.SetScenario(kPhoneScenario);
+    }
+    void UnplugThePhone(Listing form) {
+        adb.SetScenario("state=none\n");
+        ListVendorClassDevices(form, false);
+    }
+    // How often the device console was asked for the vendor-class devices.
+    size_t DevconFinds() const {
+        const std::vector<std::string> calls = tools.Calls();
+        return static_cast<size_t>(std::count_if(calls.begin(), calls.end(), [](const std::string& call) {
+            return call.compare(0, 6, "devcon") == 0 && call.find("find USB\\Class_FF*") != std::string::npos;
+        }));
     }
     bool WebSaw(const std::string& path) const {
         auto requests = web.Requests();
@@ -184,12 +242,13 @@ struct JourneyFixture : ::testing::Test {
     // own removal disconnects it and forgets its name and pictures.
     void ExpectOnlyThePhonesRemovalDisconnects(HWND frame, const std::wstring& otherDevice) const {
         const std::string status = Panel(frame).status;
+        const size_t disconnects = PluginLines("romflash_Disconnect").size();
         SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, otherDevice);
         EXPECT_TRUE(PanelShowsThePhone(frame, status));
-        EXPECT_TRUE(PluginLines("romflash_Disconnect").empty());
+        EXPECT_EQ(disconnects, PluginLines("romflash_Disconnect").size());
         SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
-        ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", 1, 5000));
-        EXPECT_EQ(0u, PluginLines("romflash_Disconnect")[0].find("romflash_Disconnect\t\t\t\t"));
+        ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", disconnects + 1, 5000));
+        EXPECT_EQ(0u, PluginLines("romflash_Disconnect")[disconnects].find("romflash_Disconnect\t\t\t\t"));
         EXPECT_TRUE(PanelShowsNoPhone(frame));
     }
 };
@@ -463,7 +522,7 @@ TEST_F(JourneyFixture, AnAbsentPhoneGivesTheConnectFailDialogAndItsRetryConnects
         uiharness::PumpUntil([] { return VisibleWindow(L"ConnectFailDialog", L"ConnectFailDialog"); }, 60000));
     EXPECT_TRUE(PluginLines("romflash_connect").empty());
     // The phone answers now; the dialog's retry button connects again.
-    adb.SetScenario("state=device\nserial=JOURNEY01\nprop.ro.product.model=MI 4LTE\n");
+    adb.SetScenario(kPhoneScenario);
     uiharness::PumpFor(500);
     ClickAt(FindWindowW(L"ConnectFailDialog", L"ConnectFailDialog"), 306, 180);
     ASSERT_TRUE(WaitForPlugin("romflash_connect", 1, 60000));
@@ -472,8 +531,10 @@ TEST_F(JourneyFixture, AnAbsentPhoneGivesTheConnectFailDialogAndItsRetryConnects
                                      10000));
 }
 
-// A device that turns out to be no phone is said so, and the phone plugged
-// in after it is identified.
+// A device that turns out to be no phone is said so, and never decides
+// anything later: the phone plugged in after it and unplugged while it is
+// being identified is said to be gone (the device is not identified again
+// into a failure), and the phone plugged in again is identified.
 TEST_F(JourneyFixture, ADeviceThatIsNoPhoneLeavesTheNextArrivalToBeIdentified) {
     adb.SetScenario("state=none\n");
     TorvanikProcess torvanik(dir.Path());
@@ -485,7 +546,22 @@ TEST_F(JourneyFixture, ADeviceThatIsNoPhoneLeavesTheNextArrivalToBeIdentified) {
     PostMessageW(FindWindowW(L"ConnectFailDialog", L"ConnectFailDialog"), WM_CLOSE, 0, 0);
     ASSERT_TRUE(uiharness::PumpUntil([] { return FindWindowW(L"ConnectFailDialog", L"ConnectFailDialog") == nullptr; },
                                      10000));
-    adb.SetScenario("state=device\nserial=JOURNEY01\nprop.ro.product.model=MI 4LTE\n");
+
+    IdentifySlowly(6000);
+    adb.SetScenario(kPhoneScenario);
+    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kPhonePath);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return WebSaw(ShuajiPath("18D1", "4EE7", model)); }, 60000));
+    adb.SetScenario("state=none\n");
+    SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+    ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", 1, 5000));
+    EXPECT_TRUE(PanelShowsNoPhone(frame));
+    // Longer than a search for a phone takes to give up.
+    EXPECT_FALSE(
+        uiharness::PumpUntil([] { return VisibleWindow(L"ConnectFailDialog", L"ConnectFailDialog"); }, 15000));
+    EXPECT_TRUE(PanelShowsNoPhone(frame));
+
+    web.SetJson(ShuajiPath("18D1", "4EE7", model), kIdentity);
+    adb.SetScenario(kPhoneScenario);
     SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kPhonePath);
     ASSERT_TRUE(WaitForPlugin("romflash_connect", 1, 60000));
     EXPECT_EQ(u8"romflash_connect\thttp://127.0.0.1/rec.img\t31,s31\t小米 MI 4LTE\t小米 MI 4LTE 已连接",
@@ -558,8 +634,11 @@ void SavePanel(HWND frame, const wchar_t* name) {
 
 }  // namespace
 
+// The device console lists a serial adapter before the phone: the start-up
+// probe takes the phone's own ADB interface, never the first line.
 TEST_F(JourneyFixture, APhonePresentAtStartIsDisconnectedByItsRemoval) {
     web.SetHtml("svexe/index/sid/s31.html", u8"<title>小米 MI 4LTE 资讯</title>");
+    ListVendorClassDevices(Listing::Find, true);
     TorvanikProcess torvanik(dir.Path());
     HWND frame = torvanik.WaitForFrame();
     ASSERT_NE(nullptr, frame);
@@ -571,9 +650,12 @@ TEST_F(JourneyFixture, APhonePresentAtStartIsDisconnectedByItsRemoval) {
 
     // Found without a USB arrival: a device with other ids is not the phone,
     // one with its ids is.
-    ExpectOnlyThePhonesRemovalDisconnects(
-        frame, L"\\\\?\\USB#VID_046D&PID_C52B#5&1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
+    ExpectOnlyThePhonesRemovalDisconnects(frame, kSerialAdapterPath);
     SavePanel(frame, L"myphone-disconnected.png");
+    // Nothing was ever asked under the serial adapter's ids.
+    const auto requests = web.Requests();
+    EXPECT_TRUE(std::none_of(requests.begin(), requests.end(),
+                             [](auto& r) { return r.path.find("vid=067B") != std::string::npos; }));
     // Gone is gone: the same removal again tells the plug-in nothing more.
     SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
     uiharness::PumpFor(500);
@@ -684,38 +766,55 @@ TEST_F(JourneyFixture, APhoneArrivingBesideAnotherNewDeviceIsIdentifiedAsItselfA
 }
 
 // A flash drive plugged in as the program starts, while the start-up probe
-// is still looking for a phone: the probe's find (the ids of the phone's ADB
-// interface) is the phone, identified under its own ids; the drive is never
-// taken for it, and only the phone's removal disconnects.
+// is still looking for a phone: the phone is identified once, under its own
+// ids, whether the probe finds it while the drive's worker is still busy or
+// after that worker found the phone; the drive is never taken for it, and
+// only the phone's removal disconnects.
 TEST_F(JourneyFixture, ADriveBeingIdentifiedWhenTheStartUpProbeFindsThePhoneIsNotTakenForIt) {
     WebServicePeer::Reply slowApps;  // holds the start-up report before its probe
     slowApps.body = "[]";
     slowApps.stallAfterHeadersMs = 3000;
     web.SetReply("api/getApp/", slowApps);
-    WebServicePeer::Reply slowDriver;  // holds the drive's identification
-    slowDriver.body = R"({"down":"error: no driver"})";
-    slowDriver.stallAfterHeadersMs = 15000;
-    web.SetReply(DriversPath("0781", "5567"), slowDriver);
-    TorvanikProcess torvanik(dir.Path());
-    HWND frame = torvanik.WaitForFrame();
-    ASSERT_NE(nullptr, frame);
-    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kDrivePath);
-    ASSERT_TRUE(WaitForPhoneAtStart());
-    EXPECT_EQ(u8"romflash_connect\thttp://127.0.0.1/rec.img\t31,s31\t小米 MI 4LTE\t小米 MI 4LTE 已连接",
-              PluginLines("romflash_connect")[0]);
-    ExpectOnlyThePhonesRemovalDisconnects(frame, kDrivePath);
-    // The drive's worker, done at last, shows nothing.
-    uiharness::PumpFor(15000);
-    EXPECT_EQ(1u, PluginLines("romflash_connect").size());
+    const char kNoDriver[] = R"({"down":"error: no driver"})";
+    for (bool workerHeld : {true, false}) {
+        SCOPED_TRACE(workerHeld ? "the drive's worker busy" : "the drive's worker done first");
+        WebServicePeer::Reply slowDriver;  // holds the drive's worker in its driver check
+        slowDriver.body = kNoDriver;
+        slowDriver.stallAfterHeadersMs = workerHeld ? 15000 : 0;
+        web.SetReply(DriversPath("18D1", "4EE7"), slowDriver);
+        const size_t connects = PluginLines("romflash_connect").size();
+        const size_t finds = DevconFinds();
+        TorvanikProcess torvanik(dir.Path());
+        HWND frame = torvanik.WaitForFrame();
+        ASSERT_NE(nullptr, frame);
+        SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kDrivePath);
+        ASSERT_TRUE(WaitForPlugin("romflash_connect", connects + 1, 90000));
+        EXPECT_EQ(u8"romflash_connect\thttp://127.0.0.1/rec.img\t31,s31\t小米 MI 4LTE\t小米 MI 4LTE 已连接",
+                  PluginLines("romflash_connect")[connects]);
+        // The probe has looked for the phone (the device library's find, then
+        // the phone's ADB interface; the drive's worker looked once), and what
+        // it started has had time to end: the phone is still identified once.
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return DevconFinds() >= finds + 3; }, 60000));
+        uiharness::PumpFor(5000);
+        EXPECT_EQ(connects + 1, PluginLines("romflash_connect").size());
+        ExpectOnlyThePhonesRemovalDisconnects(frame, kDrivePath);
+        // The drive's worker, done at last, and the probe show nothing more.
+        uiharness::PumpFor(15000);
+        EXPECT_EQ(connects + 1, PluginLines("romflash_connect").size());
+    }
     EXPECT_EQ(0u, RequestsFor(web, ShuajiPath("0781", "5567", model)));
+    EXPECT_FALSE(WebSaw(DriversPath("0781", "5567")));
 }
 
 // A phone unplugged while it is being identified, found at start or by its
 // USB arrival: the late answer neither shows it nor has the companion app
-// started on it, and the panel keeps saying that no phone is connected.
+// started on it, and the panel keeps saying that no phone is connected. The
+// device console lists a serial adapter first: the phone found at start is
+// known by its own ids from the start.
 TEST_F(JourneyFixture, APhoneUnpluggedWhileBeingIdentifiedIsNeitherShownNorAskedToStartTheApp) {
     const unsigned stallMs = 6000;
     IdentifySlowly(stallMs);
+    ListVendorClassDevices(Listing::Find, true);
     TorvanikProcess torvanik(dir.Path());
     HWND frame = torvanik.WaitForFrame();
     ASSERT_NE(nullptr, frame);
@@ -819,4 +918,114 @@ TEST_F(JourneyFixture, WithoutThePluginAConnectedPhoneIsShownAndItsScreenWaitsFo
     uiharness::PumpFor(3000);
     EXPECT_FALSE(AdbSaw(adb, "screencap"));
     SavePanel(frame, L"myphone-without-plugin.png");
+}
+
+// A hub or a flash drive, then the phone, beside a serial adapter that the
+// device console lists before the phone's ADB interface. The adb list shows
+// the phone while the first device's worker still looks for one, some time
+// before the phone's own arrival reaches the program (as on a PC that handles
+// the first device's arrival first), or only once the phone is shown. No
+// service answer is held. Whatever comes first, the phone is identified once
+// and under its own ids, the other device's removal leaves it connected, its
+// own removal disconnects it, and plugged in again it is identified again.
+TEST_F(JourneyFixture, APhoneListedBeforeItsArrivalIsKnownByItsAdbInterface) {
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(WaitForPhoneAtStart());
+    const std::string status = u8"小米 MI 4LTE 已连接";
+    const std::string connected =
+        u8"romflash_connect\thttp://127.0.0.1/rec.img\t31,s31\t小米 MI 4LTE\t小米 MI 4LTE 已连接";
+    size_t connects = 1, disconnects = 0;
+    auto unplug = [&](Listing form) {
+        UnplugThePhone(form);
+        SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+        EXPECT_TRUE(WaitForPlugin("romflash_Disconnect", ++disconnects, 5000));
+        EXPECT_TRUE(PanelShowsNoPhone(frame));
+    };
+    unplug(Listing::Find);
+
+    const int kOnceShown = -1;
+    const struct {
+        const char* story;
+        const wchar_t* first;
+        int listedAheadMs;  // of the phone's arrival; kOnceShown: it arrives once the phone is shown
+        Listing form;
+    } cases[] = {
+        {"a hub, the phone listed 1 s before its arrival", kHubPath, 1000, Listing::Find},
+        {"a drive, the phone listed 0.5 s before its arrival", kDrivePath, 500, Listing::Hwids},
+        {"a hub, the phone listed 0.2 s before its arrival", kHubPath, 200, Listing::Hwids},
+        {"a drive, the phone listed as it arrives", kDrivePath, 0, Listing::Find},
+        {"a hub, the phone arriving once it is shown", kHubPath, kOnceShown, Listing::Hwids},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, c.first);
+        uiharness::PumpFor(1500);  // its worker looks for a phone in the adb list
+        PlugInThePhone(c.form);
+        if (c.listedAheadMs != kOnceShown) {
+            uiharness::PumpFor(c.listedAheadMs);
+            SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kPhonePath);
+        }
+        ASSERT_TRUE(WaitForPlugin("romflash_connect", ++connects, 60000));
+        EXPECT_EQ(connected, PluginLines("romflash_connect").back());
+        EXPECT_TRUE(PanelShowsThePhone(frame, status));
+        if (c.listedAheadMs == kOnceShown) SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kPhonePath);
+        // Identified once: no late report of the first device's worker, no
+        // second identification for the phone's own arrival, no failure.
+        uiharness::PumpFor(4000);
+        EXPECT_EQ(connects, PluginLines("romflash_connect").size());
+        EXPECT_FALSE(VisibleWindow(L"ConnectFailDialog", L"ConnectFailDialog"));
+
+        // The status may tell of the companion app by now.
+        const std::string shown = Panel(frame).status;
+        SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, c.first);
+        EXPECT_TRUE(PanelShowsThePhone(frame, shown));
+        EXPECT_EQ(disconnects, PluginLines("romflash_Disconnect").size());
+        unplug(c.form);
+
+        PlugInThePhone(c.form);
+        SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kPhonePath);
+        ASSERT_TRUE(WaitForPlugin("romflash_connect", ++connects, 60000));
+        EXPECT_EQ(connected, PluginLines("romflash_connect").back());
+        EXPECT_TRUE(PanelShowsThePhone(frame, status));
+        unplug(c.form);
+    }
+    for (const auto& other : {std::make_pair("05E3", "0610"), std::make_pair("0781", "5567"),
+                              std::make_pair("067B", "2303")}) {
+        EXPECT_EQ(0u, RequestsFor(web, ShuajiPath(other.first, other.second, model))) << other.first;
+        EXPECT_FALSE(WebSaw(DriversPath(other.first, other.second))) << other.first;
+    }
+}
+
+// An unauthorised phone (adb lists it "unauthorized", so the device library
+// gives no Android id for it) with a flash drive plugged in while it is being
+// identified: it is identified under its own ids, the drive's removal leaves
+// it connected and its own removal disconnects it.
+TEST_F(JourneyFixture, AnUnauthorisedPhoneWithADrivePluggedInMeanwhileIsKnownByItsAdbInterface) {
+    adb.SetScenario("state=none\n");
+    ListVendorClassDevices(Listing::Hwids, false);
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+
+    ListVendorClassDevices(Listing::Hwids, true);
+    adb.SetScenario("state=unauthorized\nserial=JOURNEY01\n");
+    const std::string unauthorisedModel = WideToAnsi(DeviceBridge(GetModuleHandleW(L"Hemlar.dll")).PhoneVersion());
+    web.SetJson(ShuajiPath("18D1", "4EE7", unauthorisedModel), kIdentity);
+    // The phone's driver query is slow: the drive arrives while it is asked.
+    WebServicePeer::Reply slow;
+    slow.body = R"({"down":"error: no driver"})";
+    slow.stallAfterHeadersMs = 2500;
+    web.SetReply(DriversPath("18D1", "4EE7"), slow);
+    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kPhonePath);
+    ASSERT_TRUE(WaitForWeb(DriversPath("18D1", "4EE7"), 60000));
+    SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kDrivePath);
+    ASSERT_TRUE(WaitForPlugin("romflash_connect", 1, 60000));
+    EXPECT_EQ(u8"romflash_connect\thttp://127.0.0.1/rec.img\t31,s31\t小米 MI 4LTE\t小米 MI 4LTE 已连接",
+              PluginLines("romflash_connect")[0]);
+    EXPECT_TRUE(PanelShowsThePhone(frame, u8"小米 MI 4LTE 已连接"));
+    ExpectOnlyThePhonesRemovalDisconnects(frame, kDrivePath);
+    EXPECT_EQ(0u, RequestsFor(web, ShuajiPath("0781", "5567", unauthorisedModel)));
+    EXPECT_FALSE(WebSaw(DriversPath("0781", "5567")));
 }

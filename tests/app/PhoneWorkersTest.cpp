@@ -247,44 +247,106 @@ TEST_F(PhoneWorkersFixture, NoPhoneIsReportedAsAFailureOfTheWorkersSession) {
     for (const Posted& p : posted) EXPECT_EQ(5u, p.wParam);
 }
 
-// A flash drive plugged in next to the phone: when several devices may be
-// the phone, the worker identifies the phone under the ids of its ADB
-// interface (as devcon lists it), never under the drive's; alone, a device
-// is taken at its word; and where the interface cannot be read, the job's
+namespace {
+
+// USB devices as the system lists them, every node without a problem.
+class SystemDevices : public IDeviceEnumerator {
+public:
+    explicit SystemDevices(std::vector<UsbDeviceNode> nodes) : nodes_(std::move(nodes)) {}
+    std::vector<UsbDeviceNode> PresentUsbDevices() override { return nodes_; }
+    bool NodeStatus(const std::wstring&, ULONG& status) override {
+        status = DN_DRIVER_LOADED | DN_STARTED;
+        return true;
+    }
+
+private:
+    std::vector<UsbDeviceNode> nodes_;
+};
+
+// The device console's lines for a USB serial adapter (vendor class, but no
+// phone) and for the ADB interfaces of two phones.
+const char kSerialAdapter[] = "USB\\VID_067B&PID_2303\\5&2A3C0B5E&0&2      : Prolific USB-to-Serial Comm Port\r\n";
+const char kSerialAdapterLong[] = "USB\\VID_067B&PID_2303\\5&2A3C0B5E&0&2\r\n"
+                                  "    Name: Prolific USB-to-Serial Comm Port\r\n"
+                                  "    Hardware IDs:\r\n        USB\\VID_067B&PID_2303&REV_0300\r\n"
+                                  "    Compatible IDs:\r\n        USB\\Class_ff&SubClass_00&Prot_00\r\n";
+const char kPhone[] = "USB\\VID_18D1&PID_4EE7&MI_01\\WORKER0001  : Android ADB Interface\r\n";
+const char kPhoneLong[] = "USB\\VID_18D1&PID_4EE7&MI_01\\WORKER0001\r\n"
+                          "    Name: Android Composite ADB Interface\r\n"
+                          "    Hardware IDs:\r\n        USB\\VID_18D1&PID_4EE7&REV_0232&MI_01\r\n"
+                          "    Compatible IDs:\r\n        USB\\Class_ff&SubClass_42&Prot_01\r\n";
+const char kOtherPhone[] = "USB\\VID_2717&PID_FF48&MI_01\\OTHER0001   : Android ADB Interface\r\n";
+
+}  // namespace
+
+// Both workers, on a job made for a flash drive, identify the phone under the
+// ids of its own ADB interface: never under the drive's or another
+// vendor-class device's, also when the drive is the only device plugged in.
+// The system's device list is read first, the device console where the
+// system lists no USB device; where neither shows an ADB interface, the job's
 // ids stand.
-TEST_F(PhoneWorkersFixture, SeveralDevicesIdentifyThePhoneUnderTheIdsOfItsAdbInterface) {
-    web.SetJson(ShuajiPath("0781", "5567", model),
-                u8R"({"manufactory":"闪迪","model":"U盘","recovery_url":"","phoneType_id":"9"})");
-    // Both workers, for a job made for the drive: the ids and the name each
-    // identified the phone under.
-    auto identify = [&](bool severalDevices) {
-        std::vector<std::wstring> seen;
+TEST_F(PhoneWorkersFixture, BothWorkersIdentifyThePhoneUnderTheIdsOfItsOwnAdbInterface) {
+    const UsbIds drive{L"0781", L"5567"}, phone{L"18D1", L"4EE7"};
+    SystemDevices systemWithPhone({{L"USB\\VID_067B&PID_2303&REV_0300", L"USB\\Class_ff&SubClass_00&Prot_00", L"USB\\S\\1"},
+                                   {L"USB\\VID_18D1&PID_4EE7&MI_01", L"USB\\Class_ff&SubClass_42&Prot_01", L"USB\\ADB\\1"}});
+    SystemDevices systemWithoutPhone({{L"USB\\VID_0781&PID_5567", L"USB\\Class_08&SubClass_06&Prot_50", L"USB\\D\\1"}});
+    SystemDevices systemEmpty({});
+    const struct {
+        const char* story;
+        std::string console;
+        IDeviceEnumerator* system;
+        std::vector<UsbIds> candidates;
+        const wchar_t* identified;
+        bool consoleAsked;
+    } cases[] = {
+        {"the console lists nothing", "", nullptr, {drive}, L"0781/5567", true},
+        {"the console lists a serial adapter only", kSerialAdapter, nullptr, {drive}, L"0781/5567", true},
+        {"a serial adapter listed before the phone", std::string(kSerialAdapter) + kPhone, nullptr, {drive},
+         L"18D1/4EE7", true},
+        {"the same in the console's long form", std::string(kSerialAdapterLong) + kPhoneLong, nullptr, {drive},
+         L"18D1/4EE7", true},
+        {"the drive alone", std::string(kSerialAdapter) + kPhone, nullptr, {}, L"18D1/4EE7", true},
+        {"two phones, the newest device one of them", std::string(kOtherPhone) + kPhone, nullptr, {phone, drive},
+         L"18D1/4EE7", true},
+        {"two phones, neither plugged in lately", std::string(kOtherPhone) + kPhone, nullptr, {drive}, L"2717/FF48",
+         true},
+        {"the system's list first", std::string(kOtherPhone), &systemWithPhone, {drive}, L"18D1/4EE7", false},
+        {"the system lists no ADB interface", kPhone, &systemWithoutPhone, {drive}, L"0781/5567", false},
+        {"the system lists no USB device", std::string(kSerialAdapter) + kPhone, &systemEmpty, {drive},
+         L"18D1/4EE7", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.story);
+        for (const char* tool : {"devcon_x64", "devcon_x86"}) tools.ReplyOnly(tool, "Class_FF", c.console);
+        const size_t callsBefore = tools.Calls().size();
+        const size_t requestsBefore = web.Requests().size();
         for (bool arrival : {true, false}) {
-            PhoneJob job = Job(nullptr);
-            job.vid = L"0781";
-            job.pid = L"5567";
-            job.confirmIds = severalDevices;
+            PhoneJob job = Job(c.system);
+            job.vid = drive.vid;
+            job.pid = drive.pid;
+            job.candidates = c.candidates;
             if (arrival) TryConnectAndroid(job);
             else ConnectPhone(job);
             auto posted = TakePosted(window);
-            if (posted.empty() || posted[0].message != appmsg::kPhoneConnect) {
-                seen.push_back(L"no report");
-                continue;
-            }
-            seen.push_back(posted[0].report->data.vid + L"/" + posted[0].report->data.pid + L" " +
-                           posted[0].report->record.name);
+            ASSERT_FALSE(posted.empty());
+            ASSERT_EQ(appmsg::kPhoneConnect, posted[0].message);
+            EXPECT_EQ(c.identified, posted[0].report->data.vid + L"/" + posted[0].report->data.pid)
+                << (arrival ? "after an arrival" : "connecting");
         }
-        return seen;
-    };
-    const std::vector<std::wstring> asDrive(2, L"0781/5567 闪迪 U盘");
-    const std::vector<std::wstring> asPhone(2, L"18D1/4EE7 小米 MI 4LTE");
-    // devcon lists no ADB interface: the job's ids stand.
-    EXPECT_EQ(asDrive, identify(true));
-    for (const char* tool : {"devcon_x64", "devcon_x86"})
-        tools.Reply(tool, "Class_FF", "USB\\VID_18D1&PID_4EE7&MI_01\\WORKER0001\r\n    Name: ADB Interface\r\n");
-    EXPECT_EQ(asPhone, identify(true));
-    // A device alone is taken at its word, as it always was.
-    EXPECT_EQ(asDrive, identify(false));
+        const std::vector<std::string> calls = tools.Calls();
+        const bool consoleAsked = std::any_of(calls.begin() + callsBefore, calls.end(), [](const std::string& call) {
+            return call.find("devcon") == 0 && call.find("find USB\\Class_FF*") != std::string::npos;
+        });
+        EXPECT_EQ(c.consoleAsked, consoleAsked);
+        // Once the phone's interface is known, nothing is asked under another
+        // device's ids.
+        if (std::wstring(c.identified) != L"0781/5567") {
+            const auto requests = web.Requests();
+            EXPECT_TRUE(std::none_of(requests.begin() + requestsBefore, requests.end(), [](auto& r) {
+                return r.path.find("vid=0781") != std::string::npos || r.path.find("vid=067B") != std::string::npos;
+            }));
+        }
+    }
 }
 
 // A job whose phone session has moved on (its device was unplugged, or

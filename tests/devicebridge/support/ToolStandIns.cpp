@@ -40,6 +40,20 @@ void ToolStandIns::Reply(const std::string& tool, const std::string& pattern, co
     std::ofstream(file.c_str(), std::ios::binary | std::ios::app) << pattern << '\n' << reply.size() << '\n' << reply;
 }
 
+void ToolStandIns::ReplyOnly(const std::string& tool, const std::string& pattern, const std::string& reply) {
+    const std::wstring name(tool.begin(), tool.end());
+    const std::wstring file = dir_.File(name + L".scenario");
+    const std::wstring next = dir_.File(name + L".scenario.next");
+    std::ofstream(next.c_str(), std::ios::binary | std::ios::trunc) << pattern << '\n' << reply.size() << '\n' << reply;
+    // A tool reading its replies holds the file for a moment; the
+    // replacement waits for it.
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        if (MoveFileExW(next.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+        Sleep(10);
+    }
+    CopyFileW(next.c_str(), file.c_str(), FALSE);  // never left with the old replies
+}
+
 std::vector<std::string> ToolStandIns::Calls() const {
     std::istringstream log(ReadAll(dir_.File(L"calls.log")));
     std::vector<std::string> calls;

@@ -19,6 +19,10 @@ public:
     // The tool prints `reply` (bytes as given) when `pattern` stands in its
     // arguments; earlier replies are tried first, "" matches every call.
     void Reply(const std::string& tool, const std::string& pattern, const std::string& reply);
+    // The tool answers with this reply alone, its earlier replies forgotten.
+    // The change is made at once: a call that runs meanwhile reads either
+    // the earlier replies or this one, never none.
+    void ReplyOnly(const std::string& tool, const std::string& pattern, const std::string& reply);
 
     // "<tool> <arguments>" per call, in order.
     std::vector<std::string> Calls() const;
