@@ -10,6 +10,7 @@
 
 #include "backup/BackupListFile.h"
 #include "backup/BackupPulls.h"
+#include "backup/PartialRestores.h"
 #include "core/manager/UIShadow.h"
 #include "core/window/WindowImplBase.h"
 #include "phonelink/PhoneCounts.h"
@@ -74,6 +75,7 @@ private:
     void ShowCount(int bit, int count);
     void OnRestoreFolder(const char* text);
     void OnTransferEnded(int bit, bool pushed, WORD run);
+    void FailRestoredItems();
     void MarkItemDone(const Item& item);
     void ShowCompletion(const wchar_t* completeText);
     void HideCompletion();
@@ -107,6 +109,9 @@ private:
     int pendingRestore_ = 0;
     int pushesLeft_ = 0;
     int restoreFailed_ = 0;  // items of the running restore that did not reach the phone
+    int restoredNow_ = 0;    // items of the running restore the phone confirmed
+    std::string restorePath_;  // the backup being restored
+    PartialRestores partials_;
     bool completionShown_ = false;
     RECT itemsPos_ = {};  // where the items stood before the completion moved them
     WORD restoreRun_ = 0;  // counts the restores started, to tell their transfers apart
