@@ -440,6 +440,17 @@ void CDatabackup::FailRestoredItems() {
     Fail((L"还原未完成：" + failed + L"未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的").c_str());
 }
 
+// Closed: from this moment no transfer starts and none reports; those under
+// way end on their own threads. Under Wine the window is destroyed up to 2 s
+// after the close, too late to hold back the next push.
+void CDatabackup::StopTransfers() {
+    ::KillTimer(m_hWnd, kLinkTimer);
+    ::KillTimer(m_hWnd, kListTimer);
+    shared_->Cancel();
+    pulls_->Stop();
+    ++restoreRun_;  // what ended transfers posted before is not counted
+}
+
 // A failed or cut backup or restore: the page is as it was before the
 // start, with the reason above it, so the user can start again.
 void CDatabackup::Fail(const wchar_t* text) {
@@ -861,12 +872,9 @@ LRESULT CDatabackup::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
+        case WM_CLOSE:
         case WM_DESTROY:
-            ::KillTimer(m_hWnd, kLinkTimer);
-            ::KillTimer(m_hWnd, kListTimer);
-            // Closed or cancelled: no transfer starts or reports any more.
-            shared_->Cancel();
-            pulls_->Stop();
+            StopTransfers();
             break;
         default:
             break;

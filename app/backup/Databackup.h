@@ -3,9 +3,9 @@
 // backup. The main frame forwards the phone service's replies to it (it
 // finds it by class "ConnectFailDialog" and title "Databackup"); the window
 // asks the frame to send its requests. Files move through the device
-// library's adb transfers. The window deletes itself when it is destroyed;
-// transfers still under way then end on their own threads, sending nothing
-// more to the phone and reporting to nobody.
+// library's adb transfers. From the moment the window is closed, transfers
+// still under way end on their own threads, sending nothing more to the
+// phone and reporting to nobody; the window deletes itself when destroyed.
 #pragma once
 
 #include "backup/BackupListFile.h"
@@ -89,6 +89,7 @@ private:
     void SayOnRestorePage(const wchar_t* text);
     void WatchLink();
     void CheckLink();
+    void StopTransfers();
     LRESULT SendToFrame(UINT message, const char* request);
     void SetVisible(const wchar_t* name, bool visible);
     void SetText(const wchar_t* name, const wchar_t* text);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,39 @@ int PushedItems(const std::vector<std::string>& requests) {
     }
     return items;
 }
+
+// Holds the destruction of a window of this thread: runs `wait` when
+// WM_DESTROY reaches it, before the window sees it.
+class DestroyHold {
+public:
+    DestroyHold(HWND window, std::function<void()> wait) : window_(window), wait_(std::move(wait)) {
+        current_ = this;
+        hook_ = SetWindowsHookExW(WH_CALLWNDPROC, &DestroyHold::Hook, nullptr, GetCurrentThreadId());
+    }
+    ~DestroyHold() {
+        if (hook_) UnhookWindowsHookEx(hook_);
+        current_ = nullptr;
+    }
+    DestroyHold(const DestroyHold&) = delete;
+    DestroyHold& operator=(const DestroyHold&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        DestroyHold* self = current_;
+        if (code == HC_ACTION && self && !self->held_ && sent->hwnd == self->window_ && sent->message == WM_DESTROY) {
+            self->held_ = true;
+            self->wait_();
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline DestroyHold* current_ = nullptr;
+    HWND window_;
+    std::function<void()> wait_;
+    HHOOK hook_ = nullptr;
+    bool held_ = false;
+};
 
 // The adb server the window's copies go through, with a phone attached: one
 // that lives as long as the program answers them, so the bridge never
@@ -808,6 +842,36 @@ TEST_F(DatabackupWindow, ClosingDuringTheRestoresPushesNeitherWaitsNorSendsMore)
     EXPECT_LT(CloseTimed(), kHoldMs / 2);
     // The held pushes end meanwhile; their threads then leave.
     uiharness::PumpFor(kHoldMs + 3000);
+    const std::vector<std::string> requests = Adb().Requests();
+    EXPECT_EQ(3u, Count(requests, "sync SEND")) << ::testing::PrintToString(requests);
+    EXPECT_EQ(3u, Count(requests, "sync SEND /storage/emulated/legacy/")) << ::testing::PrintToString(requests);
+    EXPECT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
+    Adb().SetScenario("state=device\nserial=WINDOW01\n");
+    DeleteFileW(BackupListPath().c_str());
+}
+
+// Under Wine the window is destroyed up to 2 s after its close (Wine waits
+// for the withdrawn window's state). Here the destruction is held until the
+// pushes under way at the close have ended: none starts after the close,
+// however long the destruction takes.
+TEST_F(DatabackupWindow, NoPushStartsAfterTheClose) {
+    constexpr DWORD kHoldMs = 3000;
+    ListThreeItemBackups({"2026-01-02-03-04-15"});
+    Adb().ClearRequests();
+    Adb().SetScenario("state=device\nserial=WINDOW01\nsend.hold=" + std::to_string(kHoldMs) + "\n");
+    Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
+    StartRestore("restoreDir_/storage/emulated/0/doruvadedi/restore/#");
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return Count(Adb().Requests(), "sync SEND") == 3; }, 20000));
+    {
+        DestroyHold hold(window->GetHWND(), [] {
+            const ULONGLONG until = GetTickCount64() + kHoldMs + 5000;
+            while (GetTickCount64() < until && Count(Adb().Requests(), "sync SEND") <= 3) Sleep(50);
+        });
+        SendMessageW(window->GetHWND(), WM_CLOSE, 1, 0);
+        window = nullptr;
+        EXPECT_TRUE(hold.Held());
+    }
+    uiharness::PumpFor(1000);
     const std::vector<std::string> requests = Adb().Requests();
     EXPECT_EQ(3u, Count(requests, "sync SEND")) << ::testing::PrintToString(requests);
     EXPECT_EQ(3u, Count(requests, "sync SEND /storage/emulated/legacy/")) << ::testing::PrintToString(requests);
