@@ -112,6 +112,9 @@ size_t Count(const std::vector<std::string>& requests, const std::string& head) 
     return count;
 }
 
+// What the restore page says when the messages, and only they, are left to restore.
+const wchar_t kMessagesLeft[] = L"还原未完成：短信未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的";
+
 // The items whose files the adb server was asked to store on the phone.
 int PushedItems(const std::vector<std::string>& requests) {
     int items = 0;
@@ -291,6 +294,27 @@ struct DatabackupWindow : ::testing::Test {
             EXPECT_FALSE(Visible(L"LabelComplete"));
         }
     }
+    // A restore of a three-item backup whose pushes the phone holds for
+    // `holdMs` each (every file goes to the legacy storage first); returns
+    // once the first three are under way.
+    void StartHeldRestore(const std::string& stamp, DWORD holdMs) {
+        ListThreeItemBackups({stamp});
+        Adb().ClearRequests();
+        Adb().SetScenario("state=device\nserial=WINDOW01\nsend.hold=" + std::to_string(holdMs) + "\n");
+        Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
+        StartRestore("restoreDir_/storage/emulated/0/doruvadedi/restore/#");
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return Count(Adb().Requests(), "sync SEND") == 3; }, 20000));
+    }
+    // Nothing reached the phone after the first three pushes: no second
+    // push, no restore request.
+    void ExpectOnlyTheFirstPushes() {
+        const std::vector<std::string> requests = Adb().Requests();
+        EXPECT_EQ(3u, Count(requests, "sync SEND")) << ::testing::PrintToString(requests);
+        EXPECT_EQ(3u, Count(requests, "sync SEND /storage/emulated/legacy/")) << ::testing::PrintToString(requests);
+        EXPECT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
+        Adb().SetScenario("state=device\nserial=WINDOW01\n");
+        DeleteFileW(BackupListPath().c_str());
+    }
     void Reply(const std::string& text) {
         SendMessageW(window->GetHWND(), appmsg::kAndroidMsg, reinterpret_cast<WPARAM>(text.c_str()),
                      reinterpret_cast<LPARAM>("phone"));
@@ -304,9 +328,14 @@ struct DatabackupWindow : ::testing::Test {
         window = nullptr;
         return held;
     }
-    void TearDown() override {
+    // The window gone at once, as when its owner goes.
+    void Destroy() {
         if (window && IsWindow(window->GetHWND())) DestroyWindow(window->GetHWND());
         uiharness::PumpFor(100);
+        window = nullptr;
+    }
+    void TearDown() override {
+        Destroy();
         WritePrivateProfileStringW(L"BackupDir", L"BackupPath", nullptr, settings.c_str());
     }
 };
@@ -427,9 +456,7 @@ TEST_F(DatabackupWindow, AFailedItemSaysWhyAndTheBackupCanStartAgain) {
             EXPECT_FALSE(testsupport::PathExists(written));
         EXPECT_FALSE(testsupport::PathExists(backups.File(L"evil123.bat")));
         ExpectStartableAgain(1);
-        DestroyWindow(window->GetHWND());
-        uiharness::PumpFor(100);
-        window = nullptr;
+        Destroy();
     }
 }
 
@@ -625,9 +652,7 @@ TEST_F(DatabackupWindow, RestoreRefusesAFolderOrStampThatIsNotPlain) {
         uiharness::PumpFor(300);
         EXPECT_LE(sink.requests.size(), 1u);  // no restore asked for
         EXPECT_FALSE(testsupport::PathExists(L"C:\\evil"));
-        DestroyWindow(window->GetHWND());
-        uiharness::PumpFor(100);
-        window = nullptr;
+        Destroy();
     }
     DeleteFileW(list.c_str());
 }
@@ -669,7 +694,7 @@ TEST_F(DatabackupWindow, ARestoreWithAFailedItemNamesItAndIsNoSuccess) {
         std::wstring said;
     } cases[] = {
         {"the messages refused", ".xml", "restore_5_" + stamp + "_" + stamp, {1, 4},
-         L"还原未完成：短信未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的"},
+         kMessagesLeft},
         {"every file refused", "/restore/", "", {},
          L"还原失败：联系人、短信、通话记录未能复制到手机，请检查手机连接后重试"},
     };
@@ -697,9 +722,7 @@ TEST_F(DatabackupWindow, ARestoreWithAFailedItemNamesItAndIsNoSuccess) {
         Click(window->GetHWND(), kRestoreRun);
         EXPECT_EQ(asked, sink.requests.size());
         EXPECT_EQ(L"请先选择要还原的备份", window->PromptText());
-        DestroyWindow(window->GetHWND());
-        uiharness::PumpFor(100);
-        window = nullptr;
+        Destroy();
     }
     Adb().SetScenario("state=device\nserial=WINDOW01\n");
     DeleteFileW(BackupListPath().c_str());
@@ -712,14 +735,12 @@ TEST_F(DatabackupWindow, ARestoreWithAFailedItemNamesItAndIsNoSuccess) {
 // failed (all are retried), and a link lost after some items or before any.
 TEST_F(DatabackupWindow, ARetryOfARestoreThatEndedInPartRestoresOnlyWhatDidNotComplete) {
     const std::string stamp = "2026-01-02-03-04-12";
-    const std::wstring messagesLeft =
-        L"还原未完成：短信未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的";
     const struct {
         const char* name;
         std::vector<Round> rounds;
     } cases[] = {
         {"the messages refused, then restored",
-         {{".xml", 7, 5, {1, 4}, false, messagesLeft}, {"", 2, 2, {2}, false, L""}}},
+         {{".xml", 7, 5, {1, 4}, false, kMessagesLeft}, {"", 2, 2, {2}, false, L""}}},
         {"a retry that fails again in part",
          {{".v", 7, 2, {2}, false,
            L"还原未完成：联系人、通话记录未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的"},
@@ -727,7 +748,7 @@ TEST_F(DatabackupWindow, ARetryOfARestoreThatEndedInPartRestoresOnlyWhatDidNotCo
            L"还原未完成：通话记录未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的"},
           {"", 4, 4, {4}, false, L""}}},
         {"a retry whose every push fails",
-         {{".xml", 7, 5, {1, 4}, false, messagesLeft}, {".xml", 2, 0, {}, false, messagesLeft},
+         {{".xml", 7, 5, {1, 4}, false, kMessagesLeft}, {".xml", 2, 0, {}, false, kMessagesLeft},
           {"", 2, 2, {2}, false, L""}}},
         {"every item refused: all are retried",
          {{"/restore/", 7, 0, {}, false, L"还原失败：联系人、短信、通话记录未能复制到手机，请检查手机连接后重试"},
@@ -749,9 +770,7 @@ TEST_F(DatabackupWindow, ARetryOfARestoreThatEndedInPartRestoresOnlyWhatDidNotCo
             RestoreRound(c.rounds[i], stamp);
             apptest::SaveShotIfAsked(uiharness::CaptureWindow(window->GetHWND()), L"databackup-restore-retry");
         }
-        DestroyWindow(window->GetHWND());
-        uiharness::PumpFor(100);
-        window = nullptr;
+        Destroy();
     }
     Adb().SetScenario("state=device\nserial=WINDOW01\n");
     DeleteFileW(BackupListPath().c_str());
@@ -765,11 +784,9 @@ TEST_F(DatabackupWindow, ARetryOfARestoreThatEndedInPartRestoresOnlyWhatDidNotCo
 TEST_F(DatabackupWindow, AnotherBackupOrANewWindowRestoresWhole) {
     const std::string first = "2026-01-02-03-04-13";
     const std::string second = "2026-01-02-03-04-14";
-    const std::wstring messagesLeft =
-        L"还原未完成：短信未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的";
     ListThreeItemBackups({first, second});
     Open(20, CDatabackup::kModeRestore);
-    RestoreRound({".xml", 7, 5, {1, 4}, false, messagesLeft}, first);
+    RestoreRound({".xml", 7, 5, {1, 4}, false, kMessagesLeft}, first);
     {
         SCOPED_TRACE("another backup");
         RestoreRound({"", 7, 7, {1, 2, 4}, false, L""}, second, 1);
@@ -782,9 +799,8 @@ TEST_F(DatabackupWindow, AnotherBackupOrANewWindowRestoresWhole) {
         SCOPED_TRACE("restored whole, chosen again");
         RestoreRound({"", 7, 7, {1, 2, 4}, false, L""}, first);
     }
-    RestoreRound({".xml", 7, 5, {1, 4}, false, messagesLeft}, first);
-    DestroyWindow(window->GetHWND());
-    uiharness::PumpFor(100);
+    RestoreRound({".xml", 7, 5, {1, 4}, false, kMessagesLeft}, first);
+    Destroy();
     Open(20, CDatabackup::kModeRestore);
     {
         SCOPED_TRACE("a new window");
@@ -833,21 +849,11 @@ TEST_F(DatabackupWindow, AFinishedRestoreStartsAgainOnlyFromANewChoice) {
 // reaches the phone: no second push, no restore request.
 TEST_F(DatabackupWindow, ClosingDuringTheRestoresPushesNeitherWaitsNorSendsMore) {
     constexpr DWORD kHoldMs = kTransferHoldMs;
-    ListThreeItemBackups({"2026-01-02-03-04-11"});
-    Adb().ClearRequests();
-    Adb().SetScenario("state=device\nserial=WINDOW01\nsend.hold=" + std::to_string(kHoldMs) + "\n");
-    Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
-    StartRestore("restoreDir_/storage/emulated/0/doruvadedi/restore/#");
-    ASSERT_TRUE(uiharness::PumpUntil([&] { return Count(Adb().Requests(), "sync SEND") == 3; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(StartHeldRestore("2026-01-02-03-04-11", kHoldMs));
     EXPECT_LT(CloseTimed(), kHoldMs / 2);
     // The held pushes end meanwhile; their threads then leave.
     uiharness::PumpFor(kHoldMs + 3000);
-    const std::vector<std::string> requests = Adb().Requests();
-    EXPECT_EQ(3u, Count(requests, "sync SEND")) << ::testing::PrintToString(requests);
-    EXPECT_EQ(3u, Count(requests, "sync SEND /storage/emulated/legacy/")) << ::testing::PrintToString(requests);
-    EXPECT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
-    Adb().SetScenario("state=device\nserial=WINDOW01\n");
-    DeleteFileW(BackupListPath().c_str());
+    ExpectOnlyTheFirstPushes();
 }
 
 // Under Wine the window is destroyed up to 2 s after its close (Wine waits
@@ -856,12 +862,7 @@ TEST_F(DatabackupWindow, ClosingDuringTheRestoresPushesNeitherWaitsNorSendsMore)
 // however long the destruction takes.
 TEST_F(DatabackupWindow, NoPushStartsAfterTheClose) {
     constexpr DWORD kHoldMs = 3000;
-    ListThreeItemBackups({"2026-01-02-03-04-15"});
-    Adb().ClearRequests();
-    Adb().SetScenario("state=device\nserial=WINDOW01\nsend.hold=" + std::to_string(kHoldMs) + "\n");
-    Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
-    StartRestore("restoreDir_/storage/emulated/0/doruvadedi/restore/#");
-    ASSERT_TRUE(uiharness::PumpUntil([&] { return Count(Adb().Requests(), "sync SEND") == 3; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(StartHeldRestore("2026-01-02-03-04-15", kHoldMs));
     {
         DestroyHold hold(window->GetHWND(), [] {
             const ULONGLONG until = GetTickCount64() + kHoldMs + 5000;
@@ -872,12 +873,7 @@ TEST_F(DatabackupWindow, NoPushStartsAfterTheClose) {
         EXPECT_TRUE(hold.Held());
     }
     uiharness::PumpFor(1000);
-    const std::vector<std::string> requests = Adb().Requests();
-    EXPECT_EQ(3u, Count(requests, "sync SEND")) << ::testing::PrintToString(requests);
-    EXPECT_EQ(3u, Count(requests, "sync SEND /storage/emulated/legacy/")) << ::testing::PrintToString(requests);
-    EXPECT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
-    Adb().SetScenario("state=device\nserial=WINDOW01\n");
-    DeleteFileW(BackupListPath().c_str());
+    ExpectOnlyTheFirstPushes();
 }
 
 // The same for a backup: closed while a file crosses from the phone, the
