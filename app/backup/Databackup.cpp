@@ -417,8 +417,38 @@ void CDatabackup::CheckLink() {
     }
     if (SendToFrame(appmsg::kPhoneLinkState, nullptr) != appmsg::kPhoneLinkLost) return;
     CLog::AgentLog(L"CDatabackup_PhoneLinkLost");
-    Fail(restoring_ ? L"与手机的连接已断开，还原未完成，请检查手机连接后重试"
-                    : L"与手机的连接已断开，备份未完成，请检查手机连接后重试");
+    if (!restoring_) {
+        Fail(L"与手机的连接已断开，备份未完成，请检查手机连接后重试");
+        return;
+    }
+    std::wstring text = L"与手机的连接已断开，还原未完成，请检查手机连接后重试";
+    // Items not confirmed yet are restored again by a retry; those confirmed are not.
+    if ((partials_.Restored(restorePath_) | restoredNow_) != 0)
+        text += L"，重试只还原" + ItemNames(pendingRestore_ | restoreFailed_);
+    Fail(text.c_str());
+}
+
+// Items of the restore did not reach the phone. When the phone holds other
+// items of this backup, restored now or by an earlier try in this window,
+// the restore ended in part, and a retry restores only what failed.
+void CDatabackup::FailRestoredItems() {
+    const std::wstring failed = ItemNames(restoreFailed_);
+    if ((partials_.Restored(restorePath_) | restoredNow_) == 0) {
+        Fail((L"还原失败：" + failed + L"未能复制到手机，请检查手机连接后重试").c_str());
+        return;
+    }
+    Fail((L"还原未完成：" + failed + L"未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的").c_str());
+}
+
+// Closed: from this moment no transfer starts and none reports; those under
+// way end on their own threads. Under Wine the window is destroyed up to 2 s
+// after the close, too late to hold back the next push.
+void CDatabackup::StopTransfers() {
+    ::KillTimer(m_hWnd, kLinkTimer);
+    ::KillTimer(m_hWnd, kListTimer);
+    shared_->Cancel();
+    pulls_->Stop();
+    ++restoreRun_;  // what ended transfers posted before is not counted
 }
 
 // A failed or cut backup or restore: the page is as it was before the
@@ -430,6 +460,7 @@ void CDatabackup::Fail(const wchar_t* text) {
     if (restoring_) {
         restoring_ = false;
         shared_->Cancel();  // transfers not under way yet never start
+        partials_.EndedUnfinished(restorePath_, restoredNow_);
         ClearRestoreChoice();
         ShowRestoreList();
         SayOnRestorePage(text);
@@ -676,10 +707,14 @@ void CDatabackup::StartRestore() {
         SayOnRestorePage(L"这个备份的记录无效，无法还原");
         return;
     }
-    const std::wstring base = AnsiToWide({record.path, BoundedLength(record.path, sizeof record.path)});
+    const std::string path(record.path, BoundedLength(record.path, sizeof record.path));
+    const std::wstring base = AnsiToWide(path);
     int mask = 0;
     for (const Item& item : kItems)
         if (FileExists(base + BackupExtension(item.bit))) mask |= item.bit;
+    // A retry after a restore of this backup that ended in part: what the
+    // phone already holds is not restored a second time.
+    mask = partials_.Remaining(path, mask);
     if (mask == 0) {
         SayOnRestorePage(L"这个备份的文件已不在电脑上");
         return;
@@ -689,6 +724,8 @@ void CDatabackup::StartRestore() {
     ++restoreRun_;  // what the transfers of an ended restore still post is not counted
     pushesLeft_ = 0;
     restoreFailed_ = 0;
+    restoredNow_ = 0;
+    restorePath_ = path;
     busy_ = true;
     restoring_ = true;
     HideCompletion();
@@ -773,7 +810,7 @@ void CDatabackup::OnTransferEnded(int bit, bool pushed, WORD run) {
     }
     if (pushesLeft_ > 0 || !busy_) return;
     if (pendingRestore_ == 0) {
-        Fail((L"还原失败：" + ItemNames(restoreFailed_) + L"未能复制到手机，请检查手机连接后重试").c_str());
+        FailRestoredItems();
         return;
     }
     const std::string stamp(backups_[chosen_].time, BoundedLength(backups_[chosen_].time, sizeof backups_[chosen_].time));
@@ -789,13 +826,14 @@ void CDatabackup::OnRestoreReply(const char* text) {
     if (!item || !(pendingRestore_ & bit)) return;
     MarkItemDone(*item);
     pendingRestore_ &= ~bit;
+    restoredNow_ |= bit;
     if (pendingRestore_ != 0) return;
     // The phone restored what reached it; an item that did not is no success.
     if (restoreFailed_ != 0) {
-        Fail((L"还原未完成：" + ItemNames(restoreFailed_) + L"未能复制到手机，其余数据已还原，请检查手机连接后重试")
-                 .c_str());
+        FailRestoredItems();
         return;
     }
+    partials_.Completed(restorePath_);
     busy_ = false;
     WatchLink();
     ClearRestoreChoice();
@@ -834,12 +872,9 @@ LRESULT CDatabackup::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             break;
+        case WM_CLOSE:
         case WM_DESTROY:
-            ::KillTimer(m_hWnd, kLinkTimer);
-            ::KillTimer(m_hWnd, kListTimer);
-            // Closed or cancelled: no transfer starts or reports any more.
-            shared_->Cancel();
-            pulls_->Stop();
+            StopTransfers();
             break;
         default:
             break;

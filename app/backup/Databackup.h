@@ -3,13 +3,14 @@
 // backup. The main frame forwards the phone service's replies to it (it
 // finds it by class "ConnectFailDialog" and title "Databackup"); the window
 // asks the frame to send its requests. Files move through the device
-// library's adb transfers. The window deletes itself when it is destroyed;
-// transfers still under way then end on their own threads, sending nothing
-// more to the phone and reporting to nobody.
+// library's adb transfers. From the moment the window is closed, transfers
+// still under way end on their own threads, sending nothing more to the
+// phone and reporting to nobody; the window deletes itself when destroyed.
 #pragma once
 
 #include "backup/BackupListFile.h"
 #include "backup/BackupPulls.h"
+#include "backup/PartialRestores.h"
 #include "core/manager/UIShadow.h"
 #include "core/window/WindowImplBase.h"
 #include "phonelink/PhoneCounts.h"
@@ -74,6 +75,7 @@ private:
     void ShowCount(int bit, int count);
     void OnRestoreFolder(const char* text);
     void OnTransferEnded(int bit, bool pushed, WORD run);
+    void FailRestoredItems();
     void MarkItemDone(const Item& item);
     void ShowCompletion(const wchar_t* completeText);
     void HideCompletion();
@@ -87,6 +89,7 @@ private:
     void SayOnRestorePage(const wchar_t* text);
     void WatchLink();
     void CheckLink();
+    void StopTransfers();
     LRESULT SendToFrame(UINT message, const char* request);
     void SetVisible(const wchar_t* name, bool visible);
     void SetText(const wchar_t* name, const wchar_t* text);
@@ -107,6 +110,9 @@ private:
     int pendingRestore_ = 0;
     int pushesLeft_ = 0;
     int restoreFailed_ = 0;  // items of the running restore that did not reach the phone
+    int restoredNow_ = 0;    // items of the running restore the phone confirmed
+    std::string restorePath_;  // the backup being restored
+    PartialRestores partials_;
     bool completionShown_ = false;
     RECT itemsPos_ = {};  // where the items stood before the completion moved them
     WORD restoreRun_ = 0;  // counts the restores started, to tell their transfers apart

@@ -518,8 +518,10 @@ TEST_F(BackupFixture, ARestoreWhoseConnectionClosesEndsAndCanStartAgain) {
 
 // The phone refuses the messages file of a restore: the contacts and call
 // records are restored, and the window ends with a failure text that names
-// the messages, not with "恭喜，还原成功！".
-TEST_F(BackupFixture, ARestoreWhosePhoneRefusesOneFileIsNoSuccess) {
+// the messages, not with "恭喜，还原成功！". The retry the text asks for,
+// with the same backup chosen again, restores only the messages: the phone
+// adds what it restores and would hold the contacts and call records twice.
+TEST_F(BackupFixture, ARestoreWhosePhoneRefusesOneFileIsNoSuccessAndItsRetryRestoresOnlyThatFile) {
     const std::string stamp = "2015-06-07-08-09-11";
     ListBackupOnPc(backups.File(L"refused"), stamp);
     adb.SetScenario("state=device\nserial=BACKUP01\nprop.ro.product.model=MI 4LTE\nsend.refuse=.xml\n");
@@ -535,6 +537,19 @@ TEST_F(BackupFixture, ARestoreWhosePhoneRefusesOneFileIsNoSuccess) {
     Screenshot(window, L"databackup-restore-refused.png");
     EXPECT_EQ(0, uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8));
     EXPECT_EQ(2u, app->RestoreResults().size());
+
+    adb.SetScenario("state=device\nserial=BACKUP01\nprop.ro.product.model=MI 4LTE\n");
+    Click(window, kFirstRestorePoint);
+    Click(window, kRestoreRun);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 3; }, 60000));
+    EXPECT_EQ((std::vector<std::string>{"1:ok", "4:ok", "2:ok"}), app->RestoreResults());
+    EXPECT_EQ("restore_2_" + stamp + "_" + stamp, service->Requests().back());
+    EXPECT_TRUE(uiharness::PumpUntil([&] {
+        return uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8) > 20;
+    }, 10000));
+    Screenshot(window, L"databackup-restore-retried.png");
+    uiharness::PumpFor(2000);
+    EXPECT_EQ(3u, app->RestoreResults().size());
 }
 
 // The user closes the window while the phone takes its time over the

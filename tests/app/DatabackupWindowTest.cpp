@@ -8,7 +8,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ constexpr POINT kMessagesOption = {207, 225};
 constexpr POINT kBackupRun = {309, 428};
 constexpr POINT kRestoreRun = kBackupRun;  // "BtnRestoerRun" stands where "BtnDatabackupRun" does
 constexpr POINT kFirstRestorePoint = {652, 140};
+constexpr LONG kListItemHeight = 51;
 
 // Stands in for the main window: records the requests the window sends it
 // and answers its questions about the link to the phone.
@@ -109,6 +112,54 @@ size_t Count(const std::vector<std::string>& requests, const std::string& head) 
     return count;
 }
 
+// What the restore page says when the messages, and only they, are left to restore.
+const wchar_t kMessagesLeft[] = L"还原未完成：短信未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的";
+
+// The items whose files the adb server was asked to store on the phone.
+int PushedItems(const std::vector<std::string>& requests) {
+    int items = 0;
+    for (const std::string& request : requests) {
+        if (request.compare(0, 10, "sync SEND ") != 0) continue;
+        if (request.find(".vcf") != std::string::npos) items |= 1;
+        if (request.find(".xml") != std::string::npos) items |= 2;
+        if (request.find(".vcl") != std::string::npos) items |= 4;
+    }
+    return items;
+}
+
+// Holds the destruction of a window of this thread: runs `wait` when
+// WM_DESTROY reaches it, before the window sees it.
+class DestroyHold {
+public:
+    DestroyHold(HWND window, std::function<void()> wait) : window_(window), wait_(std::move(wait)) {
+        current_ = this;
+        hook_ = SetWindowsHookExW(WH_CALLWNDPROC, &DestroyHold::Hook, nullptr, GetCurrentThreadId());
+    }
+    ~DestroyHold() {
+        if (hook_) UnhookWindowsHookEx(hook_);
+        current_ = nullptr;
+    }
+    DestroyHold(const DestroyHold&) = delete;
+    DestroyHold& operator=(const DestroyHold&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        DestroyHold* self = current_;
+        if (code == HC_ACTION && self && !self->held_ && sent->hwnd == self->window_ && sent->message == WM_DESTROY) {
+            self->held_ = true;
+            self->wait_();
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static inline DestroyHold* current_ = nullptr;
+    HWND window_;
+    std::function<void()> wait_;
+    HHOOK hook_ = nullptr;
+    bool held_ = false;
+};
+
 // The adb server the window's copies go through, with a phone attached: one
 // that lives as long as the program answers them, so the bridge never
 // starts a server of its own that would stay behind on the adb port.
@@ -157,6 +208,20 @@ struct DatabackupWindow : ::testing::Test {
         uiharness::PumpFor(100);
         return control && InkIn(uiharness::CaptureWindow(window->GetHWND()), control->GetPos()) > 10;
     }
+    // Whether the label's text is drawn whole: its ink ends short of the
+    // label's right edge, where a text too long for it is cut.
+    bool DrawnWhole(const wchar_t* name) {
+        CControlUI* control = window->m_PaintManager.FindControl(name);
+        if (!control) return false;
+        uiharness::PumpFor(100);
+        const uiharness::Snapshot shot = uiharness::CaptureWindow(window->GetHWND());
+        const RECT rc = control->GetPos();
+        LONG last = -1;
+        for (LONG y = rc.top; y < rc.bottom && y < shot.height; ++y)
+            for (LONG x = rc.left; x < rc.right && x < shot.width; ++x)
+                if ((shot.pixels[y * shot.width + x] & 0xFFFFFF) < 0xE0E0E0) last = std::max(last, x);
+        return last >= 0 && last < rc.right - 6;
+    }
     // The backup page is as before a start: the items to choose and
     // "开始备份" shown and enabled, which asks the phone again.
     void ExpectStartableAgain(size_t requestsBefore) {
@@ -173,21 +238,82 @@ struct DatabackupWindow : ::testing::Test {
         }
         EXPECT_TRUE(window->Busy());
     }
-    // A backup of all three items on this PC, the only one in the list.
-    void ListThreeItemBackup(const std::string& stamp) {
-        const std::wstring base = backups.File(AnsiToWide(stamp));
-        for (const wchar_t* extension : {L".vcf", L".xml", L".vcl"})
-            ASSERT_TRUE(testsupport::WriteFileBytes(base + extension, "BEGIN:VCARD\r\nEND:VCARD\r\n"));
+    // Backups of all three items on this PC, the only ones in the list, in
+    // that order.
+    void ListThreeItemBackups(const std::vector<std::string>& stamps) {
         ASSERT_TRUE(CreateBackupList(BackupListPath()));
-        ASSERT_TRUE(AppendBackupRecord(BackupListPath(), MakeBackupRecord(stamp, "phone", WideToAnsi(base))));
+        for (const std::string& stamp : stamps) {
+            const std::wstring base = backups.File(AnsiToWide(stamp));
+            for (const wchar_t* extension : {L".vcf", L".xml", L".vcl"})
+                ASSERT_TRUE(testsupport::WriteFileBytes(base + extension, "BEGIN:VCARD\r\nEND:VCARD\r\n"));
+            ASSERT_TRUE(AppendBackupRecord(BackupListPath(), MakeBackupRecord(stamp, "phone", WideToAnsi(base))));
+        }
     }
-    // On the restore page: chooses the first backup, starts its restore and
-    // gives the phone's restore folder.
-    void StartRestore(const char* folderReply) {
-        Click(window->GetHWND(), kFirstRestorePoint);
+    // On the restore page: chooses a backup of the list (by its place),
+    // starts its restore and gives the phone's restore folder.
+    void StartRestore(const char* folderReply, int listed = 0) {
+        Click(window->GetHWND(), {kFirstRestorePoint.x, kFirstRestorePoint.y + kListItemHeight * listed});
         Click(window->GetHWND(), kRestoreRun);
         ASSERT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
         SendMessageW(window->GetHWND(), appmsg::kAndroidMsgOther, reinterpret_cast<WPARAM>(folderReply), 0);
+    }
+    // One restore of a listed backup, against a phone that refuses the
+    // pushed files whose path holds `refused`, confirms the items in
+    // `confirmed` and then, with `linkLost`, loses its link.
+    struct Round {
+        const char* refused;
+        int pushed;  // items whose files go to the phone
+        int asked;   // items the restore request names; 0: none is sent
+        std::vector<int> confirmed;
+        bool linkLost;
+        std::wstring said;  // the restore page's text at the end; empty: the success view
+    };
+    void RestoreRound(const Round& round, const std::string& stamp, int listed = 0) {
+        Adb().SetScenario(std::string("state=device\nserial=WINDOW01\nsend.refuse=") + round.refused + "\n");
+        Adb().ClearRequests();
+        // After a success "开始还原" first brings the list back.
+        if (!Visible(L"Restore_list_point")) Click(window->GetHWND(), kRestoreRun);
+        sink.requests.clear();
+        StartRestore("restoreDir_/sdcard/doruvadedi/restore/#", listed);
+        if (round.asked != 0) {
+            ASSERT_TRUE(uiharness::PumpUntil([&] { return sink.requests.size() == 2; }, 20000));
+            EXPECT_EQ("restore_" + std::to_string(round.asked) + "_" + stamp + "_" + stamp, sink.requests.back());
+            for (int bit : round.confirmed) Reply("restore_" + std::to_string(bit) + "_/ok");
+            sink.linkLost = round.linkLost;
+        }
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 20000));
+        sink.linkLost = false;
+        EXPECT_EQ(round.pushed, PushedItems(Adb().Requests())) << ::testing::PrintToString(Adb().Requests());
+        if (round.said.empty()) {
+            EXPECT_EQ(L"恭喜，还原成功！", Text(L"LabelComplete"));
+            EXPECT_TRUE(Shown(L"LabelComplete"));
+        } else {
+            EXPECT_EQ(round.said, window->PromptText());
+            EXPECT_TRUE(Shown(L"LabelRestorePrompt"));
+            EXPECT_TRUE(DrawnWhole(L"LabelRestorePrompt"));
+            EXPECT_FALSE(Visible(L"LabelComplete"));
+        }
+    }
+    // A restore of a three-item backup whose pushes the phone holds for
+    // `holdMs` each (every file goes to the legacy storage first); returns
+    // once the first three are under way.
+    void StartHeldRestore(const std::string& stamp, DWORD holdMs) {
+        ListThreeItemBackups({stamp});
+        Adb().ClearRequests();
+        Adb().SetScenario("state=device\nserial=WINDOW01\nsend.hold=" + std::to_string(holdMs) + "\n");
+        Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
+        StartRestore("restoreDir_/storage/emulated/0/doruvadedi/restore/#");
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return Count(Adb().Requests(), "sync SEND") == 3; }, 20000));
+    }
+    // Nothing reached the phone after the first three pushes: no second
+    // push, no restore request.
+    void ExpectOnlyTheFirstPushes() {
+        const std::vector<std::string> requests = Adb().Requests();
+        EXPECT_EQ(3u, Count(requests, "sync SEND")) << ::testing::PrintToString(requests);
+        EXPECT_EQ(3u, Count(requests, "sync SEND /storage/emulated/legacy/")) << ::testing::PrintToString(requests);
+        EXPECT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
+        Adb().SetScenario("state=device\nserial=WINDOW01\n");
+        DeleteFileW(BackupListPath().c_str());
     }
     void Reply(const std::string& text) {
         SendMessageW(window->GetHWND(), appmsg::kAndroidMsg, reinterpret_cast<WPARAM>(text.c_str()),
@@ -202,9 +328,14 @@ struct DatabackupWindow : ::testing::Test {
         window = nullptr;
         return held;
     }
-    void TearDown() override {
+    // The window gone at once, as when its owner goes.
+    void Destroy() {
         if (window && IsWindow(window->GetHWND())) DestroyWindow(window->GetHWND());
         uiharness::PumpFor(100);
+        window = nullptr;
+    }
+    void TearDown() override {
+        Destroy();
         WritePrivateProfileStringW(L"BackupDir", L"BackupPath", nullptr, settings.c_str());
     }
 };
@@ -325,9 +456,7 @@ TEST_F(DatabackupWindow, AFailedItemSaysWhyAndTheBackupCanStartAgain) {
             EXPECT_FALSE(testsupport::PathExists(written));
         EXPECT_FALSE(testsupport::PathExists(backups.File(L"evil123.bat")));
         ExpectStartableAgain(1);
-        DestroyWindow(window->GetHWND());
-        uiharness::PumpFor(100);
-        window = nullptr;
+        Destroy();
     }
 }
 
@@ -523,9 +652,7 @@ TEST_F(DatabackupWindow, RestoreRefusesAFolderOrStampThatIsNotPlain) {
         uiharness::PumpFor(300);
         EXPECT_LE(sink.requests.size(), 1u);  // no restore asked for
         EXPECT_FALSE(testsupport::PathExists(L"C:\\evil"));
-        DestroyWindow(window->GetHWND());
-        uiharness::PumpFor(100);
-        window = nullptr;
+        Destroy();
     }
     DeleteFileW(list.c_str());
 }
@@ -567,13 +694,13 @@ TEST_F(DatabackupWindow, ARestoreWithAFailedItemNamesItAndIsNoSuccess) {
         std::wstring said;
     } cases[] = {
         {"the messages refused", ".xml", "restore_5_" + stamp + "_" + stamp, {1, 4},
-         L"还原未完成：短信未能复制到手机，其余数据已还原，请检查手机连接后重试"},
+         kMessagesLeft},
         {"every file refused", "/restore/", "", {},
          L"还原失败：联系人、短信、通话记录未能复制到手机，请检查手机连接后重试"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ListThreeItemBackup(stamp);
+        ListThreeItemBackups({stamp});
         Adb().SetScenario(std::string("state=device\nserial=WINDOW01\nsend.refuse=") + c.refused + "\n");
         sink.requests.clear();
         Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
@@ -595,9 +722,89 @@ TEST_F(DatabackupWindow, ARestoreWithAFailedItemNamesItAndIsNoSuccess) {
         Click(window->GetHWND(), kRestoreRun);
         EXPECT_EQ(asked, sink.requests.size());
         EXPECT_EQ(L"请先选择要还原的备份", window->PromptText());
-        DestroyWindow(window->GetHWND());
-        uiharness::PumpFor(100);
-        window = nullptr;
+        Destroy();
+    }
+    Adb().SetScenario("state=device\nserial=WINDOW01\n");
+    DeleteFileW(BackupListPath().c_str());
+}
+
+// A restore that ended in part is retried from the same window: the retry
+// restores only the items that did not complete, since the phone adds what
+// it restores and would hold the others twice; the failure text says so.
+// The neighbours: a retry that fails again in part or wholly, every item
+// failed (all are retried), and a link lost after some items or before any.
+TEST_F(DatabackupWindow, ARetryOfARestoreThatEndedInPartRestoresOnlyWhatDidNotComplete) {
+    const std::string stamp = "2026-01-02-03-04-12";
+    const struct {
+        const char* name;
+        std::vector<Round> rounds;
+    } cases[] = {
+        {"the messages refused, then restored",
+         {{".xml", 7, 5, {1, 4}, false, kMessagesLeft}, {"", 2, 2, {2}, false, L""}}},
+        {"a retry that fails again in part",
+         {{".v", 7, 2, {2}, false,
+           L"还原未完成：联系人、通话记录未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的"},
+          {".vcl", 5, 1, {1}, false,
+           L"还原未完成：通话记录未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的"},
+          {"", 4, 4, {4}, false, L""}}},
+        {"a retry whose every push fails",
+         {{".xml", 7, 5, {1, 4}, false, kMessagesLeft}, {".xml", 2, 0, {}, false, kMessagesLeft},
+          {"", 2, 2, {2}, false, L""}}},
+        {"every item refused: all are retried",
+         {{"/restore/", 7, 0, {}, false, L"还原失败：联系人、短信、通话记录未能复制到手机，请检查手机连接后重试"},
+          {"", 7, 7, {1, 2, 4}, false, L""}}},
+        {"the link lost once the contacts were restored",
+         {{"", 7, 7, {1}, true,
+           L"与手机的连接已断开，还原未完成，请检查手机连接后重试，重试只还原短信、通话记录"},
+          {"", 6, 6, {2, 4}, false, L""}}},
+        {"the link lost before any item was restored",
+         {{"", 7, 7, {}, true, L"与手机的连接已断开，还原未完成，请检查手机连接后重试"},
+          {"", 7, 7, {1, 2, 4}, false, L""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListThreeItemBackups({stamp});
+        Open(20, CDatabackup::kModeRestore);
+        for (size_t i = 0; i < c.rounds.size(); ++i) {
+            SCOPED_TRACE("restore " + std::to_string(i + 1));
+            RestoreRound(c.rounds[i], stamp);
+            apptest::SaveShotIfAsked(uiharness::CaptureWindow(window->GetHWND()), L"databackup-restore-retry");
+        }
+        Destroy();
+    }
+    Adb().SetScenario("state=device\nserial=WINDOW01\n");
+    DeleteFileW(BackupListPath().c_str());
+}
+
+// What a restore that ended in part has restored is remembered for that
+// backup in that window only: another backup restores whole, and the first
+// one's retry afterwards still restores only what failed; once restored
+// whole, a backup restores whole again from a new choice; a new window
+// restores whole.
+TEST_F(DatabackupWindow, AnotherBackupOrANewWindowRestoresWhole) {
+    const std::string first = "2026-01-02-03-04-13";
+    const std::string second = "2026-01-02-03-04-14";
+    ListThreeItemBackups({first, second});
+    Open(20, CDatabackup::kModeRestore);
+    RestoreRound({".xml", 7, 5, {1, 4}, false, kMessagesLeft}, first);
+    {
+        SCOPED_TRACE("another backup");
+        RestoreRound({"", 7, 7, {1, 2, 4}, false, L""}, second, 1);
+    }
+    {
+        SCOPED_TRACE("the first one's retry");
+        RestoreRound({"", 2, 2, {2}, false, L""}, first);
+    }
+    {
+        SCOPED_TRACE("restored whole, chosen again");
+        RestoreRound({"", 7, 7, {1, 2, 4}, false, L""}, first);
+    }
+    RestoreRound({".xml", 7, 5, {1, 4}, false, kMessagesLeft}, first);
+    Destroy();
+    Open(20, CDatabackup::kModeRestore);
+    {
+        SCOPED_TRACE("a new window");
+        RestoreRound({"", 7, 7, {1, 2, 4}, false, L""}, first);
     }
     Adb().SetScenario("state=device\nserial=WINDOW01\n");
     DeleteFileW(BackupListPath().c_str());
@@ -608,7 +815,7 @@ TEST_F(DatabackupWindow, ARestoreWithAFailedItemNamesItAndIsNoSuccess) {
 // the phone): the list comes back to choose from, and a new choice restores.
 TEST_F(DatabackupWindow, AFinishedRestoreStartsAgainOnlyFromANewChoice) {
     const std::string stamp = "2026-01-02-03-04-10";
-    ListThreeItemBackup(stamp);
+    ListThreeItemBackups({stamp});
     Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
     StartRestore("restoreDir_/sdcard/doruvadedi/restore/#");
     ASSERT_TRUE(uiharness::PumpUntil([&] { return sink.requests.size() == 2; }, 20000));
@@ -642,21 +849,31 @@ TEST_F(DatabackupWindow, AFinishedRestoreStartsAgainOnlyFromANewChoice) {
 // reaches the phone: no second push, no restore request.
 TEST_F(DatabackupWindow, ClosingDuringTheRestoresPushesNeitherWaitsNorSendsMore) {
     constexpr DWORD kHoldMs = kTransferHoldMs;
-    ListThreeItemBackup("2026-01-02-03-04-11");
-    Adb().ClearRequests();
-    Adb().SetScenario("state=device\nserial=WINDOW01\nsend.hold=" + std::to_string(kHoldMs) + "\n");
-    Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
-    StartRestore("restoreDir_/storage/emulated/0/doruvadedi/restore/#");
-    ASSERT_TRUE(uiharness::PumpUntil([&] { return Count(Adb().Requests(), "sync SEND") == 3; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(StartHeldRestore("2026-01-02-03-04-11", kHoldMs));
     EXPECT_LT(CloseTimed(), kHoldMs / 2);
     // The held pushes end meanwhile; their threads then leave.
     uiharness::PumpFor(kHoldMs + 3000);
-    const std::vector<std::string> requests = Adb().Requests();
-    EXPECT_EQ(3u, Count(requests, "sync SEND")) << ::testing::PrintToString(requests);
-    EXPECT_EQ(3u, Count(requests, "sync SEND /storage/emulated/legacy/")) << ::testing::PrintToString(requests);
-    EXPECT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
-    Adb().SetScenario("state=device\nserial=WINDOW01\n");
-    DeleteFileW(BackupListPath().c_str());
+    ExpectOnlyTheFirstPushes();
+}
+
+// Under Wine the window is destroyed up to 2 s after its close (Wine waits
+// for the withdrawn window's state). Here the destruction is held until the
+// pushes under way at the close have ended: none starts after the close,
+// however long the destruction takes.
+TEST_F(DatabackupWindow, NoPushStartsAfterTheClose) {
+    constexpr DWORD kHoldMs = 3000;
+    ASSERT_NO_FATAL_FAILURE(StartHeldRestore("2026-01-02-03-04-15", kHoldMs));
+    {
+        DestroyHold hold(window->GetHWND(), [] {
+            const ULONGLONG until = GetTickCount64() + kHoldMs + 5000;
+            while (GetTickCount64() < until && Count(Adb().Requests(), "sync SEND") <= 3) Sleep(50);
+        });
+        SendMessageW(window->GetHWND(), WM_CLOSE, 1, 0);
+        window = nullptr;
+        EXPECT_TRUE(hold.Held());
+    }
+    uiharness::PumpFor(1000);
+    ExpectOnlyTheFirstPushes();
 }
 
 // The same for a backup: closed while a file crosses from the phone, the

@@ -222,8 +222,17 @@ TEST_F(SettingsDialog, TheCloseButtonSavesNothing) {
     EXPECT_FALSE(FolderExists(scratch_.File(L"unsaved")));
 }
 
+// The folder to choose lies in a folder of its own at the top of the system
+// drive. The browser finds a path by comparing each folder on the way,
+// modification time included, with its listing of that folder's parent: a
+// folder that changed since it was listed is never found. The temporary
+// folder, where the other test programs make and remove their folders all
+// the time, changes every moment on a busy machine.
 TEST_F(SettingsDialog, TheFolderBrowserFillsItsEditAndSavesNothingYet) {
-    const std::wstring chosen = scratch_.File(L"chosen");
+    wchar_t windows[MAX_PATH] = {};
+    ASSERT_LT(2u, GetSystemWindowsDirectoryW(windows, MAX_PATH));
+    const testsupport::ScratchDir own(std::wstring(windows, 3));
+    const std::wstring chosen = own.File(L"chosen");
     ASSERT_TRUE(CreateDirectoryW(chosen.c_str(), nullptr));
     TestDialog& dialog = Open();
     const std::wstring stored = Key(settingsFile_, L"BackupDir", L"BackupPath");

@@ -7,11 +7,12 @@ namespace testsupport {
 // Folder of the running test program, with a trailing backslash.
 std::wstring ProgramFolder();
 
-// A fresh, empty scratch folder under the system's temporary folder, removed
-// when the object goes away.
+// A fresh, empty scratch folder under the system's temporary folder (or
+// under `parent`, which ends in a backslash), removed when the object goes
+// away.
 class ScratchDir {
 public:
-    ScratchDir();
+    explicit ScratchDir(const std::wstring& parent = std::wstring());
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
