@@ -242,6 +242,7 @@ const StatusCase kCases[] = {
      [](auto& peer, auto& dir, auto&) {
          WebServicePeer::Reply reply;
          reply.stallAfterHeadersMs = 60000;
+         CurlTransferLimits().lowSpeedSeconds = 5;  // each attempt gives the silent body up after 5 s
          return Serve(peer, dir, "package.bin", reply);
      },
      4, false, 3, nullptr},
