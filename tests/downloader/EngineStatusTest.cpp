@@ -48,7 +48,8 @@ std::wstring Target(const ScratchDir& dir) { return dir.File(L"out\\package.bin"
 // True once no one else holds `path` open (a transfer shares its partial
 // file for reading only).
 bool ExclusivelyOpenable(const std::wstring& path) {
-    return static_cast<bool>(ScopedHandle(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)));
+    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    return static_cast<bool>(file);
 }
 
 // Writes the validator a run for the package `owner` leaves beside
