@@ -468,7 +468,7 @@ TEST_F(DownloaderHostileRecords, CloseReturnsWhileAWorkerWaitsOnADeadHost) {
     ASSERT_TRUE(downloader.Start());
     ProcessGuard guard{downloader.process};
     ASSERT_TRUE(SendRecord(downloader.window, MakeRecord("501", "dead", Url(peer, "dead.zip"), "1")));
-    ASSERT_TRUE(uiharness::PumpUntil([&] { return !peer.Requests().empty(); }, 10000)) << "the probe is under way";
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return !peer.Requests().empty(); }, 60000)) << "the probe is under way";
     uiharness::PumpFor(500);
 
     // As the main program closes it: a synchronous WM_CLOSE.

@@ -45,6 +45,13 @@ std::string Serve(WebServicePeer& peer, const ScratchDir& dir, const std::string
 
 std::wstring Target(const ScratchDir& dir) { return dir.File(L"out\\package.bin"); }
 
+// True once no one else holds `path` open (a transfer shares its partial
+// file for reading only).
+bool ExclusivelyOpenable(const std::wstring& path) {
+    ScopedHandle file(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    return static_cast<bool>(file);
+}
+
 // Writes the validator a run for the package `owner` leaves beside
 // "package.bin.tmp": the whole is kSourceSize bytes, the name made with ".bin".
 bool SaveValidator(const ScratchDir& dir, const char* owner) {
@@ -236,6 +243,7 @@ const StatusCase kCases[] = {
      [](auto& peer, auto& dir, auto&) {
          WebServicePeer::Reply reply;
          reply.stallAfterHeadersMs = 60000;
+         CurlTransferLimits().lowSpeedSeconds = 5;  // each attempt gives the silent body up after 5 s
          return Serve(peer, dir, "package.bin", reply);
      },
      4, false, 3, nullptr},
@@ -291,17 +299,23 @@ TEST_P(EngineChangedFile, IsFetchedAgainNotStitched) {
     const std::string second = c.changed ? SourceBytes(c.sizeAfter, 2) : first;
     WriteFileBytes(dir.File(L"v1.bin"), first);
     WriteFileBytes(dir.File(L"v2.bin"), second);
+    // The first run's line hangs after 2 MiB, so the shutdown cuts it there
+    // however late a busy machine lets it come; only the shutdown ends it.
     WebServicePeer::Reply before = c.before;
-    before.pausePerBlockMs = 100;
+    before.holdAfterBytes = 2 * 1024 * 1024;
     ServePackageFrom(peer, before, dir.File(L"v1.bin"));
+    CurlTransferLimits().lowSpeedSeconds = 120;
 
     RecordingTask cut(ToAnsi(dir.File(L"out")));
     cut.url = Url(peer, "package.bin");
     {
         DownloadPool pool(1, true);
         pool.Hand(&cut);
-        ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(Target(dir) + L".tmp").size() >= 1024 * 1024; }, 30000));
+        ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(Target(dir) + L".tmp").size() >= 1024 * 1024; }, 60000));
     }
+    // The cut run may wind down after the pool gave up waiting for it: its
+    // last bytes are on disk once it has let go of the partial file.
+    ASSERT_TRUE(WaitUntil([&] { return ExclusivelyOpenable(Target(dir) + L".tmp"); }, 60000));
     const size_t kept = ReadFileBytes(Target(dir) + L".tmp").size();
     ASSERT_LT(kept, kSourceSize);
 

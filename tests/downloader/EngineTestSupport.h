@@ -36,14 +36,16 @@ public:
     std::atomic<int> failedReports{0};
 };
 
-// Short pauses and limits so failing cases end in seconds.
+// Short pauses and limits so failing cases end in seconds. A silent line is
+// still given 20 s: on a busy machine a loopback reply can take seconds
+// under Wine. A test of a stalled line sets its own shorter limit.
 inline void UseShortTimings() {
     EngineTimings().failedAttemptPauseMs = 50;
     EngineTimings().probeRetryPauseMs = 10;
     EngineTimings().beforeMoveMs = 0;
     EngineTimings().afterTakeMs = 1;
     CurlTransferLimits().connectTimeoutSeconds = 3;
-    CurlTransferLimits().lowSpeedSeconds = 1;
+    CurlTransferLimits().lowSpeedSeconds = 20;
 }
 
 // Bytes that differ at every offset a test might resume from.

@@ -34,6 +34,7 @@ protected:
     void TearDown() override { SetToolRunnerAlert(previous_); }
 
     // Waits for a tool started without reading its output to log its call.
+    // On a busy machine starting cmd and the tool under Wine takes seconds.
     std::vector<std::string> CallsWithin(DWORD ms) {
         for (DWORD waited = 0; tools.Calls().empty() && waited < ms; waited += 50) Sleep(50);
         return tools.Calls();
@@ -60,7 +61,7 @@ TEST_F(ToolRunner, CapturesEveryByteOverSeveralBlocks) {
 TEST_F(ToolRunner, WithoutReadingTheToolStillRuns) {
     tools.Reply("devcon_x64", "", "ignored output\r\n");
     EXPECT_EQ(RunToolCommand(DevconLine(true, L"rescan"), false), "");
-    EXPECT_EQ(CallsWithin(5000), (std::vector<std::string>{"devcon_x64 rescan"}));
+    EXPECT_EQ(CallsWithin(60000), (std::vector<std::string>{"devcon_x64 rescan"}));
 }
 
 TEST_F(ToolRunner, ErrorStreamIsCapturedAndAMissingFolderRunsNoTool) {
