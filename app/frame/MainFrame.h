@@ -79,6 +79,9 @@ private:
     void OpenMainMenu(UiLib::CControlUI* button);
     void OpenSettings();
     void LeaveProgram();
+    // While the plug-in flashes, the program neither ends nor hides the
+    // flash: it says so and returns true.
+    bool RefusedWhileFlashing();
     void RemoveTrayIcon();
     void AttachShadow();
     void ShowVersion();
@@ -205,6 +208,7 @@ private:
     std::shared_ptr<std::atomic<unsigned>> sessionClock_ = std::make_shared<std::atomic<unsigned>>(1);
     bool identifyingPhone_ = false;  // a worker of this session is identifying the phone
     bool restoringPageOption_ = false;
+    bool refusingExit_ = false;  // the refusal's box is open
     PhoneServerData phone_;    // the web service's data of the connected phone
     std::wstring phoneName_;
     char largeIconUrl_[260] = {};

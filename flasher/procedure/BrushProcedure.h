@@ -31,6 +31,11 @@ protected:
     ~IBrushPage() = default;
 };
 
+// How long a script may run on after its end marker: past that it is ended
+// and the flash is judged on what it has (its markers, whether the phone was
+// seen).
+constexpr DWORD kEndMarkerWaitMs = 60000;
+
 struct BrushSettings {
     std::wstring exeFolder;  // with a trailing backslash
     std::wstring romPath;
@@ -52,6 +57,7 @@ struct BrushSettings {
     DWORD phonePollMs = 5000;
     DWORD rebootAbsenceMs = 180000;
     DWORD phoneAbsenceMs = 10000;
+    DWORD endMarkerWaitMs = kEndMarkerWaitMs;
 };
 
 class BrushProcedure {
@@ -88,12 +94,25 @@ private:
     // the flash goes on.
     bool StepWent(const wchar_t* name, int result, DWORD status, int failedStatusStep, bool phoneMustStay,
                   DWORD absenceAllowedMs);
-    bool PhoneBack(DWORD absenceAllowedMs);
+    // Looks the phone up afresh in the adb list (a removal report not yet
+    // taken counts), again and again for up to `allowanceMs`: true once it
+    // is listed (in recovery, when it had gone away).
+    bool PhoneSeen(DWORD allowanceMs);
+    // As a step ends: true when a fresh look does not find the phone and it
+    // is known to be away (by the list or a removal report) for longer than
+    // `allowanceMs`. An unreadable list alone proves nothing.
+    bool PhoneKnownGone(DWORD allowanceMs);
+    // The wipe step's markers came: the phone must be there to have been
+    // wiped. Without it the flash ends with the lost phone.
+    void CheckPhoneAtWipe();
     bool PushRom(const std::string& target);
-    // The last word: success when the scripts said so, else unfinished.
+    // The last word: success when the scripts said so and the phone was seen
+    // at the wipe, else a failure.
     void Conclude();
-    // The step ends when the phone is gone; after the final reboot the
-    // phone is meant to go.
+    // Asked while a script runs: true ends it. The phone is gone (lost at
+    // the wipe, or away too long before the final reboot, after which it is
+    // meant to go), or the script ran on too long after its end marker.
+    bool StepMustEnd();
     bool PhoneGone();
     PhoneListing ProbePhone() const;
     UINT PushCreepPeriod() const;
@@ -107,5 +126,12 @@ private:
     // The phone was seen away when the scripts reached their final reboot:
     // the success they print then means nothing.
     bool awayAtFinalReboot_ = false;
+    // The phone was listed when the wipe step's markers came; or it was not.
+    bool phoneSeenAtWipe_ = false;
+    bool phoneLost_ = false;
+    // When the end marker came (0: not yet), and whether its script was
+    // ended for running on too long after it.
+    ULONGLONG endMarkerAt_ = 0;
+    bool overran_ = false;
     bool echo_ = false;
 };
