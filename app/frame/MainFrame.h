@@ -1,7 +1,7 @@
 // The main program's only top-level window: the skinned frame "UIMainFrame"
 // with its tab pages, phone panel, web panes and the flashing page that
 // Brevlin.dll supplies. Closing it only hides it; the program ends through
-// the message loop.
+// the message loop. While the flashing page flashes, neither is allowed.
 #pragma once
 
 #include <windows.h>

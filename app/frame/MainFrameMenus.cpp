@@ -1,6 +1,6 @@
 // The frame's tray icon, its two menus (the tray menu and the main menu under
-// the caption's menu button), the settings dialog they open and the frame's
-// shadow.
+// the caption's menu button), the settings dialog they open, the exit (and
+// its refusal while a flash runs) and the frame's shadow.
 #include <winsock2.h>
 
 #include "MainFrame.h"

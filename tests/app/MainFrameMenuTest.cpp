@@ -21,6 +21,7 @@
 #include "InProcessUi.h"
 #include "TestPaths.h"
 #include "TorvanikProcess.h"
+#include "ZipWriter.h"
 #include "UiHarness.h"
 #include "controls/UIMenu.h"
 #include "controls/UITabLayout.h"
@@ -342,8 +343,11 @@ private:
             for (const wchar_t* className : {L"CMsgBox", L"CBasicDialog"}) {
                 HWND box = OwnWindowOfClass(className);
                 if (!box) continue;
-                Sleep(300);  // a user takes a moment to read; the text is set by then
+                // A user reads the box once it is drawn; its text is set by then.
                 UiLib::WindowImplBase* window = apptest::WindowObject(box);
+                for (int i = 0; i < 500 && window && IsWindow(box) && window->m_PaintManager.IsUpdateNeeded(); ++i)
+                    Sleep(20);
+                Sleep(300);
                 CControlUI* info = window ? window->m_PaintManager.FindControl(L"info") : nullptr;
                 if (wcscmp(className, L"CBasicDialog") == 0) {
                     std::lock_guard<std::mutex> hold(lock_);
@@ -384,8 +388,10 @@ TEST_F(FrameMenus, TheExitAndTheCloseAreRefusedWhileAFlashRuns) {
                                                                       std::to_string(held.size()) + "\n" + held);
     flashfixtures::Scripts scripts = flashfixtures::InOrder();
     scripts.rec = "@echo off\r\n\"%~dp0adb\\Kovi_adb.exe\" wait-for-device\r\nexit /b 1\r\n";
+    // A ROM that names no device: its match is uncertain, and the user accepts it.
     const std::wstring rom = roms.File(L"mi4.zip");
-    testsupport::WriteFileBytes(rom, flashfixtures::RomPackage("cancro", "MI 4LTE"));
+    testsupport::WriteFileBytes(rom, testsupport::BuildZip({{"META-INF/com/google/android/update-binary", "binary"},
+                                                             {"system/build.prop", "ro.product.model=MI 4LTE\n"}}));
     testsupport::WriteFileBytes(roms.File(L"mi4.recovery.zip"), flashfixtures::RecoveryPackage(scripts));
 
     // A phone, a ROM from the downloader (its uncertain match accepted), and
