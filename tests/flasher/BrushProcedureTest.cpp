@@ -116,6 +116,16 @@ protected:
 
     std::string Calls() const { return testsupport::ReadFileBytes(dir_.File(L"calls.log")); }
 
+    // The run ended at `expected` and told the page so last; success, if
+    // that is where it ended, was told once.
+    void ExpectEndedAt(int expected, int step) const {
+        EXPECT_EQ(expected, step);
+        ASSERT_FALSE(page_.steps.empty());
+        EXPECT_EQ(expected, page_.steps.back());
+        EXPECT_EQ(expected == flashsteps::kSucceeded ? 1 : 0,
+                  std::count(page_.steps.begin(), page_.steps.end(), flashsteps::kSucceeded));
+    }
+
     testsupport::ScratchDir dir_;
     std::wstring scripts_, rom_;
     std::shared_ptr<HemlarEntries> hemlar_;
@@ -393,11 +403,7 @@ TEST_F(BrushProcedureTest, ALostPhoneNeverEndsInSuccess) {
         const int step = Run(scripts);
         done = true;
         phone.join();
-        EXPECT_EQ(c.expected, step);
-        ASSERT_FALSE(page_.steps.empty());
-        EXPECT_EQ(c.expected, page_.steps.back());
-        EXPECT_EQ(c.expected == flashsteps::kSucceeded ? 1 : 0,
-                  std::count(page_.steps.begin(), page_.steps.end(), flashsteps::kSucceeded));
+        ExpectEndedAt(c.expected, step);
         // Nothing is wiped on a phone that went away during the flashing script.
         if (c.pulled && !c.back) {
             EXPECT_FALSE(testsupport::PathExists(scripts_ + L"wiped.txt"));
@@ -553,11 +559,7 @@ TEST_F(BrushProcedureTest, ThePhoneMustBeListedWhenTheWipeIsDone) {
         const int step = Run(scripts);
         done = true;
         windows.join();
-        EXPECT_EQ(c.expected, step);
-        ASSERT_FALSE(page_.steps.empty());
-        EXPECT_EQ(c.expected, page_.steps.back());
-        EXPECT_EQ(c.expected == flashsteps::kSucceeded ? 1 : 0,
-                  std::count(page_.steps.begin(), page_.steps.end(), flashsteps::kSucceeded));
+        ExpectEndedAt(c.expected, step);
         *removals_ = 0;
     }
 }
