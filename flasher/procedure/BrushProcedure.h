@@ -78,8 +78,10 @@ private:
     void FillUpTo(int step);
     bool WaitForRecovery();
     void ProbeAdb();
-    // A phone that is not in its normal system at the start (left in
-    // recovery by an earlier flash, say) ends the run at once.
+    // A phone that is not in its normal system at the start ends the run:
+    // at once when it is in recovery (left there by an earlier flash, say),
+    // after a moment to settle in other states; one that has not allowed USB
+    // debugging or is offline is told so.
     bool PhoneReady();
     // Runs a script while watching the phone. Returns the runner's result;
     // `exitCode` receives the script's status when it ran to its end. What
@@ -90,8 +92,9 @@ private:
     // phone is still there; ends the run with the failure otherwise. A
     // failing status fails the step with `failedStatusStep` (the lost phone
     // when the phone went away). With `phoneMustStay`, a phone that went
-    // away during the step must be back within `absenceAllowedMs`. True when
-    // the flash goes on.
+    // away during the step must be back within `absenceAllowedMs`. A script
+    // ended for running on after its end marker is judged as if it had
+    // ended well. True when the flash goes on.
     bool StepWent(const wchar_t* name, int result, DWORD status, int failedStatusStep, bool phoneMustStay,
                   DWORD absenceAllowedMs);
     // Looks the phone up afresh in the adb list (a removal report not yet
@@ -113,6 +116,7 @@ private:
     // the wipe, or away too long before the final reboot, after which it is
     // meant to go), or the script ran on too long after its end marker.
     bool StepMustEnd();
+    // The phone is gone before the final reboot (after it, it is meant to go).
     bool PhoneGone();
     PhoneListing ProbePhone() const;
     UINT PushCreepPeriod() const;
