@@ -207,7 +207,8 @@ bool BrushProcedure::StepWent(const wchar_t* name, int result, DWORD status, int
         PluginLog(script + " ran on after its end marker; it was ended");
         status = 0;
     } else if (result == scriptrunner::kStopped || phoneLost_) {
-        PluginLog("the phone went away while " + script + " ran; it was ended");
+        PluginLog("the phone went away while " + script + " ran" +
+                  (result == scriptrunner::kStopped ? "; it was ended" : ""));
         Fail(flashsteps::kPhoneLost);
         return false;
     } else if (result != scriptrunner::kRunOk) {
