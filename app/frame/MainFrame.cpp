@@ -224,7 +224,7 @@ LRESULT VOvoduReridOro::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         case WM_NCLBUTTONDBLCLK:
             return 0;
         case WM_CLOSE:
-            if (IsWindow(m_hWnd)) ::ShowWindow(m_hWnd, SW_HIDE);
+            if (!RefusedWhileFlashing() && IsWindow(m_hWnd)) ::ShowWindow(m_hWnd, SW_HIDE);
             return 0;
         case WM_LBUTTONDOWN:
             HidePhoneSummary();
@@ -331,7 +331,7 @@ bool VOvoduReridOro::OnAppMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESU
 void VOvoduReridOro::OnMenuItem(const wchar_t* item) {
     if (!item) return;
     if (wcscmp(item, L"Menu_Main_Exit") == 0) {
-        LeaveProgram();
+        if (!RefusedWhileFlashing()) LeaveProgram();
     } else if (wcscmp(item, L"AppSetting") == 0) {
         OpenSettings();
     } else if (wcscmp(item, L"AppLog") == 0) {
@@ -359,7 +359,7 @@ LRESULT VOvoduReridOro::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lPa
 
 void VOvoduReridOro::Notify(TNotifyUI& msg) {
     if (msg.sType == L"click" && msg.pSender && msg.pSender == closeButton_) {
-        if (IsWindow(m_hWnd)) ::ShowWindow(m_hWnd, SW_HIDE);
+        if (!RefusedWhileFlashing() && IsWindow(m_hWnd)) ::ShowWindow(m_hWnd, SW_HIDE);
         return;
     }
     if (msg.sType == L"click" && msg.pSender && msg.pSender->GetName() == L"BtnMin") {

@@ -1,7 +1,7 @@
 // The main program's only top-level window: the skinned frame "UIMainFrame"
 // with its tab pages, phone panel, web panes and the flashing page that
 // Brevlin.dll supplies. Closing it only hides it; the program ends through
-// the message loop.
+// the message loop. While the flashing page flashes, neither is allowed.
 #pragma once
 
 #include <windows.h>
@@ -79,6 +79,9 @@ private:
     void OpenMainMenu(UiLib::CControlUI* button);
     void OpenSettings();
     void LeaveProgram();
+    // While the plug-in flashes, the program neither ends nor hides the
+    // flash: it says so and returns true.
+    bool RefusedWhileFlashing();
     void RemoveTrayIcon();
     void AttachShadow();
     void ShowVersion();
@@ -208,6 +211,7 @@ private:
     // arrival came; that arrival gives its device path.
     bool phoneArrivalDue_ = false;
     bool restoringPageOption_ = false;
+    bool refusingExit_ = false;  // the refusal's box is open
     PhoneServerData phone_;    // the web service's data of the connected phone
     std::wstring phoneName_;
     char largeIconUrl_[260] = {};

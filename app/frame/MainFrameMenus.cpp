@@ -1,11 +1,12 @@
 // The frame's tray icon, its two menus (the tray menu and the main menu under
-// the caption's menu button), the settings dialog they open and the frame's
-// shadow.
+// the caption's menu button), the settings dialog they open, the exit (and
+// its refusal while a flash runs) and the frame's shadow.
 #include <winsock2.h>
 
 #include "MainFrame.h"
 
 #include "controls/UIMenuWnd.h"
+#include "dialogs/DialogHelpers.h"
 #include "dialogs/DlgSettingPath.h"
 #include "frame/WindowShadow.h"
 #include "util/ProcessUtil.h"
@@ -62,6 +63,17 @@ void VOvoduReridOro::LeaveProgram() {
     KillPhoneServerProcess();
     trayMenuStates_.clear();
     PostQuitMessage(0);
+}
+
+bool VOvoduReridOro::RefusedWhileFlashing() {
+    // The flash's scripts would go on talking to the phone with nobody to
+    // watch them or tell the user how it ended.
+    if (!FlashingUnderWay()) return false;
+    if (refusingExit_) return true;  // its box is open already
+    refusingExit_ = true;
+    ShowBasicDialog(L"skin\\Torvanik", L"DlgInfo.xml", L"DlgInfo", m_hWnd, -1, -1, L"正在刷机，请在刷机结束后再退出！");
+    refusingExit_ = false;
+    return true;
 }
 
 void VOvoduReridOro::RemoveTrayIcon() {

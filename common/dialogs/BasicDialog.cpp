@@ -1,5 +1,7 @@
 #include "dialogs/BasicDialog.h"
 
+#include "controls/UILabel.h"
+#include "core/render/UIRender.h"
 #include "dialogs/TimerUI.h"
 
 #include <cwchar>
@@ -29,13 +31,34 @@ void CBasicDialog::Notify(TNotifyUI& msg) {
     if (msg.sType == L"windowinit") {
         m_info = m_PaintManager.FindControl(L"info");
         // An empty message leaves the skin's own text.
-        if (m_info && !m_message.IsEmpty()) m_info->SetText(m_message);
+        if (m_info && !m_message.IsEmpty()) {
+            m_info->SetText(m_message);
+            FitMessage();
+        }
         m_close = m_PaintManager.FindControl(L"close");
         LONG_PTR style = ::GetWindowLongPtrW(m_hWnd, GWL_STYLE);
         ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, style & ~WS_MAXIMIZEBOX);
     } else if (IsClickOn(msg, L"close")) {
         Close(0);
     }
+}
+
+void CBasicDialog::FitMessage() {
+    auto* label = static_cast<CLabelUI*>(m_info->GetInterface(L"Label"));
+    if (!label || m_info->IsFloat() || m_info->GetFixedHeight() <= 0 || !(label->GetTextStyle() & DT_WORDBREAK)) return;
+    const RECT pos = label->GetPos(), padding = label->GetTextPadding();
+    const RECT shown = {pos.left + padding.left, pos.top + padding.top, pos.right - padding.right,
+                        pos.bottom - padding.bottom};
+    RECT needed = {shown.left, shown.top, shown.right, shown.top + 9999};
+    CRenderEngine::DrawTextW(m_PaintManager.GetPaintDC(), &m_PaintManager, needed, m_message, 0, label->GetFont(),
+                             DT_CALCRECT | label->GetTextStyle());
+    const int grow = (needed.bottom - needed.top) - (shown.bottom - shown.top);
+    if (grow <= 0) return;
+    m_info->SetFixedHeight(m_info->GetFixedHeight() + grow);
+    RECT window = {};
+    ::GetWindowRect(m_hWnd, &window);
+    ::SetWindowPos(m_hWnd, nullptr, window.left, window.top - grow / 2, window.right - window.left,
+                   window.bottom - window.top + grow, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 CControlUI* CBasicDialog::CreateControl(const wchar_t* pstrClass) {

@@ -23,6 +23,11 @@ protected:
     static bool IsClickOn(const UiLib::TNotifyUI& msg, const wchar_t* name);
 
 private:
+    // A message longer than the skin planned for: the info text (a
+    // word-wrapping text of fixed height in a layout) and the window grow
+    // about the window's middle until the whole message shows.
+    void FitMessage();
+
     UiLib::CUiString m_skinFolder;
     UiLib::CUiString m_skinFile;
     UiLib::CUiString m_className;

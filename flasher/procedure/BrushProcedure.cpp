@@ -18,6 +18,8 @@ const char kNormalState[] = "device";
 // How often a phone settling into a state is asked again.
 constexpr DWORD kSettlePollMs = 1000;
 constexpr int kProbes = 10;
+// The wipe is done: the phone must still be there, in recovery.
+constexpr int kWipeDone = 12;
 // From this step on (the final reboot) the phone is meant to go away.
 constexpr int kFinalReboot = 13;
 // The push's own end: a status of its script after it counts as pushed.
@@ -69,13 +71,24 @@ void BrushProcedure::Fail(int step) {
 
 void BrushProcedure::OnOutput(const char* data, size_t size) {
     if (echo_) DebugLine("\n #1.4.8 " + std::string(data, size));
-    if (ended_) return;
-    const bool beforeFinalReboot = scanner_.Current() < kFinalReboot;
+    if (ended_ || phoneLost_) return;
+    const int before = scanner_.Current();
     const MarkerScanner::Result found = scanner_.Feed(std::string_view(data, size));
-    if (beforeFinalReboot && scanner_.Current() >= kFinalReboot) awayAtFinalReboot_ = watch_.SeenAway();
+    const int now = scanner_.Current();
+    if (before < kWipeDone && now >= kWipeDone && !flashsteps::IsFailure(now)) CheckPhoneAtWipe();
+    if (phoneLost_) return;  // the step is ended; its later markers mean nothing
+    if (before < kFinalReboot && now >= kFinalReboot) awayAtFinalReboot_ = watch_.SeenAway();
+    if (now == flashsteps::kSucceeded && endMarkerAt_ == 0) endMarkerAt_ = GetTickCount64();
     // Success is told only once the script has ended well (Conclude).
-    if (found.raise && scanner_.Current() != flashsteps::kSucceeded) Raise();
+    if (found.raise && now != flashsteps::kSucceeded) Raise();
     if (found.percentage) page_.PushPercentage(found.percentageText);
+}
+
+void BrushProcedure::CheckPhoneAtWipe() {
+    phoneSeenAtWipe_ = PhoneSeen(settings_.phoneAbsenceMs);
+    if (phoneSeenAtWipe_) return;
+    PluginLog("the wipe step's markers came, but the phone is not in the adb list");
+    phoneLost_ = true;
 }
 
 void BrushProcedure::FillUpTo(int step) {
@@ -125,14 +138,18 @@ bool BrushProcedure::PhoneReady() {
     const ULONGLONG begun = GetTickCount64();
     for (;;) {
         const PhoneListing listing = ProbePhone();
+        const bool offline = listing.presence == PhonePresence::Unlisted && listing.state == kOfflineState;
         // An unreadable or empty list proves nothing here: the steps watch
         // the phone as they go.
-        if (listing.presence != PhonePresence::Listed || listing.state == kNormalState) return true;
+        if ((listing.presence != PhonePresence::Listed && !offline) || listing.state == kNormalState) return true;
         // Recovery is no passing state at the start; others ("authorizing",
-        // "connecting") may settle for a moment.
+        // "unauthorized" while the user answers the phone's prompt,
+        // "offline") may settle for a moment.
         if (IsRecoveryState(listing.state) || GetTickCount64() - begun >= settings_.phoneAbsenceMs) {
             PluginLog("the phone is listed as \"" + listing.state + "\", not in its system: the flash does not start");
-            Fail(flashsteps::kPhoneNotReady);
+            if (listing.state == "unauthorized") Fail(flashsteps::kPhoneUnauthorized);
+            else if (offline) Fail(flashsteps::kPhoneOffline);
+            else Fail(flashsteps::kPhoneNotReady);
             return false;
         }
         Sleep(kSettlePollMs);
@@ -141,21 +158,41 @@ bool BrushProcedure::PhoneReady() {
 
 bool BrushProcedure::PhoneGone() { return scanner_.Current() < kFinalReboot && watch_.Gone(); }
 
+bool BrushProcedure::StepMustEnd() {
+    if (phoneLost_) return true;
+    if (endMarkerAt_ != 0 && GetTickCount64() - endMarkerAt_ >= settings_.endMarkerWaitMs) {
+        overran_ = true;
+        return true;
+    }
+    return PhoneGone();
+}
+
 int BrushProcedure::RunScript(const wchar_t* name, const std::wstring& argument, DWORD absenceAllowedMs,
                               bool recoveryExpected, DWORD& exitCode) {
     exitCode = 0;
     watch_.Arm(absenceAllowedMs, recoveryExpected);
     return scriptrunner::RunBatch(
         Tool(L"Rirorivuvi\\") + name, argument, [this](std::string_view chunk) { OnOutput(chunk.data(), chunk.size()); },
-        [this] { return PhoneGone(); }, &exitCode, scriptrunner::Leftovers::kEnd);
+        [this] { return StepMustEnd(); }, &exitCode, scriptrunner::Leftovers::kEnd);
 }
 
-bool BrushProcedure::PhoneBack(DWORD absenceAllowedMs) {
-    if (!watch_.Missing()) return true;
+bool BrushProcedure::PhoneSeen(DWORD allowanceMs) {
     const ULONGLONG begun = GetTickCount64();
     for (;;) {
         if (watch_.ConfirmPresent()) return true;
-        if (GetTickCount64() - begun >= absenceAllowedMs) return false;
+        if (GetTickCount64() - begun >= allowanceMs) return false;
+        Sleep(std::min<DWORD>(settings_.phonePollMs, kSettlePollMs));
+    }
+}
+
+bool BrushProcedure::PhoneKnownGone(DWORD allowanceMs) {
+    const ULONGLONG begun = GetTickCount64();
+    for (;;) {
+        if (watch_.ConfirmPresent()) return false;
+        // Known away, it has the allowance to come back; merely not seen (an
+        // unreadable list, one empty list), it is asked again for a moment.
+        const DWORD limit = watch_.Missing() ? allowanceMs : std::min(allowanceMs, 2 * kSettlePollMs);
+        if (GetTickCount64() - begun >= limit) return watch_.Missing();
         Sleep(std::min<DWORD>(settings_.phonePollMs, kSettlePollMs));
     }
 }
@@ -164,12 +201,17 @@ bool BrushProcedure::StepWent(const wchar_t* name, int result, DWORD status, int
                               DWORD absenceAllowedMs) {
     if (ended_) return false;  // a failure marker ended it
     const std::string script = WideToAnsi(name);
-    if (result == scriptrunner::kStopped) {
-        PluginLog("the phone went away while " + script + " ran; it was ended");
+    if (result == scriptrunner::kStopped && overran_) {
+        // Its status never came: the flash is judged on what it has, as if
+        // the script had ended well.
+        PluginLog(script + " ran on after its end marker; it was ended");
+        status = 0;
+    } else if (result == scriptrunner::kStopped || phoneLost_) {
+        PluginLog("the phone went away while " + script + " ran" +
+                  (result == scriptrunner::kStopped ? "; it was ended" : ""));
         Fail(flashsteps::kPhoneLost);
         return false;
-    }
-    if (result != scriptrunner::kRunOk) {
+    } else if (result != scriptrunner::kRunOk) {
         PluginLog("script did not start: " + script);
         Fail(flashsteps::kScriptNotStarted);
         return false;
@@ -177,12 +219,15 @@ bool BrushProcedure::StepWent(const wchar_t* name, int result, DWORD status, int
     const bool finalReboot = scanner_.Current() >= kFinalReboot;
     if (status != 0) {
         PluginLog(script + " ended with status " + std::to_string(status));
-        Fail(!finalReboot && watch_.Missing() ? flashsteps::kPhoneLost : failedStatusStep);
+        // The phone is looked up afresh: a cable pulled while the script's
+        // calls failed at once may not be reported yet.
+        const bool lost = !finalReboot && (phoneMustStay ? PhoneKnownGone(settings_.phoneAbsenceMs) : watch_.Missing());
+        Fail(lost ? flashsteps::kPhoneLost : failedStatusStep);
         return false;
     }
     // After the final reboot the phone is meant to go; before it, a phone
     // that went away must have come back.
-    const bool lost = finalReboot ? awayAtFinalReboot_ : phoneMustStay && !PhoneBack(absenceAllowedMs);
+    const bool lost = finalReboot ? awayAtFinalReboot_ : phoneMustStay && PhoneKnownGone(absenceAllowedMs);
     if (lost) {
         PluginLog("the phone went away while " + script + " ran and did not come back");
         Fail(flashsteps::kPhoneLost);
@@ -217,8 +262,13 @@ UINT BrushProcedure::PushCreepPeriod() const {
 void BrushProcedure::Conclude() {
     if (ended_) return;
     FillUpTo(13);
-    if (scanner_.Current() == flashsteps::kSucceeded) {
+    if (scanner_.Current() == flashsteps::kSucceeded && phoneSeenAtWipe_) {
         Raise();
+        return;
+    }
+    if (scanner_.Current() == flashsteps::kSucceeded) {
+        PluginLog("the scripts say they are done, but the phone was not seen at the wipe");
+        Fail(flashsteps::kPhoneLost);
         return;
     }
     // Scripts that stop without their final marker leave the run failed.

@@ -31,6 +31,11 @@ protected:
     ~IBrushPage() = default;
 };
 
+// How long a script may run on after its end marker: past that it is ended
+// and the flash is judged on what it has (its markers, whether the phone was
+// seen).
+constexpr DWORD kEndMarkerWaitMs = 60000;
+
 struct BrushSettings {
     std::wstring exeFolder;  // with a trailing backslash
     std::wstring romPath;
@@ -52,6 +57,7 @@ struct BrushSettings {
     DWORD phonePollMs = 5000;
     DWORD rebootAbsenceMs = 180000;
     DWORD phoneAbsenceMs = 10000;
+    DWORD endMarkerWaitMs = kEndMarkerWaitMs;
 };
 
 class BrushProcedure {
@@ -72,8 +78,10 @@ private:
     void FillUpTo(int step);
     bool WaitForRecovery();
     void ProbeAdb();
-    // A phone that is not in its normal system at the start (left in
-    // recovery by an earlier flash, say) ends the run at once.
+    // A phone that is not in its normal system at the start ends the run:
+    // at once when it is in recovery (left there by an earlier flash, say),
+    // after a moment to settle in other states; one that has not allowed USB
+    // debugging or is offline is told so.
     bool PhoneReady();
     // Runs a script while watching the phone. Returns the runner's result;
     // `exitCode` receives the script's status when it ran to its end. What
@@ -84,16 +92,31 @@ private:
     // phone is still there; ends the run with the failure otherwise. A
     // failing status fails the step with `failedStatusStep` (the lost phone
     // when the phone went away). With `phoneMustStay`, a phone that went
-    // away during the step must be back within `absenceAllowedMs`. True when
-    // the flash goes on.
+    // away during the step must be back within `absenceAllowedMs`. A script
+    // ended for running on after its end marker is judged as if it had
+    // ended well. True when the flash goes on.
     bool StepWent(const wchar_t* name, int result, DWORD status, int failedStatusStep, bool phoneMustStay,
                   DWORD absenceAllowedMs);
-    bool PhoneBack(DWORD absenceAllowedMs);
+    // Looks the phone up afresh in the adb list (a removal report not yet
+    // taken counts), again and again for up to `allowanceMs`: true once it
+    // is listed (in recovery, when it had gone away).
+    bool PhoneSeen(DWORD allowanceMs);
+    // As a step ends: true when a fresh look does not find the phone and it
+    // is known to be away (by the list or a removal report) for longer than
+    // `allowanceMs`. An unreadable list alone proves nothing.
+    bool PhoneKnownGone(DWORD allowanceMs);
+    // The wipe step's markers came: the phone must be there to have been
+    // wiped. Without it the flash ends with the lost phone.
+    void CheckPhoneAtWipe();
     bool PushRom(const std::string& target);
-    // The last word: success when the scripts said so, else unfinished.
+    // The last word: success when the scripts said so and the phone was seen
+    // at the wipe, else a failure.
     void Conclude();
-    // The step ends when the phone is gone; after the final reboot the
-    // phone is meant to go.
+    // Asked while a script runs: true ends it. The phone is gone (lost at
+    // the wipe, or away too long before the final reboot, after which it is
+    // meant to go), or the script ran on too long after its end marker.
+    bool StepMustEnd();
+    // The phone is gone before the final reboot (after it, it is meant to go).
     bool PhoneGone();
     PhoneListing ProbePhone() const;
     UINT PushCreepPeriod() const;
@@ -107,5 +130,12 @@ private:
     // The phone was seen away when the scripts reached their final reboot:
     // the success they print then means nothing.
     bool awayAtFinalReboot_ = false;
+    // The phone was listed when the wipe step's markers came; or it was not.
+    bool phoneSeenAtWipe_ = false;
+    bool phoneLost_ = false;
+    // When the end marker came (0: not yet), and whether its script was
+    // ended for running on too long after it.
+    ULONGLONG endMarkerAt_ = 0;
+    bool overran_ = false;
     bool echo_ = false;
 };

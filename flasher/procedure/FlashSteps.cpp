@@ -47,6 +47,8 @@ std::wstring StepText(int step) {
     case kRecoveryDamaged: return L"本地刷机方案已损坏，请删除后重试！";
     case kPhoneLost: return L"与手机的连接已断开，刷机未完成，请重新连接手机后重试！";
     case kPhoneNotReady: return L"手机未处于正常开机状态，请重启手机后重新连接再刷机！";
+    case kPhoneUnauthorized: return L"手机未允许USB调试，请在手机弹出的提示中点击允许后再刷机！";
+    case kPhoneOffline: return L"手机连接异常（离线），请重新插拔数据线后再刷机！";
     default: return {};
     }
 }

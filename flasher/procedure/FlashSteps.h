@@ -23,6 +23,8 @@ constexpr int kPushFailed = 95;          // the ROM push could not start, failed
 constexpr int kRecoveryDamaged = 96;     // the recovery package beside the ROM does not unpack
 constexpr int kPhoneLost = 97;           // the phone went away while a script worked on it, and is not back
 constexpr int kPhoneNotReady = 98;       // the phone is not in its normal system (left in recovery, say)
+constexpr int kPhoneUnauthorized = 99;   // the phone has not allowed this PC USB debugging
+constexpr int kPhoneOffline = 100;       // adb sees the phone but cannot talk to it
 
 // The marker of a row (narrow, as the scripts print it); null past the table.
 const char* Marker(int step);

@@ -6,6 +6,8 @@ const char kListHeader[] = "List of devices attached";
 
 }  // namespace
 
+const char kOfflineState[] = "offline";
+
 PhoneListing ReadDeviceList(std::string_view output) {
     PhoneListing listing;
     const size_t header = output.find(kListHeader);
@@ -18,10 +20,16 @@ PhoneListing ReadDeviceList(std::string_view output) {
         std::string_view line = output.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
         const size_t tab = line.find('\t');
-        if (tab != std::string_view::npos && tab > 0 && line.substr(tab + 1) != "offline") {
-            listing.presence = PhonePresence::Listed;
-            listing.state.assign(line.substr(tab + 1));
-            return listing;
+        if (tab != std::string_view::npos && tab > 0) {
+            const std::string_view state = line.substr(tab + 1);
+            // An offline phone is not there for a step, but the start check names it.
+            if (state == kOfflineState) {
+                listing.state = kOfflineState;
+            } else {
+                listing.presence = PhonePresence::Listed;
+                listing.state.assign(state);
+                return listing;
+            }
         }
         at = end;
     }

@@ -18,12 +18,17 @@ enum class PhonePresence { Listed, Unlisted, Unknown };
 
 struct PhoneListing {
     PhonePresence presence = PhonePresence::Unknown;
-    std::string state;  // the listed phone's state ("device", "recovery", ...); empty when none
+    // The listed phone's state ("device", "recovery", ...); "offline" when the
+    // only phone listed is offline; empty when none.
+    std::string state;
 };
 
+// The state adb gives a phone it sees but cannot talk to.
+extern const char kOfflineState[];
+
 // What "adb devices" printed: Listed when a phone is attached in any state
-// but "offline", Unlisted when the list is empty, Unknown when the output is
-// no device list at all.
+// but "offline", Unlisted when the list is empty or shows only offline
+// phones, Unknown when the output is no device list at all.
 PhoneListing ReadDeviceList(std::string_view output);
 
 // The states of a phone in its recovery environment, where the ROM is pushed

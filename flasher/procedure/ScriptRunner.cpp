@@ -25,6 +25,20 @@ bool DrainAvailable(HANDLE pipe, std::vector<char>& buffer, const ChunkHandler& 
     }
 }
 
+// The job a read child runs in. When its leftovers are to end with it, the
+// job also ends everything in it once its last handle closes: if this
+// program ends while the child runs, however it ends, nothing the child
+// started is left talking to the phone unwatched.
+ScopedHandle NewJob(Leftovers leftovers) {
+    ScopedHandle job(CreateJobObjectW(nullptr, nullptr));
+    if (job && leftovers == Leftovers::kEnd) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+    return job;
+}
+
 }  // namespace
 
 std::wstring QuoteBatchArgument(const std::wstring& argument) {
@@ -44,7 +58,7 @@ int RunCaptured(const wchar_t* application, const std::wstring& commandLine, con
 
     // A child that is read is run in a job of its own: what it starts, even
     // through a helper that has ended since, can be found and ended with it.
-    ScopedHandle job(onChunk ? CreateJobObjectW(nullptr, nullptr) : nullptr);
+    ScopedHandle job = onChunk ? NewJob(leftovers) : ScopedHandle();
     ProcessLaunch launch;
     launch.application = application;
     launch.commandLine = commandLine;

@@ -31,6 +31,7 @@ std::wstring QuoteBatchArgument(const std::wstring& argument);
 // What happens to the processes the child started and left running when it
 // ends by itself: they stay, or they are ended with it (those the child
 // started, never a process of the same name that someone else started).
+// Ended with it, they also end when this program ends while the child runs.
 enum class Leftovers { kKeep, kEnd };
 
 // Runs `commandLine` (the program named by `application`, or by the line's

@@ -2,27 +2,37 @@
 // the skin declares, the tray menu opened by a right-click on the icon (also
 // while the frame is hidden), the main menu under the caption's menu button,
 // the settings dialog opened from a menu, and the exit item, which closes the
-// downloader and leaves through the message loop.
+// downloader and leaves through the message loop, except while the flashing
+// page flashes: then the exit and the window's close are refused.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AdbTestPeers.h"
+#include "FlashFixtures.h"
+#include "InProcessUi.h"
 #include "TestPaths.h"
 #include "TorvanikProcess.h"
+#include "ZipWriter.h"
 #include "UiHarness.h"
 #include "controls/UIMenu.h"
+#include "controls/UITabLayout.h"
 #include "controls/UIMenuObserver.h"
 #include "controls/UIMenuWnd.h"
 #include "core/manager/UIManager.h"
 #include "core/manager/UITrayIcon.h"
 #include "frame/MainFrame.h"
+#include "record/PackageRecord.h"
 #include "web/WkeEngine.h"
+#include "win32/TextConvert.h"
 
 using namespace UiLib;
 
@@ -284,4 +294,153 @@ TEST_F(FrameMenus, TheExitItemClosesTheDownloaderAndEndsTheMessageLoop) {
     // closes the downloader once more.
     DestroyWindow(hwnd_);
     EXPECT_EQ(2, downloader->Closes());
+}
+
+namespace {
+
+struct WindowSearch {
+    const wchar_t* className;
+    HWND found;
+};
+
+BOOL CALLBACK MatchOwnVisibleWindow(HWND hwnd, LPARAM data) {
+    auto* search = reinterpret_cast<WindowSearch*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    if (process != GetCurrentProcessId() || wcscmp(name, search->className) != 0 || !IsWindowVisible(hwnd)) return TRUE;
+    search->found = hwnd;
+    return FALSE;
+}
+
+// A shown window of this process with that class, or null: other test
+// programs on the same display have boxes of their own.
+HWND OwnWindowOfClass(const wchar_t* className) {
+    WindowSearch search = {className, nullptr};
+    EnumWindows(&MatchOwnVisibleWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Answers the boxes the frame and its flashing page show while the test
+// thread runs their loops, as a user would: a question with "ok", a word
+// (kept) by closing it once read.
+class BoxAnswerer {
+public:
+    BoxAnswerer() : thread_([this] { Run(); }) {}
+    ~BoxAnswerer() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::vector<std::wstring> Words() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return words_;
+    }
+
+private:
+    void Run() {
+        while (!stop_) {
+            for (const wchar_t* className : {L"CMsgBox", L"CBasicDialog"}) {
+                HWND box = OwnWindowOfClass(className);
+                if (!box) continue;
+                // A user reads the box once it is drawn; its text is set by then.
+                UiLib::WindowImplBase* window = apptest::WindowObject(box);
+                for (int i = 0; i < 500 && window && IsWindow(box) && window->m_PaintManager.IsUpdateNeeded(); ++i)
+                    Sleep(20);
+                Sleep(300);
+                CControlUI* info = window ? window->m_PaintManager.FindControl(L"info") : nullptr;
+                if (wcscmp(className, L"CBasicDialog") == 0) {
+                    std::lock_guard<std::mutex> hold(lock_);
+                    words_.push_back(info ? info->GetText().GetData() : L"");
+                }
+                PostMessageW(box, WM_CLOSE, 1, 0);
+                for (int i = 0; i < 300 && IsWindow(box); ++i) Sleep(20);
+            }
+            Sleep(20);
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::mutex lock_;
+    std::vector<std::wstring> words_;
+    std::thread thread_;
+};
+
+const wchar_t kExitRefused[] = L"正在刷机，请在刷机结束后再退出！";
+
+}  // namespace
+
+// The flashing page flashes: its first script holds on a call of the phone.
+// "退出" and the window's close are refused with a word, the frame stays,
+// and the script's call runs on; once the flash has ended, the exit goes.
+TEST_F(FrameMenus, TheExitAndTheCloseAreRefusedWhileAFlashRuns) {
+    CControlUI* page = frame_->Manager().FindControl(L"BrevlinsPage");
+    ASSERT_NE(nullptr, page) << "the plug-in's page was not built";
+    const std::wstring adbFolder = testsupport::ProgramFolder() + L"Rirorivuvi\\adb\\";
+    ASSERT_TRUE(testsupport::PathExists(adbFolder + L"Kovi_adb.exe"));
+    // The ROM carries its own recovery package, whose rec.bat waits for the
+    // phone; the scripts' adb holds that wait.
+    testsupport::ScratchDir roms, tools;
+    SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", tools.Path().c_str());
+    const std::string list = "List of devices attached\r\nE2E0001\tdevice\r\n\r\n", held = "#wait 300000\n#exit 1\n";
+    testsupport::WriteFileBytes(tools.File(L"Kovi_adb.scenario"), "devices\n" + std::to_string(list.size()) + "\n" +
+                                                                      list + "wait-for-device\n" +
+                                                                      std::to_string(held.size()) + "\n" + held);
+    flashfixtures::Scripts scripts = flashfixtures::InOrder();
+    scripts.rec = "@echo off\r\n\"%~dp0adb\\Kovi_adb.exe\" wait-for-device\r\nexit /b 1\r\n";
+    // A ROM that names no device: its match is uncertain, and the user accepts it.
+    const std::wstring rom = roms.File(L"mi4.zip");
+    testsupport::WriteFileBytes(rom, testsupport::BuildZip({{"META-INF/com/google/android/update-binary", "binary"},
+                                                             {"system/build.prop", "ro.product.model=MI 4LTE\n"}}));
+    testsupport::WriteFileBytes(roms.File(L"mi4.recovery.zip"), flashfixtures::RecoveryPackage(scripts));
+
+    // A phone, a ROM from the downloader (its uncertain match accepted), and
+    // the user's decision to flash.
+    BoxAnswerer boxes;
+    CPaintManagerUI& manager = frame_->Manager();
+    manager.SendNotify(page, L"romflash_connect", reinterpret_cast<WPARAM>("http://127.0.0.1/rec/cancro.zip"),
+                       reinterpret_cast<LPARAM>("7,3"));
+    PackageRecord record = {};
+    strncpy(record.Type, "0", 4);
+    record.Type[4] = kPackageInstallMarker;
+    strncpy(record.ObjectUrl, WideToAnsi(rom).c_str(), 259);
+    manager.SendNotify(page, L"romflash_update_downloader", reinterpret_cast<WPARAM>(&record));
+    const auto pageShown = [&] {
+        auto* steps = static_cast<CTabLayoutUI*>(manager.FindControl(L"StepContentsTab"));
+        return steps ? steps->GetCurSel() : -1;
+    };
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return pageShown() == 2; }, 60000));
+    manager.SendNotify(manager.FindControl(L"FlashDecided"), L"click");
+    const auto calls = [&] { return testsupport::ReadFileBytes(tools.File(L"calls.log")); };
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return calls().find("wait-for-device") != std::string::npos; }, 120000));
+
+    // "退出" from the tray menu: refused, the loop goes on.
+    TrayMouse(WM_RBUTTONUP);
+    CMenuWnd* menu = WaitForMenu();
+    ASSERT_NE(nullptr, menu);
+    ClickItem(menu, L"Menu_Main_Exit");
+    EXPECT_FALSE(Pump(3000));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return boxes.Words().size() == 1; }, 15000));
+    EXPECT_EQ(kExitRefused, boxes.Words()[0]);
+    // The window's close (the system's, and the close button): refused, the frame stays.
+    SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+    manager.SendNotify(manager.FindControl(L"BtnCLose"), L"click");
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return boxes.Words().size() == 3; }, 15000));
+    EXPECT_EQ(kExitRefused, boxes.Words()[1]);
+    EXPECT_EQ(kExitRefused, boxes.Words()[2]);
+    EXPECT_TRUE(IsWindowVisible(hwnd_));
+    // The flash went on: its script's call still waits on the phone.
+    EXPECT_EQ(3, pageShown());
+    EXPECT_EQ(1, flashfixtures::LiveProcessesIn(adbFolder));
+
+    // The call comes back failing; the flash ends, and the exit goes.
+    flashfixtures::EndProcessesIn(adbFolder);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return pageShown() == 4; }, 60000));
+    TrayMouse(WM_RBUTTONUP);
+    menu = WaitForMenu();
+    ASSERT_NE(nullptr, menu);
+    ClickItem(menu, L"Menu_Main_Exit");
+    EXPECT_TRUE(Pump(3000));
+    EXPECT_EQ(3u, boxes.Words().size());
+    SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr);
 }

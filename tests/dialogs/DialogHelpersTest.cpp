@@ -2,6 +2,8 @@
 // placement, the message text and the balloon that closes itself (its skin
 // timer or a lost focus).
 #include "UiHarness.h"
+#include "controls/UILabel.h"
+#include "core/render/UIRender.h"
 #include "dialogs/DialogHelpers.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,47 @@ TEST(DialogHelpers, TheMessageReplacesTheSkinTextOnlyWhenGiven) {
         ASSERT_NE(info, nullptr);
         EXPECT_TRUE(uiharness::PumpUntil([&] { return info->GetText() == c.shown; }));
         EXPECT_EQ(::GetWindowLongPtrW(dialog.GetHWND(), GWL_STYLE) & WS_MAXIMIZEBOX, 0);
+        ::DestroyWindow(dialog.GetHWND());
+    }
+}
+
+// A message longer than the skin planned for: the info text and the box grow
+// about the box's middle until the whole message shows. A short one leaves
+// the skin's size.
+TEST(DialogHelpers, ALongMessageGrowsTheBoxUntilItShowsWhole) {
+    UseProgramFolderSkins();
+    std::wstring longMessage;
+    while (longMessage.size() < 300) longMessage += L"adb: error: the phone refused the package, ";
+    const struct {
+        const wchar_t* name;
+        std::wstring message;
+        bool grows;
+    } cases[] = {{L"short", L"手机已断开", false}, {L"long", longMessage, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBasicDialog dialog(kSkinFolder, L"\\Info.xml", L"CBasicDialog", c.message.c_str());
+        ASSERT_NE(dialog.Create(nullptr, L"提示", 0x96C80000, 0x81, 0, 0, -1, -1), nullptr);
+        dialog.CenterWindow();
+        RECT before = {};
+        ::GetWindowRect(dialog.GetHWND(), &before);
+        ::ShowWindow(dialog.GetHWND(), SW_SHOWNOACTIVATE);
+        CPaintManagerUI& manager = dialog.m_PaintManager;
+        auto* info = static_cast<CLabelUI*>(manager.FindControl(L"info")->GetInterface(L"Label"));
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return info->GetText() == c.message.c_str() && !manager.IsUpdateNeeded(); }));
+        uiharness::PumpFor(100);
+        RECT after = {};
+        ::GetWindowRect(dialog.GetHWND(), &after);
+        // What the whole message needs at the text's width, and what it has.
+        const RECT pos = info->GetPos(), padding = info->GetTextPadding();
+        RECT needed = {pos.left + padding.left, 0, pos.right - padding.right, 9999};
+        CRenderEngine::DrawTextW(manager.GetPaintDC(), &manager, needed, c.message.c_str(), 0, info->GetFont(),
+                                 DT_CALCRECT | info->GetTextStyle());
+        EXPECT_LE(needed.bottom - needed.top, (pos.bottom - padding.bottom) - (pos.top + padding.top));
+        EXPECT_LE(pos.bottom, manager.FindControl(L"close")->GetPos().top);  // the button stays below it
+        EXPECT_EQ(c.grows, after.bottom - after.top > before.bottom - before.top);
+        EXPECT_EQ(after.right - after.left, before.right - before.left);
+        EXPECT_NEAR((after.top + after.bottom) / 2, (before.top + before.bottom) / 2, 1);
+        if (!c.grows) EXPECT_EQ(160, after.bottom - after.top);
         ::DestroyWindow(dialog.GetHWND());
     }
 }

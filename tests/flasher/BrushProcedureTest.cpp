@@ -82,18 +82,30 @@ protected:
         settings.phonePollMs = phonePollMs_;
         settings.phoneAbsenceMs = phoneAbsenceMs_;
         settings.rebootAbsenceMs = 60000;
+        settings.endMarkerWaitMs = endMarkerWaitMs_;
         return settings;
     }
 
     // The scripts' adb answers: (pattern in its arguments, reply) records;
     // the first that matches answers. Unless a record says otherwise, the
-    // phone is in its system when rec.bat waits for it.
+    // phone is in its system when rec.bat waits for it, and the adb list
+    // shows it so.
     void SetAdbReplies(std::vector<std::pair<std::string, std::string>> replies) {
+        WriteAdbReplies(L"Kovi_adb", std::move(replies));
+    }
+    // The same answers kept under another name, for a script to switch to
+    // with the line SwitchAdbReplies gives (the phone changes as the script
+    // goes, at the very point it does).
+    void WriteAdbReplies(const wchar_t* name, std::vector<std::pair<std::string, std::string>> replies) {
         replies.push_back({"wait-for-device", ""});
+        replies.push_back({"devices", "List of devices attached\r\nE2E0001\tdevice\r\n\r\n"});
         std::string scenario;
         for (const auto& [pattern, reply] : replies)
             scenario += pattern + "\n" + std::to_string(reply.size()) + "\n" + reply;
-        testsupport::WriteFileBytes(dir_.File(L"Kovi_adb.scenario"), scenario);
+        testsupport::WriteFileBytes(dir_.File(std::wstring(name) + L".scenario"), scenario);
+    }
+    static std::string SwitchAdbReplies(const char* name) {
+        return "copy /y \"%~dp0..\\" + std::string(name) + ".scenario\" \"%~dp0..\\Kovi_adb.scenario\" >nul\r\n";
     }
 
     int Run(const flashfixtures::Scripts& scripts) {
@@ -104,6 +116,16 @@ protected:
 
     std::string Calls() const { return testsupport::ReadFileBytes(dir_.File(L"calls.log")); }
 
+    // The run ended at `expected` and told the page so last; success, if
+    // that is where it ended, was told once.
+    void ExpectEndedAt(int expected, int step) const {
+        EXPECT_EQ(expected, step);
+        ASSERT_FALSE(page_.steps.empty());
+        EXPECT_EQ(expected, page_.steps.back());
+        EXPECT_EQ(expected == flashsteps::kSucceeded ? 1 : 0,
+                  std::count(page_.steps.begin(), page_.steps.end(), flashsteps::kSucceeded));
+    }
+
     testsupport::ScratchDir dir_;
     std::wstring scripts_, rom_;
     std::shared_ptr<HemlarEntries> hemlar_;
@@ -113,6 +135,7 @@ protected:
     DWORD phonePollMs_ = 60000;
     // How long a step's phone may be away before the step is ended.
     DWORD phoneAbsenceMs_ = 0;
+    DWORD endMarkerWaitMs_ = kEndMarkerWaitMs;
     RecordingPage page_;
 };
 
@@ -380,11 +403,7 @@ TEST_F(BrushProcedureTest, ALostPhoneNeverEndsInSuccess) {
         const int step = Run(scripts);
         done = true;
         phone.join();
-        EXPECT_EQ(c.expected, step);
-        ASSERT_FALSE(page_.steps.empty());
-        EXPECT_EQ(c.expected, page_.steps.back());
-        EXPECT_EQ(c.expected == flashsteps::kSucceeded ? 1 : 0,
-                  std::count(page_.steps.begin(), page_.steps.end(), flashsteps::kSucceeded));
+        ExpectEndedAt(c.expected, step);
         // Nothing is wiped on a phone that went away during the flashing script.
         if (c.pulled && !c.back) {
             EXPECT_FALSE(testsupport::PathExists(scripts_ + L"wiped.txt"));
@@ -394,16 +413,23 @@ TEST_F(BrushProcedureTest, ALostPhoneNeverEndsInSuccess) {
 
 // An earlier flash left the phone in recovery, where rec.bat's wait for the
 // phone in its system never returns: the flash says at once what to do and
-// touches nothing; a phone in its system goes on.
+// touches nothing. A phone that has not allowed USB debugging, or that adb
+// lists offline, gets a moment to settle and is then told what to do; a
+// phone in its system goes on.
 TEST_F(BrushProcedureTest, APhoneNotInItsSystemIsToldAtOnce) {
+    phoneAbsenceMs_ = 2000;  // the settle time
     const struct Case {
         const char* state;
         int expected;
+        bool settles;
+        const wchar_t* text;
     } cases[] = {
-        {"recovery", flashsteps::kPhoneNotReady},
-        {"sideload", flashsteps::kPhoneNotReady},
-        {"unauthorized", flashsteps::kPhoneNotReady},
-        {"device", flashsteps::kSucceeded},
+        {"recovery", flashsteps::kPhoneNotReady, false, L"手机未处于正常开机状态，请重启手机后重新连接再刷机！"},
+        {"sideload", flashsteps::kPhoneNotReady, false, L"手机未处于正常开机状态，请重启手机后重新连接再刷机！"},
+        {"unauthorized", flashsteps::kPhoneUnauthorized, true,
+         L"手机未允许USB调试，请在手机弹出的提示中点击允许后再刷机！"},
+        {"offline", flashsteps::kPhoneOffline, true, L"手机连接异常（离线），请重新插拔数据线后再刷机！"},
+        {"device", flashsteps::kSucceeded, false, L"恭喜，设备已完成刷机！"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
@@ -414,13 +440,17 @@ TEST_F(BrushProcedureTest, APhoneNotInItsSystemIsToldAtOnce) {
         SetAdbReplies({{"devices", list}, {"wait-for-device", inSystem ? "" : "#wait 120000\n"}});
         const ULONGLONG begun = GetTickCount64();
         EXPECT_EQ(c.expected, Run(flashfixtures::InOrder()));
+        const ULONGLONG took = GetTickCount64() - begun;
+        ASSERT_FALSE(page_.steps.empty());
         EXPECT_EQ(c.expected, page_.steps.back());
+        EXPECT_EQ(c.text, flashsteps::ResultText(c.expected));
         if (inSystem) continue;
-        EXPECT_LT(GetTickCount64() - begun, 30000u);
-        EXPECT_EQ(std::vector<int>{flashsteps::kPhoneNotReady}, page_.steps);
+        EXPECT_LT(took, 30000u);
+        if (c.settles) {
+            EXPECT_GE(took, 2000u);
+        }
+        EXPECT_EQ(std::vector<int>{c.expected}, page_.steps);
         EXPECT_EQ(std::string::npos, Calls().find("wait-for-device"));  // no script ran
-        EXPECT_EQ(L"手机未处于正常开机状态，请重启手机后重新连接再刷机！",
-                  flashsteps::ResultText(flashsteps::kPhoneNotReady));
     }
 }
 
@@ -455,6 +485,103 @@ TEST_F(BrushProcedureTest, TheFlashEndsOnlyWhatItStarted) {
     TerminateProcess(install.hProcess, 0);
     WaitForSingleObject(install.hProcess, 10000);
     CloseHandle(install.hProcess);
+}
+
+}  // namespace
+
+namespace {
+
+const char kNoDevice[] = "#exit 1\nerror: no devices/emulators found\r\n";
+
+// The cable is pulled at the start of wipe.bat: its adb calls fail at once,
+// and the script, which does not check them, prints its markers on and ends
+// with status 0 (or, checking its first call, ends with status 1 at once).
+// Windows' removal report comes 3 s after the pull, after the script has
+// ended. The phone was never wiped: the flash ends with the lost phone,
+// never in success. A phone that reboots after the final-reboot marker, or
+// another device removed during the wipe, still ends in success.
+TEST_F(BrushProcedureTest, ThePhoneMustBeListedWhenTheWipeIsDone) {
+    phonePollMs_ = 5000;  // as the flash asks the list while a step runs
+    phoneAbsenceMs_ = 3000;
+    enum class Pull { kNever, kAtTheStart, kAfterTheFinalReboot };
+    const struct Case {
+        const char* name;
+        Pull pull;
+        DWORD reportAfterMs;  // after the pull (or the wipe's first call)
+        bool checksItsCalls;  // the script ends with status 1 when its first call fails
+        int expected;
+    } cases[] = {
+        {"pulled, reported 3 s later", Pull::kAtTheStart, 3000, false, flashsteps::kPhoneLost},
+        {"pulled, reported at once", Pull::kAtTheStart, 0, false, flashsteps::kPhoneLost},
+        {"pulled, the script fails, reported 3 s later", Pull::kAtTheStart, 3000, true, flashsteps::kPhoneLost},
+        {"rebooting after the final-reboot marker", Pull::kAfterTheFinalReboot, 1000, false, flashsteps::kSucceeded},
+        {"another device removed", Pull::kNever, 0, false, flashsteps::kSucceeded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_ = RecordingPage();
+        DeleteFileW(dir_.File(L"calls.log").c_str());
+        DeleteFileW((scripts_ + L"wiped.txt").c_str());
+        std::vector<std::pair<std::string, std::string>> replies = {{"devices", kInSystem},
+                                                                     {"push", "%%\r\nPushing  100.00%\r\n"}};
+        SetAdbReplies(replies);
+        // In recovery the final reboot takes its time to return, as a phone's
+        // does: the wipe's markers are read before the phone goes.
+        replies[0].second = kInRecovery;
+        replies.push_back({"reboot", "#wait 2000\n"});
+        WriteAdbReplies(L"recovery", replies);
+        WriteAdbReplies(L"pulled", {{"devices", kNoPhone}, {"", kNoDevice}});
+        // rec.bat takes the phone to recovery; wipe.bat's own lines pull the
+        // cable where the case says, and leave a note that they did.
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        scripts.rec += SwitchAdbReplies("recovery");
+        const std::wstring note = scripts_ + L"pulled.txt";
+        DeleteFileW(note.c_str());
+        const std::string pull = SwitchAdbReplies("pulled") + "echo pulled> \"%~dp0pulled.txt\"\r\n";
+        if (c.pull == Pull::kAtTheStart) scripts.wipe.insert(scripts.wipe.find("\r\n") + 2, pull);
+        if (c.pull == Pull::kAfterTheFinalReboot)
+            scripts.wipe.insert(scripts.wipe.find("echo brush-bat-end==="), pull);
+        if (c.checksItsCalls)
+            scripts.wipe.insert(scripts.wipe.find("echo wiped"), "if errorlevel 1 exit /b 1\r\n");
+        else
+            scripts.wipe += "exit /b 0\r\n";
+        std::atomic<bool> done{false};
+        std::thread windows([&] {
+            const auto pulled = [&] {
+                return c.pull == Pull::kNever ? Calls().find("shell recovery") != std::string::npos
+                                              : testsupport::PathExists(note);
+            };
+            while (!done && !pulled()) Sleep(20);
+            const ULONGLONG at = GetTickCount64();
+            while (!done && GetTickCount64() - at < c.reportAfterMs) Sleep(20);
+            if (!done) ++*removals_;
+        });
+        const int step = Run(scripts);
+        done = true;
+        windows.join();
+        ExpectEndedAt(c.expected, step);
+        *removals_ = 0;
+    }
+}
+
+// A script that waits on after its end marker: its status is awaited a
+// bounded time; past that it is ended with everything it started, and the
+// flash is judged on what it has (the markers, the phone seen at the wipe).
+TEST_F(BrushProcedureTest, AScriptThatRunsOnAfterItsEndMarkerIsEndedAndJudged) {
+    endMarkerWaitMs_ = 3000;
+    SetAdbReplies({{"push", "%%\r\nPushing  100.00%\r\n"}, {"wait-for-any", "#wait 90000\n"}});
+    flashfixtures::Scripts scripts = flashfixtures::InOrder();
+    scripts.wipe += "\"%~dp0adb\\Kovi_adb.exe\" wait-for-any\r\n";
+    const ULONGLONG begun = GetTickCount64();
+    EXPECT_EQ(flashsteps::kSucceeded, Run(scripts));
+    EXPECT_LT(GetTickCount64() - begun, 60000u);
+    EXPECT_NE(std::string::npos, Calls().find("Kovi_adb wait-for-any\n"));
+    ASSERT_FALSE(page_.steps.empty());
+    EXPECT_EQ(flashsteps::kSucceeded, page_.steps.back());
+    // The waiting call went with its script.
+    const std::wstring tools = scripts_ + L"adb\\";
+    for (int i = 0; i < 100 && flashfixtures::LiveProcessesIn(tools) > 0; ++i) Sleep(50);
+    EXPECT_EQ(0, flashfixtures::LiveProcessesIn(tools));
 }
 
 }  // namespace

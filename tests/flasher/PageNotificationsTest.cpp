@@ -446,4 +446,26 @@ TEST_F(PageTest, ResultBoxesAreNeverStacked) {
     SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr);
 }
 
+// A long reason, cut at 160 characters, shows whole in its box: every line
+// of it is drawn, as the same text drawn unclipped at the same width, none
+// cut off at the box's edge.
+TEST_F(PageTest, ALongInstallReasonShowsWholeInItsBox) {
+    testsupport::ScratchDir tools;
+    SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", tools.Path().c_str());
+    std::string reason;
+    while (reason.size() < 400) reason += "INSTALL_PARSE_FAILED_MANIFEST_MALFORMED: Failed parse during installPackageLI ";
+    reason.resize(400);
+    SetInstallReply(tools, "#exit 1\nPerforming Streamed Install\r\nadb: failed to install: Failure [" + reason + "]\r\n");
+    DialogCloser closer(1, 1000);
+    Connect("http://127.0.0.1/rec/cancro.zip");
+    PackageRecord app = Request("1", true, "C:\\apps\\a.apk");
+    host_.Send(L"romflash_update_downloader", reinterpret_cast<WPARAM>(&app));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return closer.Dialogs().size() == 1; }, 30000));
+    const DialogCloser::Seen_ box = closer.Dialogs()[0];
+    EXPECT_EQ(L"应用安装失败：" + std::wstring(reason.begin(), reason.begin() + 160), box.text);
+    EXPECT_GT(box.inkRowsWhole, 0);
+    EXPECT_EQ(box.inkRowsWhole, box.inkRowsShown);
+    SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr);
+}
+
 }  // namespace

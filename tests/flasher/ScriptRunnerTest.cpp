@@ -2,12 +2,16 @@
 // arrives in chunks, awkward paths reach the script intact, the exit status
 // is told, neither a missing script, a lingering grandchild nor a hung tool
 // that the caller stops holds it, and what a script left running is ended
-// when asked, without touching a process of the same name it did not start.
+// when asked, without touching a process of the same name it did not start,
+// and what a flash's step runs ends with the program that runs it.
+#include "ChildProcess.h"
 #include "FlashFixtures.h"
 #include "ScriptRunner.h"
 #include "TestPaths.h"
 
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,29 @@ std::string Collect(int& result, const std::wstring& batch, const std::wstring& 
 }
 
 using flashfixtures::LiveProcessesIn;
+
+// How many live processes named `image` `parent` started (by the system's
+// record of their parent).
+int LiveChildrenOf(DWORD parent, const wchar_t* image) {
+    int count = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent && _wcsicmp(entry.szExeFile, image) == 0) ++count;
+    CloseHandle(snapshot);
+    return count;
+}
+
+// Copies the stand-in that stays alive a while into its own folder, so the
+// processes of one test can be counted by where their image lies.
+std::wstring LingerIn(const testsupport::ScratchDir& dir) {
+    const std::wstring tools = dir.Path() + L"tools\\";
+    std::filesystem::create_directories(tools);
+    CopyFileW((testsupport::ProgramFolder() + L"standin-tools\\linger.exe").c_str(), (tools + L"linger.exe").c_str(),
+              FALSE);
+    return tools + L"linger.exe";
+}
 
 TEST(ScriptRunner, OutputOfTheScriptArrives) {
     testsupport::ScratchDir dir;
@@ -115,10 +142,9 @@ TEST(ScriptRunner, ExitStatusIsTold) {
 // the script started, not only the command interpreter.
 TEST(ScriptRunner, AStopEndsTheScriptWithEveryProcessItStarted) {
     testsupport::ScratchDir dir;
+    const std::wstring linger = LingerIn(dir);
+    ASSERT_TRUE(testsupport::PathExists(linger));
     const std::wstring tools = dir.Path() + L"tools\\";
-    std::filesystem::create_directories(tools);
-    const std::wstring linger = tools + L"linger.exe";
-    ASSERT_TRUE(CopyFileW((testsupport::ProgramFolder() + L"standin-tools\\linger.exe").c_str(), linger.c_str(), FALSE));
     testsupport::WriteFileBytes(dir.File(L"hang.bat"),
                                 "@echo off\r\necho waiting for the phone\r\n\"" + testsupport::ToAnsi(linger) +
                                     "\" 60000\r\necho never\r\n");
@@ -140,10 +166,9 @@ TEST(ScriptRunner, AStopEndsTheScriptWithEveryProcessItStarted) {
 // the same adb).
 TEST(ScriptRunner, LeftoversAreEndedByTreeNeverByName) {
     testsupport::ScratchDir dir;
+    const std::wstring linger = LingerIn(dir);
+    ASSERT_TRUE(testsupport::PathExists(linger));
     const std::wstring tools = dir.Path() + L"tools\\";
-    std::filesystem::create_directories(tools);
-    const std::wstring linger = tools + L"linger.exe";
-    ASSERT_TRUE(CopyFileW((testsupport::ProgramFolder() + L"standin-tools\\linger.exe").c_str(), linger.c_str(), FALSE));
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION other = {};
@@ -167,6 +192,36 @@ TEST(ScriptRunner, LeftoversAreEndedByTreeNeverByName) {
     TerminateProcess(other.hProcess, 0);
     WaitForSingleObject(other.hProcess, 10000);
     CloseHandle(other.hProcess);
+}
+
+}  // namespace
+
+namespace {
+
+// The program running a flash's script ends while the script runs (killed,
+// or its session ended): the script and every process it started end with
+// it, so nothing is left talking to the phone with nobody watching.
+TEST(ScriptRunner, AStepsScriptEndsWithTheProgramThatRunsIt) {
+    testsupport::ScratchDir dir;
+    const std::wstring linger = LingerIn(dir);
+    ASSERT_TRUE(testsupport::PathExists(linger));
+    const std::string quoted = "\"" + testsupport::ToAnsi(linger) + "\"";
+    testsupport::WriteFileBytes(dir.File(L"hold.bat"), "@echo off\r\nstart \"\" /b " + quoted +
+                                                           " 60000\r\necho pushing\r\n" + quoted + " 60000\r\n");
+    testsupport::ChildProcess program(L"\"" + testsupport::ProgramFolder() + L"flasher_held_script.exe\" \"" +
+                                      dir.File(L"hold.bat") + L"\"");
+    ASSERT_TRUE(program.Started());
+    const std::wstring tools = dir.Path() + L"tools\\";
+    for (int i = 0; i < 600 && LiveProcessesIn(tools) < 2; ++i) Sleep(50);
+    ASSERT_EQ(2, LiveProcessesIn(tools));  // the script holds, its other call in the background
+    const DWORD id = GetProcessId(program.Handle());
+    ASSERT_EQ(1, LiveChildrenOf(id, L"cmd.exe"));
+
+    TerminateProcess(program.Handle(), 1);
+    ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(program.Handle(), 10000));
+    for (int i = 0; i < 200 && (LiveProcessesIn(tools) > 0 || LiveChildrenOf(id, L"cmd.exe") > 0); ++i) Sleep(50);
+    EXPECT_EQ(0, LiveProcessesIn(tools));
+    EXPECT_EQ(0, LiveChildrenOf(id, L"cmd.exe"));
 }
 
 }  // namespace

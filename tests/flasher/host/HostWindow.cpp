@@ -1,13 +1,17 @@
 #include "HostWindow.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "PngWriter.h"
 #include "TestPaths.h"
 
+#include "controls/UILabel.h"
 #include "controls/UITabLayout.h"
 #include "core/manager/UIContainer.h"
 #include "core/manager/UIManager.h"
+#include "core/render/UIRender.h"
 #include "core/window/WindowImplBase.h"
 #include "plugin/BrevlinExport.h"
 
@@ -103,11 +107,52 @@ static HWND OwnWindow(const wchar_t* className) {
     return search.found;
 }
 
+static WindowImplBase* DialogOf(HWND dialog) {
+    return static_cast<WindowImplBase*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(dialog, GWLP_USERDATA)));
+}
+
 // The text of a dialog's "info" label (set when the dialog initialised).
 static std::wstring InfoText(HWND dialog) {
-    auto* window = static_cast<WindowImplBase*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(dialog, GWLP_USERDATA)));
+    WindowImplBase* window = DialogOf(dialog);
     CControlUI* info = window ? window->m_PaintManager.FindControl(L"info") : nullptr;
     return info ? std::wstring(info->GetText().GetData()) : std::wstring();
+}
+
+// Rows of `shot` inside `rc` that hold ink: a pixel clearly darker than the
+// box's white.
+static int InkRows(const uiharness::Snapshot& shot, const RECT& rc) {
+    int rows = 0;
+    for (int y = std::max<int>(rc.top, 0); y < std::min<int>(rc.bottom, shot.height); ++y) {
+        for (int x = std::max<int>(rc.left, 0); x < std::min<int>(rc.right, shot.width); ++x) {
+            const DWORD pixel = shot.At(x, y);
+            if (((pixel >> 16) & 0xFF) < 0xC0 || ((pixel >> 8) & 0xFF) < 0xC0 || (pixel & 0xFF) < 0xC0) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// The info text's ink rows as the box shows them inside the text's area, and
+// as the same text drawn whole, with the same font and width, on white.
+static std::pair<int, int> InfoInk(HWND dialog) {
+    WindowImplBase* window = DialogOf(dialog);
+    CControlUI* info = window ? window->m_PaintManager.FindControl(L"info") : nullptr;
+    auto* label = info ? static_cast<CLabelUI*>(info->GetInterface(L"Label")) : nullptr;
+    if (!label) return {0, 0};
+    const RECT pos = label->GetPos(), padding = label->GetTextPadding();
+    const RECT area = {pos.left + padding.left, pos.top + padding.top, pos.right - padding.right,
+                       pos.bottom - padding.bottom};
+    const int width = area.right - area.left, tall = 2000;
+    const uiharness::Snapshot shown = uiharness::CaptureWindow(dialog);
+    const uiharness::Snapshot whole = uiharness::CaptureInto(width, tall, [&](HDC dc) {
+        RECT all = {0, 0, width, tall};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        CRenderEngine::DrawTextW(dc, &window->m_PaintManager, all, label->GetText(), label->GetTextColor(),
+                                 label->GetFont(), label->GetTextStyle());
+    });
+    return {InkRows(shown, area), InkRows(whole, {0, 0, width, tall})};
 }
 
 void DialogCloser::Watch() {
@@ -122,9 +167,10 @@ void DialogCloser::Watch() {
             for (DWORD waited = 0; waited < readMs && IsWindow(dialog) && !stop_; waited += 20) Sleep(20);
             const bool lasted = IsWindow(dialog) && IsWindowVisible(dialog);
             const std::wstring text = lasted ? InfoText(dialog) : std::wstring();
+            const std::pair<int, int> ink = lasted ? InfoInk(dialog) : std::pair<int, int>();
             {
                 std::lock_guard<std::mutex> hold(lock_);
-                seen_.push_back({name, text, lasted, seenAt});
+                seen_.push_back({name, text, lasted, seenAt, ink.first, ink.second});
             }
             // The splash closes itself; the others get the user's answer.
             if (wcscmp(name, L"BackupFindSplash") != 0 && IsWindow(dialog)) PostMessageW(dialog, WM_CLOSE, answer_, 0);

@@ -43,14 +43,18 @@ private:
 };
 
 // Closes the plug-in's dialogs as they appear (with "ok" answers where given)
-// and records their window classes, their "info" texts and whether they
-// were still open when the user (after the hold time) came to close them.
+// and records their window classes, their "info" texts, whether they were
+// still open when the user (after the hold time) came to close them, and how
+// much of the info text showed.
 class DialogCloser {
 public:
     struct Seen_ {
         std::wstring className, text;
         bool lasted;
         ULONGLONG seenAt;  // GetTickCount64 when it appeared
+        // Pixel rows with ink of the info text: inside its text area as the
+        // box drew it, and the same text drawn whole at the same width.
+        int inkRowsShown = 0, inkRowsWhole = 0;
     };
     explicit DialogCloser(UINT answer = 1, DWORD holdMs = 0);
     ~DialogCloser();
