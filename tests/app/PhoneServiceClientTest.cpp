@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ using testpeers::PhoneServiceApp;
 using testpeers::PhoneServicePeer;
 
 namespace {
+
+// How long a wait for the client or the peer may take: a loopback round trip
+// can take seconds under Wine on a busy machine.
+constexpr DWORD kPatienceMs = 30000;
 
 const std::string kStamp = "2026-12-10-20-31-07";
 std::string BackupReply(int bit, const std::string& folder, const char* extension) {
@@ -91,18 +96,21 @@ public:
     ~ReplyWindow() { ::DestroyWindow(hwnd_); }
     HWND Hwnd() const { return hwnd_; }
 
-    // Handles sent and posted messages until `count` replies came or the time is up.
-    bool WaitFor(size_t count, DWORD timeoutMs = 5000) {
+    // Handles sent and posted messages until `done` holds or the time is up.
+    bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = kPatienceMs) {
         DWORD start = ::GetTickCount();
-        while (replies.size() < count && ::GetTickCount() - start < timeoutMs) {
+        while (!done() && ::GetTickCount() - start < timeoutMs) {
             ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
             MSG msg;
             while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
         }
-        return replies.size() >= count;
+        return done();
+    }
+    bool WaitFor(size_t count) {
+        return WaitUntil([&] { return replies.size() >= count; });
     }
     void Settle(DWORD milliseconds) {
-        WaitFor(static_cast<size_t>(-1), milliseconds);
+        WaitUntil([] { return false; }, milliseconds);
     }
 
     std::vector<std::string> replies;
@@ -170,12 +178,12 @@ TEST(PhoneServiceClient, APhoneThatClosesTheLinkEndsTheReceiveWithoutAMessageAnd
     ReplyWindow window;
     CClient client;
     client.Start(window.Hwnd(), L"127.0.0.1", peer.Port());
-    for (int i = 0; i < 200 && !client.IsConnected(); ++i) window.Settle(10);
-    ASSERT_TRUE(client.IsConnected());
+    ASSERT_TRUE(window.WaitUntil([&] { return client.IsConnected(); }));
     EXPECT_FALSE(client.LinkLost());
+    // The client's connect returns before the peer has accepted the link.
+    ASSERT_TRUE(window.WaitUntil([&] { return peer.Connections() == 1; }));
     peer.CloseClients();
-    for (int i = 0; i < 200 && !client.LinkLost(); ++i) window.Settle(10);
-    EXPECT_TRUE(client.LinkLost());  // what the backup window asks about
+    EXPECT_TRUE(window.WaitUntil([&] { return client.LinkLost(); }));  // what the backup window asks about
     EXPECT_FALSE(client.IsConnected());
     EXPECT_TRUE(window.replies.empty());
     DWORD start = ::GetTickCount();
@@ -188,10 +196,12 @@ TEST(PhoneServiceClient, ASecondLinkReplacesTheFirst) {
     ReplyWindow window;
     CClient client;
     client.Start(window.Hwnd(), L"127.0.0.1", peer.Port());
-    for (int i = 0; i < 200 && !client.IsConnected(); ++i) window.Settle(10);
+    ASSERT_TRUE(window.WaitUntil([&] { return client.IsConnected(); }));
     client.Start(window.Hwnd(), L"127.0.0.1", peer.Port());
     ASSERT_TRUE(client.Send("queryData"));
     ASSERT_TRUE(window.WaitFor(1));
+    // The peer sees the first link end in its own time.
+    EXPECT_TRUE(window.WaitUntil([&] { return peer.Disconnections() >= 1; }));
     window.Settle(300);
     EXPECT_EQ(peer.Connections(), 2);
     EXPECT_EQ(peer.Disconnections(), 1);  // the first link is gone
@@ -204,9 +214,9 @@ TEST(PhoneServiceClient, StopReturnsWhileAReplyWaitsForTheStoppingThread) {
     ReplyWindow window;
     CClient client;
     client.Start(window.Hwnd(), L"127.0.0.1", peer.Port());
-    for (int i = 0; i < 200 && !client.IsConnected(); ++i) window.Settle(10);
+    ASSERT_TRUE(window.WaitUntil([&] { return client.IsConnected(); }));
     ASSERT_TRUE(client.Send("queryData"));
-    ASSERT_TRUE(peer.WaitForRequests(1));
+    ASSERT_TRUE(peer.WaitForRequests(1, kPatienceMs));
     ::Sleep(300);  // the receive thread is now inside SendMessage to this thread
     DWORD start = ::GetTickCount();
     client.Stop();

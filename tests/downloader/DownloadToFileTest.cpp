@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace enginetest;
 
 namespace {
@@ -44,6 +46,21 @@ TEST_F(DownloadToFileTest, AppendResumesFromTheFileSize) {
     EXPECT_TRUE(ReadFileBytes(target) == source_);
     // Already complete: the server answers 416, which is success.
     EXPECT_EQ(0, DownloadToFile(Url(peer_, "recovery.zip").c_str(), ToAnsi(target).c_str(), false, nullptr));
+    EXPECT_TRUE(ReadFileBytes(target) == source_);
+}
+
+// On a busy machine the 416 to a complete file can come seconds after the
+// request; a server that answers within the transfer limits is no time-out.
+TEST_F(DownloadToFileTest, ACompleteFileAnsweredLateIsStillWhole) {
+    WebServicePeer::Reply late;
+    late.contentType = "application/octet-stream";
+    late.file = dir_.File(L"source.bin");
+    late.delayHeadMs = 1500;
+    peer_.SetReply("recovery.zip", late);
+    const std::wstring target = dir_.File(L"recovery.zip");
+    WriteFileBytes(target, source_);
+    EXPECT_EQ(0, DownloadToFile(Url(peer_, "recovery.zip").c_str(), ToAnsi(target).c_str(), false, nullptr));
+    EXPECT_EQ("bytes=" + std::to_string(source_.size()) + "-", RangeOfGet(peer_, "recovery.zip", 0));
     EXPECT_TRUE(ReadFileBytes(target) == source_);
 }
 

@@ -39,10 +39,11 @@ void PhoneServicePeer::AcceptLoop() {
             if (client != INVALID_SOCKET) ::closesocket(client);
             return;
         }
-        ++connections_;
         std::lock_guard<std::mutex> lock(mutex_);
         clients_.push_back(client);
         threads_.emplace_back([this, client] { Serve(client); });
+        // Counted once CloseClients can reach it.
+        ++connections_;
     }
 }
 

@@ -29,6 +29,8 @@ public:
     unsigned short Port() const { return port_; }
     std::vector<std::string> Requests() const;
     bool WaitForRequests(size_t count, unsigned timeoutMs = 5000) const;
+    // How many client connections the peer accepted. A client's connect
+    // returns before the peer accepts: wait for this before CloseClients.
     int Connections() const { return connections_.load(); }
     // How many client connections the peer saw end.
     int Disconnections() const { return disconnections_.load(); }
