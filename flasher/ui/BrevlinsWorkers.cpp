@@ -19,6 +19,7 @@
 #include "controls/UITabLayout.h"
 #include "core/manager/UIManager.h"
 #include "record/PackageRecord.h"
+#include "win32/FlashUnderWay.h"
 #include "win32/TextConvert.h"
 
 using namespace UiLib;
@@ -165,6 +166,9 @@ void CBrevlinsUI::StartFlash() {
     job.brush.hemlar = state.hemlar;
     job.brush.removals = state.removals;
     std::thread([job, post = post_, page = this, mirror = progress_->Mirror(), flashing = state.flashing] {
+        // Every program of the suite sees the flash under way while this
+        // thread runs it (the exit, the updater, a second flash).
+        FlashUnderWayMark underWay;
         FlashBridge bridge(post, page, mirror);
         RunFlash(job, bridge);
         *flashing = false;
