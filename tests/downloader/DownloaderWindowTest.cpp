@@ -573,6 +573,31 @@ TEST_F(DownloaderWindowTest, PauseResumeAndDeleteByTheRowButtons) {
     EXPECT_EQ("", RangeOfGet(peer_, "big.bin", 2));
 }
 
+// A deleted package whose partial file another program holds open: the
+// file cannot go, and its validator stays beside it, so no later package
+// at that name resumes its bytes blind.
+TEST_F(DownloaderWindowTest, ADeletedPackagesHeldPartialFileKeepsItsValidator) {
+    Open();
+    Request(MakeRecord("15", "held", Serve("held.bin", kLarge, 60), "2"), 1);
+    ListedTask* task = List()->Tasks()[0];
+    const std::wstring partial = folder_ + L"\\downloads\\held.bin.tmp";
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return ReadFileBytes(partial).size() >= 512 * 1024; }, 20000));
+    Click(RowControl(task, L"StatusControlButton"));
+    ASSERT_EQ(1, task->status.load());
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return task->transfer.load() == nullptr; }, 20000)) << "paused";
+    ASSERT_TRUE(testsupport::PathExists(partial + L".validator"));
+
+    {
+        ScopedHandle holder = HoldWithoutDeletion(partial);
+        ASSERT_TRUE(holder);
+        Click(RowControl(task, L"DeleteButton"));
+        ASSERT_EQ(2, task->status.load());
+        uiharness::PumpFor(200);
+    }
+    EXPECT_TRUE(testsupport::PathExists(partial)) << "held open, it could not go";
+    EXPECT_TRUE(testsupport::PathExists(partial + L".validator"));
+}
+
 // The install request of an app reaches the main window before the tip that
 // asks the user to look at the phone: an answer from the main program (no
 // phone, say) never waits the tip's seconds behind it.
