@@ -31,7 +31,19 @@ bool CarryPartial(const TaskFilePaths& from, const TaskFilePaths& to) {
     return true;
 }
 
-void RemovePartial(const TaskFilePaths& paths) {
-    DeleteFileW(AnsiToWide(paths.partial).c_str());
-    DeleteFileW(AnsiToWide(paths.validator).c_str());
+bool RemovePartial(const TaskFilePaths& paths) {
+    const std::wstring partial = AnsiToWide(paths.partial);
+    bool gone = !FileExists(partial);
+    if (!gone) {
+        // A transfer winding down may still hold the file (it shares
+        // deletion): moved aside first, its name is free at once.
+        const std::wstring aside = partial + L"." + std::to_wstring(GetTickCount()) + L".deleted";
+        gone = MoveFileExW(partial.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING);
+        if (gone)
+            RemoveFileEvenIfReadOnly(aside);
+        else
+            gone = RemoveFileEvenIfReadOnly(partial);
+    }
+    if (gone) RemoveFileEvenIfReadOnly(AnsiToWide(paths.validator));
+    return gone;
 }

@@ -25,5 +25,8 @@ bool PartialPlaceTaken(const TaskFilePaths& paths);
 // files left at `from`, when a place at `to` is taken or a move fails.
 bool CarryPartial(const TaskFilePaths& from, const TaskFilePaths& to);
 
-// Deletes a partial file and then its validator.
-void RemovePartial(const TaskFilePaths& paths);
+// Deletes a partial file and then, once it is gone, its validator. A partial
+// file that cannot be removed (another program holds it open) keeps its
+// validator, so no later package resumes its bytes blind. True when the
+// partial file is gone.
+bool RemovePartial(const TaskFilePaths& paths);

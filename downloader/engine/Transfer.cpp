@@ -327,8 +327,7 @@ int download_proc(IProgress* task, std::atomic<void*>* slot, const std::atomic<b
         // no empty partial file, nor its record, behind.
         if (file.Size() == 0) {
             file.Close();
-            DeleteFileW(widePartial.c_str());
-            DeleteFileW(state.validatorPath.c_str());
+            RemovePartial(*paths);
         }
         return outcome;
     }
@@ -336,8 +335,7 @@ int download_proc(IProgress* task, std::atomic<void*>* slot, const std::atomic<b
 
     if (task->status.load() == 2) return kDownloadOk;
     if (!Md5Matches(paths->partial, task->expectedMd5)) {
-        DeleteFileW(widePartial.c_str());
-        DeleteFileW(state.validatorPath.c_str());
+        RemovePartial(*paths);
         return kDownloadChecksumMismatch;
     }
     Sleep(EngineTimings().beforeMoveMs);

@@ -91,8 +91,11 @@ void CDownloadersFrame::ServeRequests() {
 
 void CDownloadersFrame::ShowNewTask(ListedTask* task) {
     if (list_ == nullptr || task == nullptr) return;
-    list_->ShowRequestedTask(task);
+    // The unfinished tab first: a task that finished before its row was
+    // built reports done while the row is built, and that report's tab and
+    // kind must be the ones left shown.
     ShowFilter(false, kAllTypes);
+    list_->ShowRequestedTask(task);
     if (iconPool_)
         QueueIconDownload(iconPool_->Lock(), iconPool_->Queue(), task, task->record.PngUrl, nullptr, iconTasks_,
                           iconsFolder_);

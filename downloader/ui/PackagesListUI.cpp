@@ -5,6 +5,7 @@
 #include "controls/UIButton.h"
 #include "controls/UITabLayout.h"
 #include "engine/FileClaims.h"
+#include "engine/OwnPartial.h"
 #include "engine/SafeFileName.h"
 #include "engine/UrlHelpers.h"
 #include "ui/FakeProgressUI.h"
@@ -404,18 +405,7 @@ void CPackagesListUI::Delete(ListedTask* task) {
 }
 
 void CPackagesListUI::RemovePartialFile(ListedTask* task) {
-    // A worker may still hold the file open (it shares deletion): move it
-    // aside first so a new task of the same name starts from a free path.
-    const auto paths = HeldPathsOf(*task);
-    if (!paths) return;
-    RemoveFileEvenIfReadOnly(AnsiToWide(paths->validator));
-    const std::wstring partial = AnsiToWide(paths->partial);
-    if (!FileExists(partial)) return;
-    const std::wstring aside = partial + L"." + std::to_wstring(GetTickCount()) + L".deleted";
-    if (MoveFileExW(partial.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING))
-        RemoveFileEvenIfReadOnly(aside);
-    else
-        RemoveFileEvenIfReadOnly(partial);
+    if (const auto paths = HeldPathsOf(*task)) RemovePartial(*paths);
 }
 
 void CPackagesListUI::Save(ListedTask* task) {

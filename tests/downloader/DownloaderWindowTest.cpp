@@ -91,6 +91,17 @@ protected:
     bool WaitStatus(ListedTask* task, int status, DWORD timeoutMs = 20000) {
         return uiharness::PumpUntil([&] { return task->status.load() == status; }, timeoutMs);
     }
+    // Sends a request and, without serving the window, waits until its task
+    // has finished: its row is not built yet. Null when it did not finish.
+    ListedTask* FinishWhileTheWindowIsBusy(const PackageRecord& record) {
+        if (!SendRecord(frame_->GetHWND(), record)) return nullptr;
+        ListedTask* task = nullptr;
+        for (int waited = 0; waited < 20000 && (task == nullptr || task->status.load() != 3); waited += 10) {
+            Sleep(10);
+            if (task == nullptr && !List()->Tasks().empty()) task = List()->Tasks()[0];
+        }
+        return task != nullptr && task->status.load() == 3 ? task : nullptr;
+    }
 
     ScratchDir dir_;
     std::wstring folder_;
@@ -320,16 +331,10 @@ TEST_F(DownloaderWindowTest, ANewPackageDownloadsWhileTheWindowIsBusyAndIsReport
     MainWindowStandIn mainWindow;
     Open();
     const std::string local = ToAnsi(folder_) + "\\downloads\\busy.apk";
-    ASSERT_TRUE(SendRecord(frame_->GetHWND(), MakeRecord("21", "busy", Serve("busy.apk", kSmall), "1")));
     // The window thread serves nothing now (this thread does not pump):
     // the download must not wait for it.
-    ListedTask* task = nullptr;
-    for (int waited = 0; waited < 20000 && (task == nullptr || task->status.load() != 3); waited += 10) {
-        Sleep(10);
-        if (task == nullptr && !List()->Tasks().empty()) task = List()->Tasks()[0];
-    }
+    ListedTask* task = FinishWhileTheWindowIsBusy(MakeRecord("21", "busy", Serve("busy.apk", kSmall), "1"));
     ASSERT_NE(nullptr, task);
-    ASSERT_EQ(3, task->status.load());
     EXPECT_EQ(kSmall, ReadFileBytes(AnsiToWide(local)).size());
     EXPECT_EQ(nullptr, task->Row()) << "rows are built on the window thread only";
     EXPECT_TRUE(mainWindow.records.empty());
@@ -338,11 +343,30 @@ TEST_F(DownloaderWindowTest, ANewPackageDownloadsWhileTheWindowIsBusyAndIsReport
     EXPECT_STREQ("3", mainWindow.records[0].Err);
     ASSERT_NE(nullptr, task->Row());
     EXPECT_EQ(L"下载完成", std::wstring(RowControl(task, L"DownloadingstatusText")->GetText()));
+    EXPECT_TRUE(Selected(L"Download_ed")) << "its report shows the done tab";
+    EXPECT_TRUE(task->Row()->IsVisible());
     // The request's first save (waiting) came before the finished one.
     const auto saved = DownloadDatabase(folder_).LoadTasks();
     ASSERT_EQ(1u, saved.size());
     EXPECT_STREQ("3", saved[0].Err);
     EXPECT_EQ(local, std::string(saved[0].ObjectUrl));
+}
+
+// A ROM that finished before the window built its row reports done as its
+// row is built: the window stays pinned on the done ROMs, its row shown.
+TEST_F(DownloaderWindowTest, ARomFinishedBeforeItsRowIsBuiltIsShownOnTheDoneRoms) {
+    MainWindowStandIn mainWindow;
+    Open();
+    ListedTask* task = FinishWhileTheWindowIsBusy(MakeRecord("22", "busyrom", Serve("busyrom.zip", kSmall), "0"));
+    ASSERT_NE(nullptr, task);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return mainWindow.records.size() == 1; }, 5000));
+    uiharness::PumpFor(150);  // whatever the window still had queued
+    EXPECT_TRUE(frame_->Pinned());
+    EXPECT_TRUE(Selected(L"Download_ed"));
+    EXPECT_TRUE(Selected(L"rom"));
+    EXPECT_FALSE(Selected(L"Download_ing"));
+    ASSERT_NE(nullptr, task->Row());
+    EXPECT_TRUE(task->Row()->IsVisible());
 }
 
 TEST_F(DownloaderWindowTest, RecoveryPackagesDownloadWithoutRowOrReport) {
@@ -547,6 +571,31 @@ TEST_F(DownloaderWindowTest, PauseResumeAndDeleteByTheRowButtons) {
     Request(MakeRecord("14", "big", url, "2"), 2);
     ASSERT_TRUE(uiharness::PumpUntil([&] { return GetCount(peer_, "big.bin") == 3; }, 5000));
     EXPECT_EQ("", RangeOfGet(peer_, "big.bin", 2));
+}
+
+// A deleted package whose partial file another program holds open: the
+// file cannot go, and its validator stays beside it, so no later package
+// at that name resumes its bytes blind.
+TEST_F(DownloaderWindowTest, ADeletedPackagesHeldPartialFileKeepsItsValidator) {
+    Open();
+    Request(MakeRecord("15", "held", Serve("held.bin", kLarge, 60), "2"), 1);
+    ListedTask* task = List()->Tasks()[0];
+    const std::wstring partial = folder_ + L"\\downloads\\held.bin.tmp";
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return ReadFileBytes(partial).size() >= 512 * 1024; }, 20000));
+    Click(RowControl(task, L"StatusControlButton"));
+    ASSERT_EQ(1, task->status.load());
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return task->transfer.load() == nullptr; }, 20000)) << "paused";
+    ASSERT_TRUE(testsupport::PathExists(partial + L".validator"));
+
+    {
+        ScopedHandle holder = HoldWithoutDeletion(partial);
+        ASSERT_TRUE(holder);
+        Click(RowControl(task, L"DeleteButton"));
+        ASSERT_EQ(2, task->status.load());
+        uiharness::PumpFor(200);
+    }
+    EXPECT_TRUE(testsupport::PathExists(partial)) << "held open, it could not go";
+    EXPECT_TRUE(testsupport::PathExists(partial + L".validator"));
 }
 
 // The install request of an app reaches the main window before the tip that

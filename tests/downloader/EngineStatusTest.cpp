@@ -606,17 +606,20 @@ TEST(EngineOwnPartialGone, AFileOfTheRecordsSizeIsThePackage) {
 // A package whose URL now gives another extension starts again from 0 under
 // the new name. Its old partial file and validator are removed when the
 // validator names the package; otherwise they are left as they are (they
-// may be a user's files).
+// may be a user's files). A partial file another program holds open cannot
+// be removed, and then its validator stays beside it.
 struct OldPartialCase {
     const char* what;
     const char* owner;  // the package the validator names; nullptr: no validator
+    bool heldOpen;      // another program holds the partial file, sharing no deletion
     bool removed;
 };
 
 const OldPartialCase kOldPartialCases[] = {
-    {"its own validator", "package", true},
-    {"no validator", nullptr, false},
-    {"another package's validator", "another package", false},
+    {"its own validator", "package", false, true},
+    {"no validator", nullptr, false, false},
+    {"another package's validator", "another package", false, false},
+    {"its own validator, the partial file held open", "package", true, false},
 };
 
 class EngineOldPartial : public ShortTimingsTable<OldPartialCase> {};
@@ -631,9 +634,15 @@ TEST_P(EngineOldPartial, IsRemovedOnlyWhenItIsThePackages) {
     if (c.owner != nullptr) {
         ASSERT_TRUE(SaveValidator(dir, c.owner));
     }
+    ScopedHandle holder;
+    if (c.heldOpen) {
+        holder = HoldWithoutDeletion(Target(dir) + L".tmp");
+        ASSERT_TRUE(holder) << c.what;
+    }
     // It holds the name it had before its URL changed.
     ClaimedPackage package(dir, Url(peer, Serve(peer, dir, "package.zip")), ".bin");
     ASSERT_EQ(3, RunAlone(package.task)) << c.what;
+    holder.Close();
     EXPECT_TRUE(ReadFileBytes(dir.File(L"out\\package.zip")) == SourceBytes(kSourceSize)) << c.what;
     EXPECT_EQ("", RangeOfGet(peer, "package.zip", 0)) << c.what << ": from 0";
     EXPECT_EQ(!c.removed, FileExists(Target(dir) + L".tmp")) << c.what;
@@ -645,6 +654,47 @@ TEST_P(EngineOldPartial, IsRemovedOnlyWhenItIsThePackages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineOldPartial, ::testing::ValuesIn(kOldPartialCases), CaseName<OldPartialCase>);
+
+// The bytes a package left behind, held open by another program while the
+// package moved on, stay with their validator; a later package at that name
+// whose record knows only the size resumes them only while the server's file
+// is the same one, and is never done with bytes of two files.
+TEST(EngineHeldPartial, ALaterPackageAtItsNameNeverStitchesTwoFiles) {
+    UseShortTimings();
+    WebServicePeer peer;
+    ScratchDir dir;
+    CreateFolderTree(dir.File(L"out"));
+    WriteFileBytes(Target(dir) + L".tmp", SourceBytes(kSourceSize, 5).substr(0, 700000));
+    ResumeRecord first;
+    first.total = static_cast<int64_t>(kSourceSize);
+    first.etag = "\"v1\"";
+    first.SetOwner("package");
+    first.extension = ".bin";
+    ASSERT_TRUE(first.Save(Target(dir) + L".tmp.validator"));
+    {
+        ScopedHandle holder = HoldWithoutDeletion(Target(dir) + L".tmp");
+        ASSERT_TRUE(holder);
+        ClaimedPackage moved(dir, Url(peer, Serve(peer, dir, "package.zip")), ".bin");
+        ASSERT_EQ(3, RunAlone(moved.task));
+        ASSERT_TRUE(FileExists(Target(dir) + L".tmp")) << "the held partial file could not go";
+    }
+
+    // The server's file at that name is another one now, of the same size.
+    const std::string now = SourceBytes(kSourceSize, 2);
+    WriteFileBytes(dir.File(L"now.bin"), now);
+    ServePackageFrom(peer, Validators("\"v2\"", ""), dir.File(L"now.bin"));
+    ClaimedPackage later(dir, Url(peer, "package.bin"), ".bin", static_cast<int64_t>(kSourceSize));
+    ASSERT_EQ(3, RunAlone(later.task));
+    EXPECT_TRUE(ReadFileBytes(Target(dir)) == now) << "the server's file alone, not the old bytes before it";
+    ASSERT_GE(GetCount(peer, "package.bin"), 1);
+    std::string ifRange;
+    for (auto request : peer.Requests())
+        if (request.method == "GET" && request.path == "package.bin") {
+            ifRange = request.headers["if-range"];
+            break;
+        }
+    EXPECT_EQ("\"v1\"", ifRange) << "the resume names the validator of the bytes it kept";
+}
 
 TEST(EngineResume, PartialFileIsResumedFromItsSize) {
     UseShortTimings();

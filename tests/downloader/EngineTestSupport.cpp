@@ -50,4 +50,9 @@ std::string Md5Hex(const std::string& bytes) {
     return hex;
 }
 
+ScopedHandle HoldWithoutDeletion(const std::wstring& path) {
+    return ScopedHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+}
+
 }  // namespace enginetest

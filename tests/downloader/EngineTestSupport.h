@@ -7,6 +7,7 @@
 #include "curl/CurlEasy.h"
 #include "engine/Downloader.h"
 #include "engine/EngineTimings.h"
+#include "win32/ScopedHandle.h"
 
 #include <atomic>
 #include <string>
@@ -70,5 +71,9 @@ int GetCount(const testpeers::WebServicePeer& peer, const std::string& path);
 std::string RangeOfGet(const testpeers::WebServicePeer& peer, const std::string& path, int n);
 
 std::string Md5Hex(const std::string& bytes);
+
+// A handle on `path` as another program holds it: reading and writing
+// shared, deletion and renaming not.
+ScopedHandle HoldWithoutDeletion(const std::wstring& path);
 
 }  // namespace enginetest
