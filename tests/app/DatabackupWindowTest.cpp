@@ -299,6 +299,26 @@ struct DatabackupWindow : ::testing::Test {
             EXPECT_FALSE(Visible(L"LabelComplete"));
         }
     }
+    // Restores in a row of one three-item backup, each case in a new window.
+    struct RestoreCase {
+        const char* name;
+        std::vector<Round> rounds;
+    };
+    void RestoreCases(const std::string& stamp, const std::vector<RestoreCase>& cases) {
+        for (const RestoreCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            ListThreeItemBackups({stamp});
+            Open(20, CDatabackup::kModeRestore);
+            for (size_t i = 0; i < c.rounds.size(); ++i) {
+                SCOPED_TRACE("restore " + std::to_string(i + 1) + " on " + c.rounds[i].phone);
+                RestoreRound(c.rounds[i], stamp);
+                apptest::SaveShotIfAsked(uiharness::CaptureWindow(window->GetHWND()), L"databackup-restore-retry");
+            }
+            Destroy();
+        }
+        Adb().SetScenario("state=device\nserial=WINDOW01\n");
+        DeleteFileW(BackupListPath().c_str());
+    }
     // A restore of a three-item backup whose pushes the phone holds for
     // `holdMs` each (every file goes to the legacy storage first); returns
     // once the first three are under way.
@@ -739,11 +759,7 @@ TEST_F(DatabackupWindow, ARestoreWithAFailedItemNamesItAndIsNoSuccess) {
 // The neighbours: a retry that fails again in part or wholly, every item
 // failed (all are retried), and a link lost after some items or before any.
 TEST_F(DatabackupWindow, ARetryOfARestoreThatEndedInPartRestoresOnlyWhatDidNotComplete) {
-    const std::string stamp = "2026-01-02-03-04-12";
-    const struct {
-        const char* name;
-        std::vector<Round> rounds;
-    } cases[] = {
+    RestoreCases("2026-01-02-03-04-12", {
         {"the messages refused, then restored",
          {{".xml", 7, 5, {1, 4}, false, kMessagesLeft}, {"", 2, 2, {2}, false, L""}}},
         {"a retry that fails again in part",
@@ -765,20 +781,7 @@ TEST_F(DatabackupWindow, ARetryOfARestoreThatEndedInPartRestoresOnlyWhatDidNotCo
         {"the link lost before any item was restored",
          {{"", 7, 7, {}, true, L"与手机的连接已断开，还原未完成，请检查手机连接后重试"},
           {"", 7, 7, {1, 2, 4}, false, L""}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ListThreeItemBackups({stamp});
-        Open(20, CDatabackup::kModeRestore);
-        for (size_t i = 0; i < c.rounds.size(); ++i) {
-            SCOPED_TRACE("restore " + std::to_string(i + 1));
-            RestoreRound(c.rounds[i], stamp);
-            apptest::SaveShotIfAsked(uiharness::CaptureWindow(window->GetHWND()), L"databackup-restore-retry");
-        }
-        Destroy();
-    }
-    Adb().SetScenario("state=device\nserial=WINDOW01\n");
-    DeleteFileW(BackupListPath().c_str());
+    });
 }
 
 // What a restore that ended in part put on a phone belongs to that phone
@@ -788,11 +791,7 @@ TEST_F(DatabackupWindow, ARetryOfARestoreThatEndedInPartRestoresOnlyWhatDidNotCo
 // A phone whose serial cannot be read is told from no other: the backup
 // restores whole on it, and the failure text promises no partial retry.
 TEST_F(DatabackupWindow, ARetryOnAnotherPhoneRestoresTheBackupWhole) {
-    const std::string stamp = "2026-01-02-03-04-15";
-    const struct {
-        const char* name;
-        std::vector<Round> rounds;
-    } cases[] = {
+    RestoreCases("2026-01-02-03-04-15", {
         {"another phone, then the first again",
          {{".xml", 7, 5, {1, 4}, false, kMessagesLeft, "WINDOW01"},
           {"", 7, 7, {1, 2, 4}, false, L"", "WINDOW02"},
@@ -810,19 +809,7 @@ TEST_F(DatabackupWindow, ARetryOnAnotherPhoneRestoresTheBackupWhole) {
         {"a phone whose serial cannot be read",
          {{".xml", 7, 5, {1, 4}, false, L"还原未完成：短信未能复制到手机，其余数据已还原，请检查连接后重试", "unknown"},
           {"", 7, 7, {1, 2, 4}, false, L"", "unknown"}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ListThreeItemBackups({stamp});
-        Open(20, CDatabackup::kModeRestore);
-        for (size_t i = 0; i < c.rounds.size(); ++i) {
-            SCOPED_TRACE(std::string("restore ") + std::to_string(i + 1) + " on " + c.rounds[i].phone);
-            RestoreRound(c.rounds[i], stamp);
-        }
-        Destroy();
-    }
-    Adb().SetScenario("state=device\nserial=WINDOW01\n");
-    DeleteFileW(BackupListPath().c_str());
+    });
 }
 
 // What a restore that ended in part has restored is remembered for that
