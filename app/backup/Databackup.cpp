@@ -12,6 +12,7 @@
 #include "log/FrameLog.h"
 #include "log/Log.h"
 #include "messages/AppMessages.h"
+#include "phonelink/PhoneSerial.h"
 #include "settings/SettingsFile.h"
 #include "util/ProcessUtil.h"
 #include "win32/FileUtil.h"
@@ -92,11 +93,12 @@ static std::wstring ItemNames(int mask) {
 struct CDatabackup::RestoreShared {
     explicit RestoreShared(HWND owner) : window(owner) {}
     const HWND window;
-    std::mutex mutex;  // guards the three below
+    std::mutex mutex;  // guards the four below
     std::condition_variable changed;
     bool folderReceived = false;
     bool cancelled = false;
     std::string folder;  // the phone's restore folder
+    std::string phone;   // the adb serial of the phone restored to; empty: unknown
 
     bool Cancelled() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -111,6 +113,14 @@ struct CDatabackup::RestoreShared {
         std::lock_guard<std::mutex> lock(mutex);
         cancelled = true;
         changed.notify_all();
+    }
+    void SetPhone(const std::string& serial) {
+        std::lock_guard<std::mutex> lock(mutex);
+        phone = serial;
+    }
+    std::string Phone() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return phone;
     }
     void SetFolder(const std::string& received) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -422,19 +432,29 @@ void CDatabackup::CheckLink() {
         return;
     }
     std::wstring text = L"与手机的连接已断开，还原未完成，请检查手机连接后重试";
-    // Items not confirmed yet are restored again by a retry; those confirmed are not.
-    if ((partials_.Restored(restorePath_) | restoredNow_) != 0)
+    // Items not confirmed yet are restored again by a retry on this phone;
+    // those confirmed are not.
+    if (!restorePhone_.empty() && RestoredOnPhone() != 0)
         text += L"，重试只还原" + ItemNames(pendingRestore_ | restoreFailed_);
     Fail(text.c_str());
 }
 
+// The items of the backup being restored that the phone holds: restored now,
+// or by an earlier try in this window on this phone.
+int CDatabackup::RestoredOnPhone() const { return partials_.Restored(restorePhone_, restorePath_) | restoredNow_; }
+
 // Items of the restore did not reach the phone. When the phone holds other
-// items of this backup, restored now or by an earlier try in this window,
-// the restore ended in part, and a retry restores only what failed.
+// items of this backup the restore ended in part, and a retry on this phone
+// restores only what failed; on a phone whose serial could not be read it
+// restores whole.
 void CDatabackup::FailRestoredItems() {
     const std::wstring failed = ItemNames(restoreFailed_);
-    if ((partials_.Restored(restorePath_) | restoredNow_) == 0) {
+    if (RestoredOnPhone() == 0) {
         Fail((L"还原失败：" + failed + L"未能复制到手机，请检查手机连接后重试").c_str());
+        return;
+    }
+    if (restorePhone_.empty()) {
+        Fail((L"还原未完成：" + failed + L"未能复制到手机，其余数据已还原，请检查连接后重试").c_str());
         return;
     }
     Fail((L"还原未完成：" + failed + L"未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的").c_str());
@@ -460,7 +480,7 @@ void CDatabackup::Fail(const wchar_t* text) {
     if (restoring_) {
         restoring_ = false;
         shared_->Cancel();  // transfers not under way yet never start
-        partials_.EndedUnfinished(restorePath_, restoredNow_);
+        partials_.EndedUnfinished(restorePhone_, restorePath_, restoredNow_);
         ClearRestoreChoice();
         ShowRestoreList();
         SayOnRestorePage(text);
@@ -709,13 +729,10 @@ void CDatabackup::StartRestore() {
     }
     const std::string path(record.path, BoundedLength(record.path, sizeof record.path));
     const std::wstring base = AnsiToWide(path);
-    int mask = 0;
+    int available = 0;
     for (const Item& item : kItems)
-        if (FileExists(base + BackupExtension(item.bit))) mask |= item.bit;
-    // A retry after a restore of this backup that ended in part: what the
-    // phone already holds is not restored a second time.
-    mask = partials_.Remaining(path, mask);
-    if (mask == 0) {
+        if (FileExists(base + BackupExtension(item.bit))) available |= item.bit;
+    if (available == 0) {
         SayOnRestorePage(L"这个备份的文件已不在电脑上");
         return;
     }
@@ -723,9 +740,12 @@ void CDatabackup::StartRestore() {
     shared_ = std::make_shared<RestoreShared>(m_hWnd);
     ++restoreRun_;  // what the transfers of an ended restore still post is not counted
     pushesLeft_ = 0;
+    pendingRestore_ = 0;
     restoreFailed_ = 0;
     restoredNow_ = 0;
     restorePath_ = path;
+    restoreAvailable_ = available;
+    restorePhone_.clear();
     busy_ = true;
     restoring_ = true;
     HideCompletion();
@@ -740,6 +760,28 @@ void CDatabackup::StartRestore() {
     if (CControlUI* strip = Find(L"HoLayRestoreTileprocessbk")) strip->SetBkImage(L"DataBackup\\backprocess2.png");
     SetVisible(L"Restore_list_point", false);
     SetVisible(L"HoLayBackupBody", true);
+    for (const wchar_t* name : kItemOptions) SetVisible(name, false);
+    SetVisible(L"BtnDatabackupRun", false);
+    SetVisible(L"BtnDatabackupCancel", false);
+    // Which items go to the phone depends on which phone it is; its serial
+    // is read beside the window, since the adb server may take long to answer.
+    std::thread([shared = shared_, run = restoreRun_] {
+        shared->SetPhone(ConnectedPhoneSerial());
+        shared->Post(appmsg::kRestorePhoneRead, 0, run);
+    }).detach();
+}
+
+void CDatabackup::OnRestorePhoneRead(WORD run) {
+    if (!busy_ || !restoring_ || run != restoreRun_ || pushesLeft_ > 0 || pendingRestore_ != 0) return;
+    restorePhone_ = shared_->Phone();
+    // A retry on the phone a restore of this backup ended on in part: what
+    // that phone already holds is not restored a second time.
+    const int mask = partials_.Remaining(restorePhone_, restorePath_, restoreAvailable_);
+    if (mask == 0) {
+        Fail(L"这个备份的文件已不在电脑上");
+        return;
+    }
+    const std::wstring base = AnsiToWide(restorePath_);
     std::vector<std::pair<int, std::wstring>> counted;  // item bit, file
     for (const Item& item : kItems) {
         if (!(mask & item.bit)) continue;
@@ -750,7 +792,6 @@ void CDatabackup::StartRestore() {
         ++pushesLeft_;
         const std::wstring name = file.substr(file.find_last_of(L'\\') + 1);
         const int bit = item.bit;
-        const WORD run = restoreRun_;
         counted.emplace_back(bit, file);
         std::thread([shared = shared_, file, name, bit, run] {
             bool pushed = false;
@@ -772,9 +813,6 @@ void CDatabackup::StartRestore() {
             shared->Post(appmsg::kBackupCounted, static_cast<WPARAM>(bit), CountBackupItems(file, bit));
     }).detach();
     pendingRestore_ = mask;
-    for (const wchar_t* name : kItemOptions) SetVisible(name, false);
-    SetVisible(L"BtnDatabackupRun", false);
-    SetVisible(L"BtnDatabackupCancel", false);
 }
 
 void CDatabackup::ShowCount(int bit, int count) {
@@ -833,7 +871,7 @@ void CDatabackup::OnRestoreReply(const char* text) {
         FailRestoredItems();
         return;
     }
-    partials_.Completed(restorePath_);
+    partials_.Completed(restorePhone_, restorePath_);
     busy_ = false;
     WatchLink();
     ClearRestoreChoice();
@@ -858,6 +896,9 @@ LRESULT CDatabackup::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             break;
         case appmsg::kBackupFileCopied:
             OnBackupCopied();
+            break;
+        case appmsg::kRestorePhoneRead:
+            OnRestorePhoneRead(static_cast<WORD>(lParam));
             break;
         case appmsg::kBackupCounted:
             ShowCount(static_cast<int>(wParam), static_cast<int>(lParam));

@@ -68,6 +68,7 @@ private:
     void SetEditMode(bool editing);
     void StartBackup();
     void StartRestore();
+    void OnRestorePhoneRead(WORD run);
     void OnBackupReply(const char* text, const char* phoneName);
     void OnBackupCopied();
     void ShowBackupDone();
@@ -76,6 +77,7 @@ private:
     void OnRestoreFolder(const char* text);
     void OnTransferEnded(int bit, bool pushed, WORD run);
     void FailRestoredItems();
+    int RestoredOnPhone() const;
     void MarkItemDone(const Item& item);
     void ShowCompletion(const wchar_t* completeText);
     void HideCompletion();
@@ -112,6 +114,8 @@ private:
     int restoreFailed_ = 0;  // items of the running restore that did not reach the phone
     int restoredNow_ = 0;    // items of the running restore the phone confirmed
     std::string restorePath_;  // the backup being restored
+    int restoreAvailable_ = 0;  // its items whose files are on this PC
+    std::string restorePhone_;  // the adb serial of the phone restored to; empty: unknown or not read yet
     PartialRestores partials_;
     bool completionShown_ = false;
     RECT itemsPos_ = {};  // where the items stood before the completion moved them

@@ -257,6 +257,23 @@ struct BackupFixture : ::testing::Test {
         return window;
     }
     HWND frame = nullptr;
+    // A restore of the three-item backup listed in `folder`, to the phone
+    // BACKUP01 that refuses the messages file: the contacts and call records
+    // are restored. The window, or null.
+    HWND RestoreRefusingTheMessages(const std::wstring& folder, const std::string& stamp) {
+        ListBackupOnPc(folder, stamp);
+        adb.SetScenario("state=device\nserial=BACKUP01\nprop.ro.product.model=MI 4LTE\nsend.refuse=.xml\n");
+        StartService(false);
+        HWND window = OpenRestoreWindow();
+        if (!window) return nullptr;
+        Click(window, kFirstRestorePoint);
+        Click(window, kRestoreRun);
+        if (!uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 2; }, 60000)) return nullptr;
+        EXPECT_EQ((std::vector<std::string>{"1:ok", "4:ok"}), app->RestoreResults());
+        EXPECT_EQ("restore_5_" + stamp + "_" + stamp, service->Requests().back());
+        uiharness::PumpFor(3000);
+        return window;
+    }
     // Nothing of that folder's copy is on this PC: not the escaping file,
     // not the folder under the backup's stamp.
     void ExpectNothingOfTheFolder(const std::wstring& backupFolder) {
@@ -523,17 +540,8 @@ TEST_F(BackupFixture, ARestoreWhoseConnectionClosesEndsAndCanStartAgain) {
 // adds what it restores and would hold the contacts and call records twice.
 TEST_F(BackupFixture, ARestoreWhosePhoneRefusesOneFileIsNoSuccessAndItsRetryRestoresOnlyThatFile) {
     const std::string stamp = "2015-06-07-08-09-11";
-    ListBackupOnPc(backups.File(L"refused"), stamp);
-    adb.SetScenario("state=device\nserial=BACKUP01\nprop.ro.product.model=MI 4LTE\nsend.refuse=.xml\n");
-    StartService(false);
-    HWND window = OpenRestoreWindow();
+    HWND window = RestoreRefusingTheMessages(backups.File(L"refused"), stamp);
     ASSERT_NE(nullptr, window);
-    Click(window, kFirstRestorePoint);
-    Click(window, kRestoreRun);
-    ASSERT_TRUE(uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 2; }, 60000));
-    EXPECT_EQ((std::vector<std::string>{"1:ok", "4:ok"}), app->RestoreResults());
-    EXPECT_EQ("restore_5_" + stamp + "_" + stamp, service->Requests().back());
-    uiharness::PumpFor(3000);
     Screenshot(window, L"databackup-restore-refused.png");
     EXPECT_EQ(0, uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8));
     EXPECT_EQ(2u, app->RestoreResults().size());
@@ -550,6 +558,36 @@ TEST_F(BackupFixture, ARestoreWhosePhoneRefusesOneFileIsNoSuccessAndItsRetryRest
     Screenshot(window, L"databackup-restore-retried.png");
     uiharness::PumpFor(2000);
     EXPECT_EQ(3u, app->RestoreResults().size());
+}
+
+// A restore to one phone ends in part (the phone refuses the messages), and
+// the retry is made with another phone plugged in, of another adb serial and
+// with its own companion app: that phone gets the whole backup, each item
+// pushed and restored once, and the window shows "恭喜，还原成功！" only
+// once all three are restored there.
+TEST_F(BackupFixture, ARetryOnAnotherPhoneAfterAPartialRestoreRestoresTheWholeBackupThere) {
+    const std::string stamp = "2015-06-07-08-09-12";
+    HWND window = RestoreRefusingTheMessages(backups.File(L"other-phone"), stamp);
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(0, uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8));
+
+    adb.SetScenario("state=device\nserial=BACKUP02\nprop.ro.product.model=MI 4LTE\n");
+    adb.ClearRequests();
+    StartService(false);
+    Click(window, kFirstRestorePoint);
+    Click(window, kRestoreRun);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 3; }, 60000));
+    EXPECT_TRUE(uiharness::PumpUntil([&] {
+        return uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8) > 20;
+    }, 10000));
+    uiharness::PumpFor(2000);
+    std::vector<std::string> restored = app->RestoreResults();
+    std::sort(restored.begin(), restored.end());
+    EXPECT_EQ((std::vector<std::string>{"1:ok", "2:ok", "4:ok"}), restored);
+    EXPECT_EQ("restore_7_" + stamp + "_" + stamp, service->Requests().back());
+    // Each file once into the restore folder (after its copy to the legacy storage).
+    EXPECT_EQ(3u, CountRequests(adb.Requests(), std::string("sync SEND ") + PhoneServiceApp::kRestoreFolder))
+        << ::testing::PrintToString(adb.Requests());
 }
 
 // The user closes the window while the phone takes its time over the

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <bitset>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -257,19 +258,21 @@ struct DatabackupWindow : ::testing::Test {
         ASSERT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
         SendMessageW(window->GetHWND(), appmsg::kAndroidMsgOther, reinterpret_cast<WPARAM>(folderReply), 0);
     }
-    // One restore of a listed backup, against a phone that refuses the
-    // pushed files whose path holds `refused`, confirms the items in
-    // `confirmed` and then, with `linkLost`, loses its link.
+    // One restore of a listed backup, against the phone of adb serial
+    // `phone` that refuses the pushed files whose path holds `refused`,
+    // confirms the items in `confirmed` and then, with `linkLost`, loses
+    // its link.
     struct Round {
         const char* refused;
-        int pushed;  // items whose files go to the phone
+        int pushed;  // items whose files go to the phone, each once
         int asked;   // items the restore request names; 0: none is sent
         std::vector<int> confirmed;
         bool linkLost;
         std::wstring said;  // the restore page's text at the end; empty: the success view
+        const char* phone = "WINDOW01";
     };
     void RestoreRound(const Round& round, const std::string& stamp, int listed = 0) {
-        Adb().SetScenario(std::string("state=device\nserial=WINDOW01\nsend.refuse=") + round.refused + "\n");
+        Adb().SetScenario(std::string("state=device\nserial=") + round.phone + "\nsend.refuse=" + round.refused + "\n");
         Adb().ClearRequests();
         // After a success "开始还原" first brings the list back.
         if (!Visible(L"Restore_list_point")) Click(window->GetHWND(), kRestoreRun);
@@ -284,6 +287,8 @@ struct DatabackupWindow : ::testing::Test {
         ASSERT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 20000));
         sink.linkLost = false;
         EXPECT_EQ(round.pushed, PushedItems(Adb().Requests())) << ::testing::PrintToString(Adb().Requests());
+        EXPECT_EQ(std::bitset<3>(static_cast<unsigned>(round.pushed)).count(), Count(Adb().Requests(), "sync SEND"))
+            << ::testing::PrintToString(Adb().Requests());
         if (round.said.empty()) {
             EXPECT_EQ(L"恭喜，还原成功！", Text(L"LabelComplete"));
             EXPECT_TRUE(Shown(L"LabelComplete"));
@@ -293,6 +298,26 @@ struct DatabackupWindow : ::testing::Test {
             EXPECT_TRUE(DrawnWhole(L"LabelRestorePrompt"));
             EXPECT_FALSE(Visible(L"LabelComplete"));
         }
+    }
+    // Restores in a row of one three-item backup, each case in a new window.
+    struct RestoreCase {
+        const char* name;
+        std::vector<Round> rounds;
+    };
+    void RestoreCases(const std::string& stamp, const std::vector<RestoreCase>& cases) {
+        for (const RestoreCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            ListThreeItemBackups({stamp});
+            Open(20, CDatabackup::kModeRestore);
+            for (size_t i = 0; i < c.rounds.size(); ++i) {
+                SCOPED_TRACE("restore " + std::to_string(i + 1) + " on " + c.rounds[i].phone);
+                RestoreRound(c.rounds[i], stamp);
+                apptest::SaveShotIfAsked(uiharness::CaptureWindow(window->GetHWND()), L"databackup-restore-retry");
+            }
+            Destroy();
+        }
+        Adb().SetScenario("state=device\nserial=WINDOW01\n");
+        DeleteFileW(BackupListPath().c_str());
     }
     // A restore of a three-item backup whose pushes the phone holds for
     // `holdMs` each (every file goes to the legacy storage first); returns
@@ -734,11 +759,7 @@ TEST_F(DatabackupWindow, ARestoreWithAFailedItemNamesItAndIsNoSuccess) {
 // The neighbours: a retry that fails again in part or wholly, every item
 // failed (all are retried), and a link lost after some items or before any.
 TEST_F(DatabackupWindow, ARetryOfARestoreThatEndedInPartRestoresOnlyWhatDidNotComplete) {
-    const std::string stamp = "2026-01-02-03-04-12";
-    const struct {
-        const char* name;
-        std::vector<Round> rounds;
-    } cases[] = {
+    RestoreCases("2026-01-02-03-04-12", {
         {"the messages refused, then restored",
          {{".xml", 7, 5, {1, 4}, false, kMessagesLeft}, {"", 2, 2, {2}, false, L""}}},
         {"a retry that fails again in part",
@@ -760,20 +781,35 @@ TEST_F(DatabackupWindow, ARetryOfARestoreThatEndedInPartRestoresOnlyWhatDidNotCo
         {"the link lost before any item was restored",
          {{"", 7, 7, {}, true, L"与手机的连接已断开，还原未完成，请检查手机连接后重试"},
           {"", 7, 7, {1, 2, 4}, false, L""}}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ListThreeItemBackups({stamp});
-        Open(20, CDatabackup::kModeRestore);
-        for (size_t i = 0; i < c.rounds.size(); ++i) {
-            SCOPED_TRACE("restore " + std::to_string(i + 1));
-            RestoreRound(c.rounds[i], stamp);
-            apptest::SaveShotIfAsked(uiharness::CaptureWindow(window->GetHWND()), L"databackup-restore-retry");
-        }
-        Destroy();
-    }
-    Adb().SetScenario("state=device\nserial=WINDOW01\n");
-    DeleteFileW(BackupListPath().c_str());
+    });
+}
+
+// What a restore that ended in part put on a phone belongs to that phone
+// (its adb serial): a retry on another phone restores the backup whole, each
+// item once, and says "恭喜，还原成功！" only once that phone confirmed every
+// item; the first phone, plugged back, still gets only what failed on it.
+// A phone whose serial cannot be read is told from no other: the backup
+// restores whole on it, and the failure text promises no partial retry.
+TEST_F(DatabackupWindow, ARetryOnAnotherPhoneRestoresTheBackupWhole) {
+    RestoreCases("2026-01-02-03-04-15", {
+        {"another phone, then the first again",
+         {{".xml", 7, 5, {1, 4}, false, kMessagesLeft, "WINDOW01"},
+          {"", 7, 7, {1, 2, 4}, false, L"", "WINDOW02"},
+          {"", 2, 2, {2}, false, L"", "WINDOW01"}}},
+        {"both phones end in part, each retried on its own",
+         {{".xml", 7, 5, {1, 4}, false, kMessagesLeft, "WINDOW01"},
+          {".vcf", 7, 6, {2, 4}, false,
+           L"还原未完成：联系人未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的", "WINDOW02"},
+          {"", 2, 2, {2}, false, L"", "WINDOW01"},
+          {"", 1, 1, {1}, false, L"", "WINDOW02"}}},
+        {"another phone that confirms only the messages",
+         {{".xml", 7, 5, {1, 4}, false, kMessagesLeft, "WINDOW01"},
+          {"", 7, 7, {2}, true,
+           L"与手机的连接已断开，还原未完成，请检查手机连接后重试，重试只还原联系人、通话记录", "WINDOW02"}}},
+        {"a phone whose serial cannot be read",
+         {{".xml", 7, 5, {1, 4}, false, L"还原未完成：短信未能复制到手机，其余数据已还原，请检查连接后重试", "unknown"},
+          {"", 7, 7, {1, 2, 4}, false, L"", "unknown"}}},
+    });
 }
 
 // What a restore that ended in part has restored is remembered for that
