@@ -303,14 +303,15 @@ TEST_F(UpdaterProcessTest, AForcedUpdateWaitsWhileTheMainProgramFlashes) {
     const std::wstring flashing = installation + L"flashing";
     struct Case {
         const char* version;
-        bool killed;  // the flash ends by its program's death, not by its result
+        bool killed;         // the flash ends by its program's death, not by its result
+        const char* readme;  // of its own length: a package on disk of the same size counts as fetched
     };
-    for (const Case& c : {Case{"2.0.0", false}, Case{"3.0.0", true}}) {
+    for (const Case& c : {Case{"2.0.0", false, "version 2"}, Case{"3.0.0", true, "version three"}}) {
         SCOPED_TRACE(c.version);
         const std::wstring zip = scratch.File(Utf8ToWide(std::string(c.version) + ".zip"));
         testsupport::WriteFileBytes(zip, updatertest::PackageOf({{"Quellart.exe", BinaryFile(L"Quellart.exe")},
                                                                  {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
-                                                                 {"readme.txt", c.version}}));
+                                                                 {"readme.txt", c.readme}}));
         const std::string path = std::string("files/") + c.version + ".zip";
         peer.ServeFile(path, zip);
         const std::string offered = updatertest::VersionJson(c.version, base + path);
@@ -343,7 +344,7 @@ TEST_F(UpdaterProcessTest, AForcedUpdateWaitsWhileTheMainProgramFlashes) {
         const int exitCode = ExitCodeWithin(mainProgram, 30000);
         EXPECT_EQ(exitCode, c.killed ? 9 : 0);
         ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(paths.curjson) == offered; }, 60000));
-        EXPECT_EQ(testsupport::ReadFileBytes(installation + L"readme.txt"), c.version);
+        EXPECT_EQ(testsupport::ReadFileBytes(installation + L"readme.txt"), c.readme);
         if (!c.killed) {
             const auto log = MainProgramLog(installation);
             ASSERT_EQ(log.size(), 4u);
