@@ -233,6 +233,10 @@ LRESULT VOvoduReridOro::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
             return 0;
         case WM_TIMER:
+            if (wParam == kHeldUpdateCloseTimer) {
+                HonourHeldUpdateClose();
+                return 0;
+            }
             if (wParam != kAfterFirstPaintTimer) return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
             KillTimer(m_hWnd, kAfterFirstPaintTimer);
             StartAfterFirstPaint();

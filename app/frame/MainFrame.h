@@ -82,6 +82,10 @@ private:
     // While the plug-in flashes, the program neither ends nor hides the
     // flash: it says so and returns true.
     bool RefusedWhileFlashing();
+    // The updater's "UpdateClose": quits at once, or, while a flash is under
+    // way, once it has ended (looked at on kHeldUpdateCloseTimer).
+    void CloseForUpdate();
+    void HonourHeldUpdateClose();
     void RemoveTrayIcon();
     void AttachShadow();
     void ShowVersion();
@@ -212,6 +216,8 @@ private:
     bool phoneArrivalDue_ = false;
     bool restoringPageOption_ = false;
     bool refusingExit_ = false;  // the refusal's box is open
+    bool updateCloseHeld_ = false;  // "UpdateClose" came during a flash
+    static constexpr UINT_PTR kHeldUpdateCloseTimer = 0x7A32;
     PhoneServerData phone_;    // the web service's data of the connected phone
     std::wstring phoneName_;
     char largeIconUrl_[260] = {};

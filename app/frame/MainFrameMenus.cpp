@@ -10,6 +10,7 @@
 #include "dialogs/DlgSettingPath.h"
 #include "frame/WindowShadow.h"
 #include "util/ProcessUtil.h"
+#include "win32/FlashUnderWay.h"
 
 using namespace UiLib;
 
@@ -62,6 +63,25 @@ void VOvoduReridOro::LeaveProgram() {
     CloseDownloaderWindow();
     KillPhoneServerProcess();
     trayMenuStates_.clear();
+    PostQuitMessage(0);
+}
+
+void VOvoduReridOro::CloseForUpdate() {
+    // The updater's files would replace the program in the middle of the
+    // flash's wipe: its close waits for the flash's result, then goes.
+    if (!FlashingUnderWay()) {
+        PostQuitMessage(0);
+        return;
+    }
+    if (updateCloseHeld_) return;
+    updateCloseHeld_ = true;
+    SetTimer(m_hWnd, kHeldUpdateCloseTimer, 250, nullptr);
+}
+
+void VOvoduReridOro::HonourHeldUpdateClose() {
+    if (FlashUnderWayAnywhere()) return;
+    KillTimer(m_hWnd, kHeldUpdateCloseTimer);
+    updateCloseHeld_ = false;
     PostQuitMessage(0);
 }
 

@@ -54,7 +54,7 @@ void VOvoduReridOro::OnCopyData(const COPYDATASTRUCT* data) {
             return;
         }
     }
-    if (IsUpdateClose(data)) PostQuitMessage(0);
+    if (IsUpdateClose(data)) CloseForUpdate();
 }
 
 void VOvoduReridOro::OnInstallRequest(PackageRecord& record) {

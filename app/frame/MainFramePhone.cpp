@@ -17,6 +17,7 @@
 #include "util/Helpers.h"
 #include "util/ProcessUtil.h"
 #include "web/WkeWebkitUI.h"
+#include "win32/FlashUnderWay.h"
 #include "win32/TextConvert.h"
 
 using namespace UiLib;
@@ -30,8 +31,9 @@ void VOvoduReridOro::SendToPlugin(const wchar_t* type, WPARAM wParam, LPARAM lPa
 }
 
 bool VOvoduReridOro::FlashingUnderWay() {
-    auto* steps = static_cast<CTabLayoutUI*>(Find(L"StepContentsTab"));
-    if (steps && steps->GetCurSel() == 3) {
+    // The flash's worker knows, from its start to its end, whatever page
+    // shows meanwhile.
+    if (FlashUnderWayAnywhere()) {
         OutputDebugStringA("PNT VOvoduReridOro::Ini 正在刷机， 不需弹窗");
         return true;
     }

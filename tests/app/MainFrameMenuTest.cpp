@@ -2,8 +2,9 @@
 // the skin declares, the tray menu opened by a right-click on the icon (also
 // while the frame is hidden), the main menu under the caption's menu button,
 // the settings dialog opened from a menu, and the exit item, which closes the
-// downloader and leaves through the message loop, except while the flashing
-// page flashes: then the exit and the window's close are refused.
+// downloader and leaves through the message loop, except while a flash is
+// under way: then the exit and the window's close are refused, and the
+// updater's close waits for the flash's end.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -18,6 +19,7 @@
 
 #include "AdbTestPeers.h"
 #include "FlashFixtures.h"
+#include "HeldFlashMark.h"
 #include "InProcessUi.h"
 #include "TestPaths.h"
 #include "TorvanikProcess.h"
@@ -368,51 +370,78 @@ private:
 
 const wchar_t kExitRefused[] = L"正在刷机，请在刷机结束后再退出！";
 
+// Starts a flash on the flashing page whose first script holds on a call of
+// the phone, and returns once that call waits. The ROM carries its own
+// recovery package, whose rec.bat waits for the phone; the scripts' adb holds
+// that wait until the test ends it.
+class HeldFlash {
+public:
+    explicit HeldFlash(CPaintManagerUI& manager) : manager_(manager) {}
+    ~HeldFlash() {
+        flashfixtures::EndProcessesIn(AdbFolder());
+        SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr);
+    }
+
+    static std::wstring AdbFolder() { return testsupport::ProgramFolder() + L"Rirorivuvi\\adb\\"; }
+
+    void Start() {
+        CControlUI* page = manager_.FindControl(L"BrevlinsPage");
+        ASSERT_NE(nullptr, page) << "the plug-in's page was not built";
+        ASSERT_TRUE(testsupport::PathExists(AdbFolder() + L"Kovi_adb.exe"));
+        SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", tools_.Path().c_str());
+        const std::string list = "List of devices attached\r\nE2E0001\tdevice\r\n\r\n", held = "#wait 300000\n#exit 1\n";
+        testsupport::WriteFileBytes(tools_.File(L"Kovi_adb.scenario"), "devices\n" + std::to_string(list.size()) + "\n" +
+                                                                           list + "wait-for-device\n" +
+                                                                           std::to_string(held.size()) + "\n" + held);
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        scripts.rec = "@echo off\r\n\"%~dp0adb\\Kovi_adb.exe\" wait-for-device\r\nexit /b 1\r\n";
+        // A ROM that names no device: its match is uncertain, and the user accepts it.
+        const std::wstring rom = roms_.File(L"mi4.zip");
+        testsupport::WriteFileBytes(rom, testsupport::BuildZip({{"META-INF/com/google/android/update-binary", "binary"},
+                                                                 {"system/build.prop", "ro.product.model=MI 4LTE\n"}}));
+        testsupport::WriteFileBytes(roms_.File(L"mi4.recovery.zip"), flashfixtures::RecoveryPackage(scripts));
+
+        // A phone, a ROM from the downloader (its uncertain match accepted),
+        // and the user's decision to flash.
+        manager_.SendNotify(page, L"romflash_connect", reinterpret_cast<WPARAM>("http://127.0.0.1/rec/cancro.zip"),
+                            reinterpret_cast<LPARAM>("7,3"));
+        PackageRecord record = {};
+        strncpy(record.Type, "0", 4);
+        record.Type[4] = kPackageInstallMarker;
+        strncpy(record.ObjectUrl, WideToAnsi(rom).c_str(), 259);
+        manager_.SendNotify(page, L"romflash_update_downloader", reinterpret_cast<WPARAM>(&record));
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return PageShown() == 2; }, 60000));
+        manager_.SendNotify(manager_.FindControl(L"FlashDecided"), L"click");
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return Calls().find("wait-for-device") != std::string::npos; }, 120000));
+    }
+
+    // The call comes back failing, and the flash ends.
+    void EndTheCall() { flashfixtures::EndProcessesIn(AdbFolder()); }
+
+    int PageShown() {
+        auto* steps = static_cast<CTabLayoutUI*>(manager_.FindControl(L"StepContentsTab"));
+        return steps ? steps->GetCurSel() : -1;
+    }
+
+private:
+    std::string Calls() { return testsupport::ReadFileBytes(tools_.File(L"calls.log")); }
+
+    CPaintManagerUI& manager_;
+    testsupport::ScratchDir roms_, tools_;
+};
+
 }  // namespace
 
 // The flashing page flashes: its first script holds on a call of the phone.
 // "退出" and the window's close are refused with a word, the frame stays,
 // and the script's call runs on; once the flash has ended, the exit goes.
 TEST_F(FrameMenus, TheExitAndTheCloseAreRefusedWhileAFlashRuns) {
-    CControlUI* page = frame_->Manager().FindControl(L"BrevlinsPage");
-    ASSERT_NE(nullptr, page) << "the plug-in's page was not built";
-    const std::wstring adbFolder = testsupport::ProgramFolder() + L"Rirorivuvi\\adb\\";
-    ASSERT_TRUE(testsupport::PathExists(adbFolder + L"Kovi_adb.exe"));
-    // The ROM carries its own recovery package, whose rec.bat waits for the
-    // phone; the scripts' adb holds that wait.
-    testsupport::ScratchDir roms, tools;
-    SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", tools.Path().c_str());
-    const std::string list = "List of devices attached\r\nE2E0001\tdevice\r\n\r\n", held = "#wait 300000\n#exit 1\n";
-    testsupport::WriteFileBytes(tools.File(L"Kovi_adb.scenario"), "devices\n" + std::to_string(list.size()) + "\n" +
-                                                                      list + "wait-for-device\n" +
-                                                                      std::to_string(held.size()) + "\n" + held);
-    flashfixtures::Scripts scripts = flashfixtures::InOrder();
-    scripts.rec = "@echo off\r\n\"%~dp0adb\\Kovi_adb.exe\" wait-for-device\r\nexit /b 1\r\n";
-    // A ROM that names no device: its match is uncertain, and the user accepts it.
-    const std::wstring rom = roms.File(L"mi4.zip");
-    testsupport::WriteFileBytes(rom, testsupport::BuildZip({{"META-INF/com/google/android/update-binary", "binary"},
-                                                             {"system/build.prop", "ro.product.model=MI 4LTE\n"}}));
-    testsupport::WriteFileBytes(roms.File(L"mi4.recovery.zip"), flashfixtures::RecoveryPackage(scripts));
-
-    // A phone, a ROM from the downloader (its uncertain match accepted), and
-    // the user's decision to flash.
     BoxAnswerer boxes;
     CPaintManagerUI& manager = frame_->Manager();
-    manager.SendNotify(page, L"romflash_connect", reinterpret_cast<WPARAM>("http://127.0.0.1/rec/cancro.zip"),
-                       reinterpret_cast<LPARAM>("7,3"));
-    PackageRecord record = {};
-    strncpy(record.Type, "0", 4);
-    record.Type[4] = kPackageInstallMarker;
-    strncpy(record.ObjectUrl, WideToAnsi(rom).c_str(), 259);
-    manager.SendNotify(page, L"romflash_update_downloader", reinterpret_cast<WPARAM>(&record));
-    const auto pageShown = [&] {
-        auto* steps = static_cast<CTabLayoutUI*>(manager.FindControl(L"StepContentsTab"));
-        return steps ? steps->GetCurSel() : -1;
-    };
-    ASSERT_TRUE(uiharness::PumpUntil([&] { return pageShown() == 2; }, 60000));
-    manager.SendNotify(manager.FindControl(L"FlashDecided"), L"click");
-    const auto calls = [&] { return testsupport::ReadFileBytes(tools.File(L"calls.log")); };
-    ASSERT_TRUE(uiharness::PumpUntil([&] { return calls().find("wait-for-device") != std::string::npos; }, 120000));
+    HeldFlash flash(manager);
+    ASSERT_NO_FATAL_FAILURE(flash.Start());
+    const std::wstring adbFolder = HeldFlash::AdbFolder();
+    const auto pageShown = [&] { return flash.PageShown(); };
 
     // "退出" from the tray menu: refused, the loop goes on.
     TrayMouse(WM_RBUTTONUP);
@@ -434,7 +463,7 @@ TEST_F(FrameMenus, TheExitAndTheCloseAreRefusedWhileAFlashRuns) {
     EXPECT_EQ(1, flashfixtures::LiveProcessesIn(adbFolder));
 
     // The call comes back failing; the flash ends, and the exit goes.
-    flashfixtures::EndProcessesIn(adbFolder);
+    flash.EndTheCall();
     ASSERT_TRUE(uiharness::PumpUntil([&] { return pageShown() == 4; }, 60000));
     TrayMouse(WM_RBUTTONUP);
     menu = WaitForMenu();
@@ -442,5 +471,56 @@ TEST_F(FrameMenus, TheExitAndTheCloseAreRefusedWhileAFlashRuns) {
     ClickItem(menu, L"Menu_Main_Exit");
     EXPECT_TRUE(Pump(3000));
     EXPECT_EQ(3u, boxes.Words().size());
-    SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr);
+}
+
+// The updater's "UpdateClose" during a flash is held, not lost: the loop goes
+// on while the script's call waits, and ends once the flash has ended.
+TEST_F(FrameMenus, TheUpdatersCloseDuringAFlashWaitsForItsEnd) {
+    BoxAnswerer boxes;
+    HeldFlash flash(frame_->Manager());
+    ASSERT_NO_FATAL_FAILURE(flash.Start());
+    ASSERT_TRUE(apptest::SendCopyData(hwnd_, L"UpdateClose"));
+    EXPECT_FALSE(Pump(3000));
+    EXPECT_EQ(3, flash.PageShown());
+    EXPECT_EQ(1, flashfixtures::LiveProcessesIn(HeldFlash::AdbFolder()));
+
+    flash.EndTheCall();
+    const DWORD start = GetTickCount();
+    while (!Pump(100) && GetTickCount() - start < 60000) {
+    }
+    EXPECT_TRUE(quit_);
+    EXPECT_TRUE(boxes.Words().empty());  // held without a word
+}
+
+// Whether a flash runs is the flash's worker's to say, not the page's: while
+// one is under way (its mark held) and the flashing page is not showing,
+// every road out is refused or held; once it has ended, the held close goes.
+TEST_F(FrameMenus, EveryRoadOutAsksTheFlashsWorkerNotThePage) {
+    BoxAnswerer boxes;
+    CPaintManagerUI& manager = frame_->Manager();
+    testsupport::HeldFlashMark flash;
+    auto* steps = static_cast<CTabLayoutUI*>(manager.FindControl(L"StepContentsTab"));
+    ASSERT_NE(nullptr, steps);
+    ASSERT_NE(3, steps->GetCurSel());
+
+    TrayMouse(WM_RBUTTONUP);
+    CMenuWnd* menu = WaitForMenu();
+    ASSERT_NE(nullptr, menu);
+    ClickItem(menu, L"Menu_Main_Exit");
+    EXPECT_FALSE(Pump(2000));
+    SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+    manager.SendNotify(manager.FindControl(L"BtnCLose"), L"click");
+    ASSERT_TRUE(apptest::SendCopyData(hwnd_, L"UpdateClose"));
+    EXPECT_FALSE(Pump(2000));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return boxes.Words().size() == 3; }, 15000));
+    for (const std::wstring& word : boxes.Words()) EXPECT_EQ(kExitRefused, word);
+    EXPECT_TRUE(IsWindowVisible(hwnd_));
+    EXPECT_FALSE(quit_);
+
+    flash.Release();
+    const DWORD start = GetTickCount();
+    while (!Pump(100) && GetTickCount() - start < 20000) {
+    }
+    EXPECT_TRUE(quit_);
+    EXPECT_EQ(3u, boxes.Words().size());
 }

@@ -17,6 +17,7 @@
 #include "core/UpdatePaths.h"
 #include "core/window/UIDlgBuilder.h"
 
+using apptest::SendCopyData;
 using apptest::TorvanikProcess;
 using testpeers::WebServicePeer;
 
@@ -48,14 +49,6 @@ struct FrameFixture : ::testing::Test {
             timeoutMs);
     }
 };
-
-bool SendCopyData(HWND frame, const std::wstring& text) {
-    COPYDATASTRUCT data = {};
-    data.cbData = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    data.lpData = const_cast<wchar_t*>(text.data());
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutW(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 5000, &result) != 0;
-}
 
 LRESULT HitTest(HWND frame, int clientX, int clientY) {
     POINT pt = {clientX, clientY};

@@ -35,6 +35,10 @@ private:
     testsupport::ChildProcess process_;
 };
 
+// Sends the wide text (without its terminator) to the frame as WM_COPYDATA,
+// as the updater does; false when it was not handled within 5 s.
+bool SendCopyData(HWND frame, const std::wstring& text);
+
 // Writes 0x00RRGGBB pixels as bin\screenshots\<name>, for looking at.
 void SaveScreenshot(const std::wstring& name, int width, int height, const std::vector<DWORD>& pixels);
 

@@ -22,15 +22,8 @@
 
 namespace {
 
+using apptest::SendCopyData;
 using updatertest::WaitFor;
-
-bool SendCopyData(HWND frame, const std::wstring& text) {
-    COPYDATASTRUCT data = {};
-    data.cbData = static_cast<DWORD>(text.size() * sizeof(wchar_t));
-    data.lpData = const_cast<wchar_t*>(text.data());
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutW(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 5000, &result) != 0;
-}
 
 // The visible main window with its caption painted, and its process.
 HWND PaintedFrame(DWORD& pid) {

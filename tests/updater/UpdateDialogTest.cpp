@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "HeldFlashMark.h"
 #include "PngWriter.h"
 #include "TestPaths.h"
 #include "UiHarness.h"
@@ -194,6 +195,40 @@ TEST_F(UpdateDialogTest, OkAppliesTicksTheChangesAndReports) {
     ASSERT_TRUE(RunMessagesUntil([&] { return !peer.Requests().empty(); }, 10000));
     EXPECT_EQ(peer.Requests()[0].path,
               "report?mac=00-11-22-33-44-55&os=Windows%207%2064-bit&version=1.0.0&msg=UpTo2.0.0&channel=web");
+}
+
+// A flash under way in the main program: "Ok" and the automatic start alike
+// wait for it to end before anything is closed or replaced, and the dialog
+// answers meanwhile.
+TEST_F(UpdateDialogTest, TheUpdateWaitsForAFlashUnderWayThenApplies) {
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "class 1, no click" : "Ok");
+        testsupport::WriteFileBytes(values.request.paths.base + L"readme.txt", "version 1");
+        testsupport::WriteFileBytes(values.request.paths.curjson, updatertest::VersionJson("1.0.0"));
+        testsupport::WriteFileBytes(values.request.paths.newjson, updatertest::VersionJson("2.0.0"));
+        testsupport::WriteFileBytes(values.request.paths.package,
+                                    updatertest::PackageOf({{"readme.txt", "version 2"}}));
+        testsupport::HeldFlashMark flash;
+        values.automatic = automatic;
+        ASSERT_NE(Open(), nullptr);
+        if (!automatic) Click(L"Ok");
+        EXPECT_FALSE(Find(L"Ok")->IsVisible());
+        // The dialog runs its messages: the ticks come while the flash goes on.
+        EXPECT_TRUE(RunMessagesUntil([&] { return List()->TickedRows() == 3; }, 20000));
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutW(frame->GetHWND(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0);
+        RunMessagesUntil([] { return false; }, 2000);
+        EXPECT_FALSE(frame->Finished());
+        EXPECT_EQ(testsupport::ReadFileBytes(values.request.paths.base + L"readme.txt"), "version 1");
+        EXPECT_EQ(testsupport::ReadFileBytes(values.request.paths.curjson), updatertest::VersionJson("1.0.0"));
+
+        // The flash has its result: the update goes as before.
+        flash.Release();
+        ASSERT_TRUE(RunMessagesUntil([&] { return frame->Finished(); }, 30000));
+        EXPECT_EQ(testsupport::ReadFileBytes(values.request.paths.base + L"readme.txt"), "version 2");
+        EXPECT_EQ(testsupport::ReadFileBytes(values.request.paths.curjson), updatertest::VersionJson("2.0.0"));
+        TearDown();
+    }
 }
 
 TEST_F(UpdateDialogTest, AFailedUpdateIsSaidAndChangesNothing) {

@@ -293,6 +293,69 @@ void CloseDialog(HWND dialog) {
     WaitFor([] { return FindWindowW(L"Updater", nullptr) == nullptr; }, 20000);
 }
 
+// A forced update (class 1, no click) that comes while the main program
+// flashes waits for the flash to end: the main program is neither asked to
+// quit nor killed, and no file changes, until the flash has ended or the
+// program running it has died. Then the update applies as before.
+TEST_F(UpdaterProcessTest, AForcedUpdateWaitsWhileTheMainProgramFlashes) {
+    InstallVersion1({{"readme.txt", "version 1"}});
+    const std::string base = "http://" + peer.HostAndPort() + "/";
+    const std::wstring flashing = installation + L"flashing";
+    struct Case {
+        const char* version;
+        bool killed;         // the flash ends by its program's death, not by its result
+        const char* readme;  // of its own length: a package on disk of the same size counts as fetched
+    };
+    for (const Case& c : {Case{"2.0.0", false, "version 2"}, Case{"3.0.0", true, "version three"}}) {
+        SCOPED_TRACE(c.version);
+        const std::wstring zip = scratch.File(Utf8ToWide(std::string(c.version) + ".zip"));
+        testsupport::WriteFileBytes(zip, updatertest::PackageOf({{"Quellart.exe", BinaryFile(L"Quellart.exe")},
+                                                                 {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
+                                                                 {"readme.txt", c.readme}}));
+        const std::string path = std::string("files/") + c.version + ".zip";
+        peer.ServeFile(path, zip);
+        const std::string offered = updatertest::VersionJson(c.version, base + path);
+        const std::string installed = testsupport::ReadFileBytes(paths.curjson);
+        const std::string readme = testsupport::ReadFileBytes(installation + L"readme.txt");
+        peer.SetJson("index.php?c=feedback&a=getSoftwareUpdate", offered);
+        DeleteFileW((installation + L"mainprogram.log").c_str());
+        testsupport::WriteFileBytes(flashing, "");
+
+        ScopedHandle mainProgram = Start(installation + L"Torvanik.exe");
+        ASSERT_TRUE(mainProgram);
+        ASSERT_TRUE(WaitFor([&] { return MainProgramLog(installation).size() >= 2; }, 20000));
+        ASSERT_EQ(MainProgramLog(installation)[1].first, "flash");
+        ScopedHandle check = Start(installation + L"Quellart.exe", L" koviupdate");
+        ASSERT_TRUE(check);
+        EXPECT_EQ(ExitCodeWithin(check, 60000), 0);
+        ASSERT_TRUE(WaitFor([] { return FindWindowW(L"Updater", nullptr) != nullptr; }, 30000));
+
+        // The dialog is up and started; the flash goes on, and so does the program.
+        EXPECT_EQ(WaitForSingleObject(mainProgram.Get(), 5000), static_cast<DWORD>(WAIT_TIMEOUT));
+        EXPECT_EQ(MainProgramLog(installation).size(), 2u);
+        EXPECT_EQ(testsupport::ReadFileBytes(installation + L"readme.txt"), readme);
+        EXPECT_EQ(testsupport::ReadFileBytes(paths.curjson), installed);
+
+        if (c.killed) {
+            TerminateProcess(mainProgram.Get(), 9);
+        } else {
+            DeleteFileW(flashing.c_str());
+        }
+        const int exitCode = ExitCodeWithin(mainProgram, 30000);
+        EXPECT_EQ(exitCode, c.killed ? 9 : 0);
+        ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(paths.curjson) == offered; }, 60000));
+        EXPECT_EQ(testsupport::ReadFileBytes(installation + L"readme.txt"), c.readme);
+        if (!c.killed) {
+            const auto log = MainProgramLog(installation);
+            ASSERT_EQ(log.size(), 4u);
+            EXPECT_EQ(log[2].first, "flash-end");
+            EXPECT_EQ(log[3].first, "quit");
+        }
+        CloseDialog(WaitForEndedDialog());
+        DeleteFileW(flashing.c_str());
+    }
+}
+
 // A package whose apply failed because another program held one of the
 // files (error 32) is tried again at the next start, and then applies; one
 // refused for its content (data failing its CRC, found only while unpacking)

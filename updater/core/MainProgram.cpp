@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/UpdateCheck.h"
+#include "win32/FlashUnderWay.h"
 #include "win32/ProcessLauncher.h"
 #include "win32/ScopedHandle.h"
 
@@ -46,6 +47,14 @@ void CloseMainProgram(const ProductFlavour& flavour) {
     }
     Sleep(300);
     TerminateProcessesByImage(flavour.mainImage);
+}
+
+void CloseMainProgramOnceNoFlash(const ProductFlavour& flavour) {
+    if (FlashUnderWayAnywhere()) {
+        UpdaterTrace(L" a flash is under way: the update waits for its end");
+        WaitUntilNoFlash(INFINITE);
+    }
+    CloseMainProgram(flavour);
 }
 
 bool RestartMainProgram(const std::wstring& installationFolder, const ProductFlavour& flavour) {

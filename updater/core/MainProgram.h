@@ -16,6 +16,10 @@ HWND FindMainWindowFirstTitle(const ProductFlavour& flavour);
 // Posts WM_QUIT to each main window found, waits 300 ms, then terminates
 // (exit code 0) every process whose image is the main program's.
 void CloseMainProgram(const ProductFlavour& flavour);
+// The same, once no flash is under way: a phone cut off in the middle of its
+// wipe would be left with no working system. The wait ends when the flash
+// ends or the program running it dies.
+void CloseMainProgramOnceNoFlash(const ProductFlavour& flavour);
 
 // Terminates every process whose module base name is `image` (ignoring
 // case); returns how many.

@@ -153,8 +153,12 @@ void CUpdaterFrame::StartUpdate() {
         ::PostMessageW(m_hWnd, kFinishedMessage, static_cast<WPARAM>(ApplyResult::Failed), 0);
         return;
     }
-    CloseMainProgram(values_.flavour);
-    applyThread_ = std::thread([this] { RunApply(); });
+    // The main program is closed off the UI thread: a flash under way there
+    // is waited for first, and the dialog stays responsive meanwhile.
+    applyThread_ = std::thread([this] {
+        CloseMainProgramOnceNoFlash(values_.flavour);
+        RunApply();
+    });
 }
 
 // The apply thread: replaces the files, then reports. It talks to the dialog

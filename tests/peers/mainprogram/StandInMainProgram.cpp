@@ -8,10 +8,16 @@
 // does not quit then: like a busy program it has to be killed. Left alone it
 // ends after two minutes with exit code 3. Like the main program it loads the
 // suite's libraries that lie beside it (Hemlar.dll, Brevlin.dll, wke.dll), so
-// they are in use while it runs.
+// they are in use while it runs. Started with a file "flashing" beside it,
+// it runs a flash as the suite sees one (the flash-under-way mark) until that
+// file is removed: "flash <pid>" when the mark is held, "flash-end <pid>"
+// when it is let go.
 #include <windows.h>
 
 #include <string>
+#include <thread>
+
+#include "win32/FlashUnderWay.h"
 
 namespace {
 
@@ -62,6 +68,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         if (GetFileAttributesW((folder + library).c_str()) != INVALID_FILE_ATTRIBUTES)
             LoadLibraryW((folder + library).c_str());
     Record("start");
+    const std::wstring flashing = folder + L"flashing";
+    if (GetFileAttributesW(flashing.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        std::thread([flashing] {
+            FlashUnderWayMark mark;
+            Record("flash");
+            while (GetFileAttributesW(flashing.c_str()) != INVALID_FILE_ATTRIBUTES) Sleep(100);
+            Record("flash-end");
+        }).detach();
+    }
     MSG msg;
     for (;;) {
         const BOOL result = GetMessageW(&msg, nullptr, 0, 0);
