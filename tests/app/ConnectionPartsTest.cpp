@@ -299,6 +299,35 @@ TEST(AdbInterfaces, OnlyThePhonesAdbInterfaceIsFoundInTheDeviceConsolesListing) 
     EXPECT_EQ(kMaxListedDevices, AdbIdsListed(many).size());
 }
 
+// A found device's line: its instance id up to the first blank or colon, the
+// name after the colon.
+TEST(AdbInterfaces, TheFoundLineIsReadWithOrWithoutBlanksAroundTheColon) {
+    const struct {
+        const char* line;
+        const wchar_t* instanceId;
+        const wchar_t* name;
+    } cases[] = {
+        {"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D&0&0001 : Android ADB Interface", L"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D&0&0001",
+         L"Android ADB Interface"},
+        {"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D&0&0001: Android ADB Interface", L"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D&0&0001",
+         L"Android ADB Interface"},
+        {"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D&0&0001:Android ADB Interface", L"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D&0&0001",
+         L"Android ADB Interface"},
+        {"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D&0&0001\t:\tAndroid ADB Interface",
+         L"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D&0&0001", L"Android ADB Interface"},
+        {"USB\\VID_18D1&PID_4EE7\\0A3C5F2B:", L"USB\\VID_18D1&PID_4EE7\\0A3C5F2B", L""},
+        {"USB\\VID_18D1&PID_4EE7\\0A3C5F2B", L"USB\\VID_18D1&PID_4EE7\\0A3C5F2B", L""},
+    };
+    for (const auto& c : cases) {
+        const std::vector<ListedDevice> devices = ParseDevconListing(std::string(c.line) + "\r\n");
+        ASSERT_EQ(1u, devices.size()) << c.line;
+        EXPECT_EQ(c.instanceId, devices[0].instanceId) << c.line;
+        EXPECT_EQ(c.name, devices[0].name) << c.line;
+        // The ADB interface is seen in every form.
+        EXPECT_EQ(std::wstring(c.name).empty() ? 0u : 1u, AdbInterfacesAmong(devices).size()) << c.line;
+    }
+}
+
 TEST(AdbInterfaces, TheListingKeepsEachDevicesNameAndFirstIds) {
     const std::vector<ListedDevice> devices = ParseDevconListing(std::string(kSerialIds) + kPhoneFound);
     ASSERT_EQ(2u, devices.size());
