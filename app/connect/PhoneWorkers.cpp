@@ -6,6 +6,7 @@
 
 #include "connect/PhoneQuery.h"
 #include "device/AdbInterfaces.h"
+#include "device/AdbSerials.h"
 #include "device/DriverCheck.h"
 #include "log/Log.h"
 #include "messages/AppMessages.h"
@@ -37,16 +38,17 @@ private:
 
 void Post(const PhoneJob& job, UINT message, WPARAM wParam = 0) { PostMessageW(job.frame, message, wParam, 0); }
 
-// The ids to identify the phone under: those of the phone's own ADB
-// interface, whatever device's arrival started the job (a hub's, a drive's or
-// a serial adapter's ids are never the phone's). Of several interfaces, the
-// one of the newest candidate that has one, else of the job's own ids, else
-// the first. Where no interface can be found at all, the job's ids stand.
+// The ids to identify the phone under: those of the USB device adb talks to
+// (its serial number is the adb serial), whatever device's arrival started
+// the job (a hub's, a drive's, another phone's or tablet's ids are never the
+// phone's). Where no device can be tied to adb, the only ADB interface, else
+// the one of the newest candidate or of the job's own ids. Where nothing
+// settles it, the job's ids stand.
 void IdsOfThePhone(const PhoneJob& job, std::wstring& vid, std::wstring& pid) {
     std::vector<UsbIds> preferred = job.candidates;
     preferred.push_back(UsbIds{vid, pid});
     UsbIds chosen;
-    if (!ChooseAdbInterface(PresentAdbInterfaces(job.devices), preferred, chosen)) return;
+    if (!ChoosePhoneIds(FindPresentPhoneDevices(job.devices, AdbListedSerials()), preferred, chosen)) return;
     if (!SameUsbIds(chosen, UsbIds{vid, pid})) OutputDebugStringA("PNT 手机的 ADB 接口属于另一设备");
     vid = chosen.vid;
     pid = chosen.pid;

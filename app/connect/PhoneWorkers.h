@@ -31,8 +31,9 @@ struct PhoneJob {
     // phone or the service. None: the job always goes on.
     std::shared_ptr<const std::atomic<unsigned>> currentSession;
     // The ids of the devices plugged in that may be the phone, the newest
-    // first. The phone is identified under the ids of its own ADB interface;
-    // of several present, the first of these that has one is taken.
+    // first. The phone is identified under the ids of the USB device adb
+    // talks to; where that cannot be told, of several ADB interfaces the
+    // first of these that has one is taken.
     std::vector<UsbIds> candidates;
 };
 

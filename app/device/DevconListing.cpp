@@ -22,11 +22,12 @@ bool StartsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
     return text.size() >= prefix.size() && UpperCase(text.substr(0, prefix.size())) == UpperCase(prefix);
 }
 
-// "USB\<id>" or "USB\<id> : <name>": the id is the first word.
+// "USB\<id>", "USB\<id> : <name>", "USB\<id>: <name>" or "USB\<id>:<name>":
+// the id runs up to the first blank or colon (no instance id holds either).
 ListedDevice DeviceOfLine(const std::wstring& line) {
     ListedDevice device;
     size_t end = 0;
-    while (end < line.size() && !IsBlank(line[end])) ++end;
+    while (end < line.size() && !IsBlank(line[end]) && line[end] != L':') ++end;
     device.instanceId = line.substr(0, end);
     const std::wstring rest = Trimmed(line.substr(end));
     if (!rest.empty() && rest[0] == L':') device.name = Trimmed(rest.substr(1));

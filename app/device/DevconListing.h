@@ -1,7 +1,7 @@
 // Reading the device console's listing of USB devices into one record per
 // device. A device begins with an unindented line that starts "USB\": its
 // instance id, optionally followed by " : <name>" (as "devcon find" prints
-// it). Indented lines below it may give "Name: <name>" and the sections
+// it; also without blanks around the colon). Indented lines below it may give "Name: <name>" and the sections
 // "Hardware IDs:" and "Compatible IDs:", one id a line (as "devcon hwids"
 // prints them). Any other unindented line (a summary, another bus's device)
 // ends the device before it. Lines may end in CR LF or a bare LF.

@@ -7,6 +7,7 @@
 
 #include "connect/PhoneQuery.h"
 #include "device/AdbInterfaces.h"
+#include "device/AdbSerials.h"
 #include "device/DeviceBridge.h"
 #include "frame/VersionText.h"
 #include "messages/AppMessages.h"
@@ -73,14 +74,15 @@ void Apps(const StartupJob& job) {
 }
 
 // The phone's USB identity as the Android-id text "VID_xxxx&PID_xxxx": the
-// ids of the phone's own ADB interface (those of the device library's find
-// when it names one), never another vendor-class device listed before it.
-// Where no interface can be found, the device library's find stands.
+// ids of the USB device adb talks to, else of the only ADB interface (or the
+// one the device library's find names), never another vendor-class device or
+// another phone listed before it. Where nothing settles it, the device
+// library's find stands.
 std::string PhoneIdentity(const StartupJob& job, const std::string& androidId) {
     UsbIds probed;
     SplitAndroidId(androidId, probed.vid, probed.pid);
     UsbIds chosen;
-    if (!ChooseAdbInterface(PresentAdbInterfaces(job.devices), {probed}, chosen)) return androidId;
+    if (!ChoosePhoneIds(FindPresentPhoneDevices(job.devices, AdbListedSerials()), {probed}, chosen)) return androidId;
     return "VID_" + WideToAnsi(chosen.vid) + "&PID_" + WideToAnsi(chosen.pid);
 }
 

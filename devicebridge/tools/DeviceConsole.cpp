@@ -36,6 +36,10 @@ std::string RunDevcon(const std::wstring& arguments) {
     return RunToolCommand(DevconLine(IsSystem64(), arguments));
 }
 
+std::string RunDevconWithin(const std::wstring& arguments, unsigned long timeLimitMs) {
+    return RunToolCommandWithin(DevconLine(IsSystem64(), arguments), timeLimitMs);
+}
+
 std::wstring Quoted(const wchar_t* text) {
     return L"\"" + std::wstring(text ? text : L"") + L"\"";
 }

@@ -16,6 +16,9 @@ std::wstring DevconLine(bool x64, const std::wstring& arguments);
 
 // Runs devcon (the build for this machine) and returns what it printed.
 std::string RunDevcon(const std::wstring& arguments);
+// The same for at most timeLimitMs; past it devcon and its command
+// interpreter are ended and what it printed until then is returned.
+std::string RunDevconWithin(const std::wstring& arguments, unsigned long timeLimitMs);
 
 // A text in double quotes; a null text counts as empty.
 std::wstring Quoted(const wchar_t* text);

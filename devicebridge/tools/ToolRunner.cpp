@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "win32/ProcessKill.h"
 #include "win32/ProcessLauncher.h"
 #include "win32/ScopedHandle.h"
 #include "win32/TextConvert.h"
@@ -23,7 +24,8 @@ void Report(OnFailure onFailure, const wchar_t* text) {
     if (onFailure == OnFailure::Alert) g_alert.load()(text);
 }
 
-ProgramRun RunCaptured(std::wstring commandLine, bool readOutput, OnFailure onFailure) {
+ProgramRun RunCaptured(std::wstring commandLine, bool readOutput, OnFailure onFailure,
+                       DWORD timeLimitMs = INFINITE) {
     ProgramRun run;
     if (commandLine.size() > kMaxProcessCommandLine) {
         run.launchError = ERROR_FILENAME_EXCED_RANGE;
@@ -52,8 +54,15 @@ ProgramRun RunCaptured(std::wstring commandLine, bool readOutput, OnFailure onFa
     // Read until the pipe closes, or until the child has ended and the pipe
     // is drained: a process the tool left running in the background may hold
     // the pipe open for ever, and must not hang the caller.
+    // Past the time limit the command and all it started are ended: what
+    // they printed so far is the output.
+    const ULONGLONG started = GetTickCount64();
     char block[4096];
     for (bool childEnded = false;;) {
+        if (timeLimitMs != INFINITE && GetTickCount64() - started >= timeLimitMs) {
+            KillProcessTree(child.Get(), ERROR_TIMEOUT);
+            break;
+        }
         DWORD available = 0;
         if (!PeekNamedPipe(readEnd.Get(), nullptr, 0, nullptr, &available, nullptr)) break;  // all writers gone
         if (available == 0) {
@@ -76,6 +85,10 @@ ProgramRun RunCaptured(std::wstring commandLine, bool readOutput, OnFailure onFa
 
 std::string RunToolCommand(const std::wstring& commandLine, bool readOutput) {
     return RunCaptured(L"cmd /C " + commandLine, readOutput, OnFailure::Alert).output;
+}
+
+std::string RunToolCommandWithin(const std::wstring& commandLine, unsigned long timeLimitMs) {
+    return RunCaptured(L"cmd /C " + commandLine, true, OnFailure::Alert, timeLimitMs).output;
 }
 
 ProgramRun RunProgram(const std::string& commandLine) {

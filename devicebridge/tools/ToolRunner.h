@@ -10,6 +10,11 @@
 // is reported through the failure alert and gives empty text.
 std::string RunToolCommand(const std::wstring& commandLine, bool readOutput = true);
 
+// The same, reading the output, for at most timeLimitMs: a command still
+// running then is ended with every process it started, and what it printed
+// until then is returned.
+std::string RunToolCommandWithin(const std::wstring& commandLine, unsigned long timeLimitMs);
+
 // A direct run: what the program printed and, when that is nothing, why.
 struct ProgramRun {
     std::string output;

@@ -13,6 +13,7 @@
 
 #include "connect/PhoneQuery.h"
 #include "device/AdbInterfaces.h"
+#include "device/AdbSerials.h"
 #include "device/ArrivalCandidates.h"
 #include "device/DevconListing.h"
 #include "device/DriverCheck.h"
@@ -299,6 +300,35 @@ TEST(AdbInterfaces, OnlyThePhonesAdbInterfaceIsFoundInTheDeviceConsolesListing) 
     EXPECT_EQ(kMaxListedDevices, AdbIdsListed(many).size());
 }
 
+// A found device's line: its instance id up to the first blank or colon, the
+// name after the colon.
+TEST(AdbInterfaces, TheFoundLineIsReadWithOrWithoutBlanksAroundTheColon) {
+    const struct {
+        const char* line;
+        const wchar_t* instanceId;
+        const wchar_t* name;
+    } cases[] = {
+        {"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D&0&0001 : Android ADB Interface", L"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D&0&0001",
+         L"Android ADB Interface"},
+        {"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D&0&0001: Android ADB Interface", L"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D&0&0001",
+         L"Android ADB Interface"},
+        {"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D&0&0001:Android ADB Interface", L"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D&0&0001",
+         L"Android ADB Interface"},
+        {"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D&0&0001\t:\tAndroid ADB Interface",
+         L"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D&0&0001", L"Android ADB Interface"},
+        {"USB\\VID_18D1&PID_4EE7\\0A3C5F2B:", L"USB\\VID_18D1&PID_4EE7\\0A3C5F2B", L""},
+        {"USB\\VID_18D1&PID_4EE7\\0A3C5F2B", L"USB\\VID_18D1&PID_4EE7\\0A3C5F2B", L""},
+    };
+    for (const auto& c : cases) {
+        const std::vector<ListedDevice> devices = ParseDevconListing(std::string(c.line) + "\r\n");
+        ASSERT_EQ(1u, devices.size()) << c.line;
+        EXPECT_EQ(c.instanceId, devices[0].instanceId) << c.line;
+        EXPECT_EQ(c.name, devices[0].name) << c.line;
+        // The ADB interface is seen in every form.
+        EXPECT_EQ(std::wstring(c.name).empty() ? 0u : 1u, AdbInterfacesAmong(devices).size()) << c.line;
+    }
+}
+
 TEST(AdbInterfaces, TheListingKeepsEachDevicesNameAndFirstIds) {
     const std::vector<ListedDevice> devices = ParseDevconListing(std::string(kSerialIds) + kPhoneFound);
     ASSERT_EQ(2u, devices.size());
@@ -326,27 +356,63 @@ TEST(AdbInterfaces, TheSystemsDevicesAreReadTheSameWay) {
     EXPECT_TRUE(SameUsbIds(found[1], UsbIds{L"2717", L"FF48"}));
 }
 
-// Of several ADB interfaces the first preferred one present is the phone's
-// (the newest device plugged in first), else the first present.
-TEST(AdbInterfaces, ThePreferredPresentInterfaceIsChosenElseTheFirst) {
+// The phone is the device adb lists; of several so listed, the preferred
+// one. Where none is tied to adb, the only ADB interface, else the first
+// preferred one present. Nothing is guessed by list order.
+TEST(AdbInterfaces, ThePhoneIsTheDeviceAdbListsElseTheOnlyOrPreferredInterface) {
     const UsbIds xiaomi{L"2717", L"FF48"}, pixel{L"18D1", L"4EE7"}, drive{L"0781", L"5567"};
     const struct {
-        std::vector<UsbIds> present, preferred;
+        const char* story;
+        PresentPhoneDevices present;
+        std::vector<UsbIds> preferred;
         bool found;
         UsbIds chosen;
     } cases[] = {
-        {{xiaomi, pixel}, {}, true, xiaomi},
-        {{xiaomi, pixel}, {pixel}, true, pixel},
-        {{xiaomi, pixel}, {drive, UsbIds{L"18d1", L"4ee7"}, xiaomi}, true, pixel},
-        {{xiaomi, pixel}, {drive}, true, xiaomi},
-        {{}, {pixel}, false, UsbIds{}},
+        {"one interface", {{xiaomi}, {}}, {drive}, true, xiaomi},
+        {"two interfaces, none preferred", {{xiaomi, pixel}, {}}, {}, false, UsbIds{}},
+        {"two interfaces, a drive preferred", {{xiaomi, pixel}, {}}, {drive}, false, UsbIds{}},
+        {"two interfaces, one preferred", {{xiaomi, pixel}, {}}, {drive, UsbIds{L"18d1", L"4ee7"}, xiaomi}, true, pixel},
+        {"the device adb lists, another preferred", {{xiaomi, pixel}, {pixel}}, {xiaomi, drive}, true, pixel},
+        {"two devices adb lists, none preferred", {{xiaomi, pixel}, {xiaomi, pixel}}, {drive}, false, UsbIds{}},
+        {"two devices adb lists, one preferred", {{xiaomi, pixel}, {xiaomi, pixel}}, {drive, pixel}, true, pixel},
+        {"nothing present", {{}, {}}, {pixel}, false, UsbIds{}},
     };
     for (const auto& c : cases) {
         UsbIds chosen;
-        ASSERT_EQ(c.found, ChooseAdbInterface(c.present, c.preferred, chosen));
-        EXPECT_EQ(c.chosen.vid, chosen.vid);
-        EXPECT_EQ(c.chosen.pid, chosen.pid);
+        ASSERT_EQ(c.found, ChoosePhoneIds(c.present, c.preferred, chosen)) << c.story;
+        EXPECT_EQ(c.chosen.vid, chosen.vid) << c.story;
+        EXPECT_EQ(c.chosen.pid, chosen.pid) << c.story;
     }
+}
+
+// A device's serial number is the last part of its instance id; the phone's
+// ADB interface is a child of the device that carries it.
+TEST(AdbInterfaces, TheDevicesOfAdbSerialsAreFoundByTheirInstanceIds) {
+    EXPECT_EQ(L"0A3C5F2B", InstanceSerial(L"USB\\VID_18D1&PID_4EE7\\0A3C5F2B"));
+    EXPECT_EQ(L"", InstanceSerial(L"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D11F&0&0001"));
+    EXPECT_EQ(L"", InstanceSerial(L"USB\\VID_18D1&PID_4EE7"));
+    EXPECT_EQ(L"", InstanceSerial(L""));
+    const std::string listing =
+        "USB\\VID_2A45&PID_0C02\\TABLET0042 : MZ Tab 8\r\n"
+        "USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D11F&0&0001 : Android Composite ADB Interface\r\n"
+        "USB\\VID_18D1&PID_4EE7\\0a3c5f2b : Kx7 Pro\r\n";
+    const std::vector<UsbIds> found = DevicesOfSerials(ParseDevconListing(listing), {"0A3C5F2B", "ZZZ"});
+    ASSERT_EQ(1u, found.size());
+    EXPECT_TRUE(SameUsbIds(found[0], UsbIds{L"18D1", L"4EE7"}));
+    const std::vector<UsbDeviceNode> nodes = {
+        {L"USB\\VID_2A45&PID_0C02&REV_0100", L"USB\\DevClass_00", L"USB\\VID_2A45&PID_0C02\\TABLET0042"},
+        {L"USB\\VID_18D1&PID_4EE7&REV_0232", L"USB\\DevClass_00", L"USB\\VID_18D1&PID_4EE7\\0A3C5F2B"}};
+    const std::vector<UsbIds> ofNodes = DevicesOfSerials(nodes, {"0a3c5f2b"});
+    ASSERT_EQ(1u, ofNodes.size());
+    EXPECT_TRUE(SameUsbIds(ofNodes[0], UsbIds{L"18D1", L"4EE7"}));
+    EXPECT_TRUE(DevicesOfSerials(nodes, {}).empty());
+}
+
+TEST(AdbSerials, TheSerialsOfTheDeviceListInItsOrder) {
+    EXPECT_EQ((std::vector<std::string>{"0A3C5F2B", "TABLET0042", "emulator-5554"}),
+              SerialsOfDeviceList("0A3C5F2B\tdevice\nTABLET0042\tunauthorized\r\nemulator-5554\toffline\n"));
+    EXPECT_TRUE(SerialsOfDeviceList("").empty());
+    EXPECT_TRUE(SerialsOfDeviceList("List of devices attached\n\n\tdevice\n").empty());
 }
 
 TEST(PackageJson, FillsTheRecordAndNeverCarriesTheInstallMark) {

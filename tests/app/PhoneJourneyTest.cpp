@@ -1029,3 +1029,87 @@ TEST_F(JourneyFixture, AnUnauthorisedPhoneWithADrivePluggedInMeanwhileIsKnownByI
     EXPECT_EQ(0u, RequestsFor(web, ShuajiPath("0781", "5567", unauthorisedModel)));
     EXPECT_FALSE(WebSaw(DriversPath("0781", "5567")));
 }
+
+namespace {
+
+// A tablet plugged in all along beside the phone, its debugging not allowed:
+// adb does not list it, but the device console lists its ADB interface
+// before the phone's. "find @USB\*\<serial>" gives the composite device
+// with that serial, the parent of the phone's interfaces.
+std::string TabletAndPhoneInterfaces(bool phone) {
+    std::string listing = "USB\\VID_2A45&PID_0C02&MI_01\\6&2B1F9A0&0&0001                  : Android Composite ADB Interface\r\n";
+    if (phone) listing += "USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D11F&0&0001                  : Android Composite ADB Interface\r\n";
+    return listing + (phone ? "2" : "1") + " matching device(s) found.\r\n";
+}
+const char kPhoneDevice[] = "USB\\VID_18D1&PID_4EE7\\JOURNEY01                             : MI 4LTE\r\n"
+                            "1 matching device(s) found.\r\n";
+
+}  // namespace
+
+// With a tablet's ADB interface listed before the phone's, the phone is the
+// device adb talks to: at start-up, after a hub's worker found it before the
+// phone's own arrival (listed 1 s ahead of it, 0.5 s after the hub), and with
+// the phone arriving only once it is shown. The hub's removal leaves it
+// connected, its own removal disconnects it, and plugged in again it is
+// identified again. Nothing is ever asked under the tablet's ids.
+TEST_F(JourneyFixture, AnotherAdbDeviceListedFirstIsNeverTakenForThePhone) {
+    auto listPhone = [&](bool phone) {
+        for (const char* devcon : {"devcon_x64", "devcon_x86"}) {
+            tools.ReplyOnly(devcon, "Class_FF", TabletAndPhoneInterfaces(phone));
+            tools.Reply(devcon, "JOURNEY01", phone ? kPhoneDevice : "No matching devices found.\r\n");
+        }
+        adb.SetScenario(phone ? kPhoneScenario : "state=none\n");
+    };
+    listPhone(true);
+    TorvanikProcess torvanik(dir.Path());
+    HWND frame = torvanik.WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(WaitForPhoneAtStart());
+    const std::string connected =
+        u8"romflash_connect\thttp://127.0.0.1/rec.img\t31,s31\t小米 MI 4LTE\t小米 MI 4LTE 已连接";
+    EXPECT_EQ(connected, PluginLines("romflash_connect").back());
+    size_t connects = 1, disconnects = 0;
+    auto unplug = [&] {
+        listPhone(false);
+        SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
+        ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", ++disconnects, 5000));
+        EXPECT_TRUE(PanelShowsNoPhone(frame));
+    };
+    unplug();
+
+    for (bool arrivesOnceShown : {false, true}) {
+        SCOPED_TRACE(arrivesOnceShown ? "the phone arriving once it is shown" : "the phone arriving 0.5 s after the hub");
+        if (!arrivesOnceShown) {
+            listPhone(true);
+            uiharness::PumpFor(500);
+        }
+        SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kHubPath);
+        if (arrivesOnceShown) {
+            uiharness::PumpFor(1500);  // the hub's worker finds no phone in the adb list yet
+            listPhone(true);
+        } else {
+            uiharness::PumpFor(500);
+            SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kPhonePath);
+        }
+        ASSERT_TRUE(WaitForPlugin("romflash_connect", ++connects, 60000));
+        EXPECT_EQ(connected, PluginLines("romflash_connect").back());
+        EXPECT_TRUE(PanelShowsThePhone(frame, u8"小米 MI 4LTE 已连接"));
+        if (arrivesOnceShown) SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kPhonePath);
+        uiharness::PumpFor(4000);
+        EXPECT_EQ(connects, PluginLines("romflash_connect").size());
+
+        const std::string shown = Panel(frame).status;
+        SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kHubPath);
+        EXPECT_TRUE(PanelShowsThePhone(frame, shown));
+        unplug();
+
+        listPhone(true);
+        SendDeviceChange(frame, DBT_DEVICEARRIVAL, kUsbClass, kPhonePath);
+        ASSERT_TRUE(WaitForPlugin("romflash_connect", ++connects, 60000));
+        EXPECT_EQ(connected, PluginLines("romflash_connect").back());
+        unplug();
+    }
+    EXPECT_EQ(0u, RequestsFor(web, ShuajiPath("2A45", "0C02", model)));
+    EXPECT_FALSE(WebSaw(DriversPath("2A45", "0C02")));
+    EXPECT_FALSE(WebSaw("svexe/index/sid/.html"));
+}

@@ -19,6 +19,7 @@
 #include "ZipWriter.h"
 #include "connect/PhoneConnectRecord.h"
 #include "connect/PhoneWorkers.h"
+#include "startup/StartupReport.h"
 #include "device/DeviceBridge.h"
 #include "messages/AppMessages.h"
 #include "net/ApiRequests.h"
@@ -127,6 +128,20 @@ struct PhoneWorkersFixture : ::testing::Test {
     bool WebSaw(const std::string& path) const {
         auto requests = web.Requests();
         return std::any_of(requests.begin(), requests.end(), [&](auto& r) { return r.path == path; });
+    }
+    // Runs the arrival's worker or the connecting one on a job for a device
+    // with these ids: the "VID/PID" its report names, empty without one.
+    std::wstring IdentifiedBy(bool arrival, IDeviceEnumerator* devices, const UsbIds& ids,
+                              const std::vector<UsbIds>& candidates) {
+        PhoneJob job = Job(devices);
+        job.vid = ids.vid;
+        job.pid = ids.pid;
+        job.candidates = candidates;
+        if (arrival) TryConnectAndroid(job);
+        else ConnectPhone(job);
+        const auto posted = TakePosted(window);
+        if (posted.empty() || posted[0].message != appmsg::kPhoneConnect) return L"";
+        return posted[0].report->data.vid + L"/" + posted[0].report->data.pid;
     }
 };
 
@@ -308,7 +323,8 @@ TEST_F(PhoneWorkersFixture, BothWorkersIdentifyThePhoneUnderTheIdsOfItsOwnAdbInt
         {"the drive alone", std::string(kSerialAdapter) + kPhone, nullptr, {}, L"18D1/4EE7", true},
         {"two phones, the newest device one of them", std::string(kOtherPhone) + kPhone, nullptr, {phone, drive},
          L"18D1/4EE7", true},
-        {"two phones, neither plugged in lately", std::string(kOtherPhone) + kPhone, nullptr, {drive}, L"2717/FF48",
+        // The phone is the one adb talks to, never the first listed.
+        {"two phones, neither plugged in lately", std::string(kOtherPhone) + kPhone, nullptr, {drive}, L"18D1/4EE7",
          true},
         {"the system's list first", std::string(kOtherPhone), &systemWithPhone, {drive}, L"18D1/4EE7", false},
         {"the system lists no ADB interface", kPhone, &systemWithoutPhone, {drive}, L"0781/5567", false},
@@ -320,19 +336,9 @@ TEST_F(PhoneWorkersFixture, BothWorkersIdentifyThePhoneUnderTheIdsOfItsOwnAdbInt
         for (const char* tool : {"devcon_x64", "devcon_x86"}) tools.ReplyOnly(tool, "Class_FF", c.console);
         const size_t callsBefore = tools.Calls().size();
         const size_t requestsBefore = web.Requests().size();
-        for (bool arrival : {true, false}) {
-            PhoneJob job = Job(c.system);
-            job.vid = drive.vid;
-            job.pid = drive.pid;
-            job.candidates = c.candidates;
-            if (arrival) TryConnectAndroid(job);
-            else ConnectPhone(job);
-            auto posted = TakePosted(window);
-            ASSERT_FALSE(posted.empty());
-            ASSERT_EQ(appmsg::kPhoneConnect, posted[0].message);
-            EXPECT_EQ(c.identified, posted[0].report->data.vid + L"/" + posted[0].report->data.pid)
+        for (bool arrival : {true, false})
+            EXPECT_EQ(c.identified, IdentifiedBy(arrival, c.system, drive, c.candidates))
                 << (arrival ? "after an arrival" : "connecting");
-        }
         const std::vector<std::string> calls = tools.Calls();
         const bool consoleAsked = std::any_of(calls.begin() + callsBefore, calls.end(), [](const std::string& call) {
             return call.find("devcon") == 0 && call.find("find USB\\Class_FF*") != std::string::npos;
@@ -396,4 +402,142 @@ TEST_F(PhoneWorkersFixture, TheServiceCheckAsksForAuthorisationUnlessTheAppLeftI
     EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
         return r.find("am force-stop com.vandrell.mrtq") != std::string::npos;
     }));
+}
+
+namespace {
+
+// What the device console of a PC lists with a tablet plugged in beside the
+// phone, the tablet's ADB interface first: "find USB\Class_FF*" gives the
+// interfaces (children of the composite devices, under ids Windows makes
+// up), "find @USB\*\<serial>" the composite device with that serial.
+const char kTabletAndPhoneInterfaces[] =
+    "USB\\VID_2A45&PID_0C02&MI_01\\6&2B1F9A0&0&0001                  : Android Composite ADB Interface\r\n"
+    "USB\\VID_067B&PID_2303\\5&2A3C0B5E&0&2                        : Prolific USB-to-Serial Comm Port\r\n"
+    "USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D11F&0&0001                  : Android Composite ADB Interface\r\n"
+    "3 matching device(s) found.\r\n";
+const char kPhoneDevice[] = "USB\\VID_18D1&PID_4EE7\\WORKER0001                            : Kx7 Pro\r\n"
+                            "1 matching device(s) found.\r\n";
+const char kTabletDevice[] = "USB\\VID_2A45&PID_0C02\\TABLET0042                            : MZ Tab 8\r\n"
+                             "1 matching device(s) found.\r\n";
+
+// The same as the system's device tree lists them.
+std::vector<UsbDeviceNode> TabletAndPhoneNodes() {
+    return {{L"USB\\VID_2A45&PID_0C02&REV_0100", L"USB\\DevClass_00&SubClass_00&Prot_00", L"USB\\VID_2A45&PID_0C02\\TABLET0042"},
+            {L"USB\\VID_2A45&PID_0C02&REV_0100&MI_00", L"USB\\Class_06&SubClass_01&Prot_01",
+             L"USB\\VID_2A45&PID_0C02&MI_00\\6&2B1F9A0&0&0000"},
+            {L"USB\\VID_2A45&PID_0C02&REV_0100&MI_01", L"USB\\Class_ff&SubClass_42&Prot_01",
+             L"USB\\VID_2A45&PID_0C02&MI_01\\6&2B1F9A0&0&0001"},
+            {L"USB\\VID_05E3&PID_0610&REV_9226", L"USB\\DevClass_09&SubClass_00&Prot_02", L"USB\\VID_05E3&PID_0610\\5&1A&0&4"},
+            {L"USB\\VID_18D1&PID_4EE7&REV_0232", L"USB\\DevClass_00&SubClass_00&Prot_00", L"USB\\VID_18D1&PID_4EE7\\WORKER0001"},
+            {L"USB\\VID_18D1&PID_4EE7&REV_0232&MI_01", L"USB\\Class_ff&SubClass_42&Prot_01",
+             L"USB\\VID_18D1&PID_4EE7&MI_01\\6&3C0D11F&0&0001"}};
+}
+
+}  // namespace
+
+// A tablet's ADB interface is listed before the phone's. The phone is the USB
+// device whose serial adb lists, on the system's road and the console's,
+// whatever device's worker asks: a hub's, the tablet's or the phone's own.
+// With both listed by adb, nothing ties the phone to a hub's worker: it keeps
+// the hub's ids, and never takes the first listed.
+TEST_F(PhoneWorkersFixture, ThePhoneIsTheUsbDeviceWhoseSerialAdbListsNeverAnotherAdbDeviceListedFirst) {
+    const UsbIds hub{L"05E3", L"0610"}, tablet{L"2A45", L"0C02"}, phone{L"18D1", L"4EE7"};
+    SystemDevices system(TabletAndPhoneNodes());
+    for (const char* tool : {"devcon_x64", "devcon_x86"}) {
+        tools.ReplyOnly(tool, "Class_FF", kTabletAndPhoneInterfaces);
+        tools.Reply(tool, "WORKER0001", kPhoneDevice);
+        tools.Reply(tool, "TABLET0042", kTabletDevice);
+    }
+    const struct {
+        const char* story;
+        const char* othersListed;
+        UsbIds job;
+        std::vector<UsbIds> candidates;
+        const wchar_t* identified;
+    } cases[] = {
+        {"a hub's worker, adb lists the phone", "", hub, {hub}, L"18D1/4EE7"},
+        {"the tablet's worker, adb lists the phone", "", tablet, {tablet}, L"18D1/4EE7"},
+        {"the phone's worker, adb lists the phone", "", phone, {phone, hub}, L"18D1/4EE7"},
+        {"a hub's worker, adb lists both", "TABLET0042\\tdevice\\n", hub, {hub}, L"05E3/0610"},
+        {"the phone's worker, adb lists both", "TABLET0042\\tdevice\\n", phone, {phone, hub}, L"18D1/4EE7"},
+    };
+    for (const auto& c : cases) {
+        adb.SetScenario(std::string("state=device\nserial=WORKER0001\nprop.ro.product.model=MI 4LTE\nothers=") +
+                        c.othersListed + "\n");
+        for (IDeviceEnumerator* devices : {static_cast<IDeviceEnumerator*>(nullptr), static_cast<IDeviceEnumerator*>(&system)}) {
+            for (bool arrival : {true, false})
+                EXPECT_EQ(c.identified, IdentifiedBy(arrival, devices, c.job, c.candidates))
+                    << c.story << (devices ? ", the system's list" : ", the console's")
+                    << (arrival ? ", after an arrival" : ", connecting");
+        }
+    }
+    // Nothing was ever asked under the tablet's ids.
+    const auto requests = web.Requests();
+    EXPECT_TRUE(std::none_of(requests.begin(), requests.end(),
+                             [](auto& r) { return r.path.find("vid=2A45") != std::string::npos; }));
+}
+
+// At start-up the device library's find names the first interface listed (the
+// tablet's); the probe reports the ids of the device adb talks to.
+TEST_F(PhoneWorkersFixture, TheStartUpProbeTakesTheIdsOfTheDeviceAdbTalksTo) {
+    SystemDevices system(TabletAndPhoneNodes());
+    for (const char* tool : {"devcon_x64", "devcon_x86"}) {
+        tools.ReplyOnly(tool, "Class_FF", kTabletAndPhoneInterfaces);
+        tools.Reply(tool, "WORKER0001", kPhoneDevice);
+        tools.Reply(tool, "TABLET0042", kTabletDevice);
+    }
+    for (IDeviceEnumerator* devices : {static_cast<IDeviceEnumerator*>(nullptr), static_cast<IDeviceEnumerator*>(&system)}) {
+        SCOPED_TRACE(devices ? "the system's list" : "the console's");
+        StartupJob job;
+        job.frame = window;
+        job.hemlar = hemlar;
+        job.api = ParseWebEndpoint(web.HostAndPort(), WebEndpoint());
+        job.programFolder = temp.Path();
+        job.devices = devices;
+        RunStartupReport(job);
+        MSG msg;
+        ASSERT_TRUE(PeekMessageW(&msg, window, appmsg::kAndroidId, appmsg::kAndroidId, PM_REMOVE));
+        std::unique_ptr<char[]> id(reinterpret_cast<char*>(msg.wParam));
+        EXPECT_STREQ("VID_18D1&PID_4EE7", id.get());
+        TakePosted(window);
+    }
+}
+
+// A device console that prints its list and never ends is ended after its
+// time limit: the worker goes on with what it printed, lets the next check
+// have the driver ticket, and the next plug is identified.
+TEST_F(PhoneWorkersFixture, ADeviceConsoleThatNeverEndsIsEndedAndTheNextPlugIsIdentified) {
+    const UsbIds drive{L"0781", L"5567"};
+    OfferDriver("error");
+    for (const char* tool : {"devcon_x64", "devcon_x86"})
+        tools.ReplyOnly(tool, "Class_FF", std::string("#wait 120000\n") + kTabletAndPhoneInterfaces);
+    PhoneJob job = Job(nullptr);
+    job.vid = drive.vid;
+    job.pid = drive.pid;
+    job.candidates = {drive};
+    const ULONGLONG started = GetTickCount64();
+    EXPECT_EQ(0, TryConnectAndroid(job));
+    EXPECT_LT(GetTickCount64() - started, 60000u);
+    auto posted = TakePosted(window);
+    ASSERT_EQ((std::vector<UINT>{appmsg::kPhoneConnect, appmsg::kPrepareHelper}), Messages(posted));
+    // The driver ticket is free again, and the console's processes are gone.
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(mutex, 0));
+    ReleaseMutex(mutex);
+    const std::vector<unsigned long> consoles = tools.WaitingIds();
+    ASSERT_FALSE(consoles.empty());
+    for (unsigned long id : consoles) {
+        HANDLE console = OpenProcess(SYNCHRONIZE, FALSE, id);
+        EXPECT_TRUE(!console || WaitForSingleObject(console, 10000) == WAIT_OBJECT_0) << id;
+        if (console) CloseHandle(console);
+    }
+
+    // Plugged in again, with a console that ends, the phone is identified.
+    for (const char* tool : {"devcon_x64", "devcon_x86"}) {
+        tools.ReplyOnly(tool, "Class_FF", kTabletAndPhoneInterfaces);
+        tools.Reply(tool, "WORKER0001", kPhoneDevice);
+    }
+    EXPECT_EQ(0, TryConnectAndroid(job));
+    posted = TakePosted(window);
+    ASSERT_EQ((std::vector<UINT>{appmsg::kPhoneConnect, appmsg::kPrepareHelper}), Messages(posted));
+    EXPECT_EQ(L"18D1/4EE7", posted[0].report->data.vid + L"/" + posted[0].report->data.pid);
 }

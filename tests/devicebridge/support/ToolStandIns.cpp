@@ -54,6 +54,13 @@ void ToolStandIns::ReplyOnly(const std::string& tool, const std::string& pattern
     CopyFileW(next.c_str(), file.c_str(), FALSE);  // never left with the old replies
 }
 
+std::vector<unsigned long> ToolStandIns::WaitingIds() const {
+    std::istringstream log(ReadAll(dir_.File(L"waiting.log")));
+    std::vector<unsigned long> ids;
+    for (unsigned long id; log >> id;) ids.push_back(id);
+    return ids;
+}
+
 std::vector<std::string> ToolStandIns::Calls() const {
     std::istringstream log(ReadAll(dir_.File(L"calls.log")));
     std::vector<std::string> calls;

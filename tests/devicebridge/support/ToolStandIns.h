@@ -26,6 +26,8 @@ public:
 
     // "<tool> <arguments>" per call, in order.
     std::vector<std::string> Calls() const;
+    // The process ids of the calls that stayed alive after their reply ("#wait").
+    std::vector<unsigned long> WaitingIds() const;
 
     const testsupport::ScratchDir& Dir() const { return dir_; }
 

@@ -24,7 +24,9 @@
 // slow transfer), listname.<stored name> (the name a LIST shows for the
 // entry stored under <stored name>, and by which a path reaches it: names
 // no Windows folder can hold, such as "..\\x.bat"). Values take \n, \t and
-// \\ escapes.
+// \\ escapes. others (lines "<serial>\t<state>" of other devices the server
+// lists after the phone, as a tablet or second phone plugged in beside it;
+// nothing else is served for them).
 //
 // The phone keeps installed packages as data/app/<package>/base.apk in its
 // folder; "am start" and "am startservice" work for those, and started apps
@@ -699,6 +701,7 @@ void ServeRequest(SOCKET s, std::string service) {
                 if (service == "host:devices-l") list += " usb:1-1 product:hemlar model:Hemlar_Phone device:hemlar transport_id:1";
                 list += "\n";
             }
+            list += Get(scenario, "others");
             OkayText(s, list);
         } else if (service.compare(0, 13, "host:connect:") == 0) {
             OkayText(s, "unable to connect to " + service.substr(13));

@@ -10,8 +10,9 @@
 // "<pattern>\n<byte count>\n<bytes>"; an empty pattern matches every call.
 // The bytes may begin with directive lines, which are not printed:
 // "#wait <ms>" stays alive that long after printing (a tool that hangs on a
-// phone that is gone), "#exit <code>" ends with that status. The scenario is
-// read at each call, so a test can change it while a caller runs.
+// phone that is gone; its process id goes to waiting.log), "#exit <code>"
+// ends with that status. The scenario is read at each call, so a test can
+// change it while a caller runs.
 //
 // As Kovi_adb (the flashing scripts' adb) a "reboot [<target>]" call also
 // asks the adb server on 127.0.0.1:5037 to reboot the phone, so a scripted
@@ -167,6 +168,10 @@ int main() {
     _setmode(_fileno(stdout), _O_BINARY);  // the reply's line ends exactly as given
     fwrite(reply.data(), 1, reply.size(), stdout);
     fflush(stdout);
-    if (waitMs) Sleep(waitMs);
+    if (waitMs) {
+        // Its process id, so that a test can see whether it was ended.
+        std::ofstream((dir + L"\\waiting.log").c_str(), std::ios::binary | std::ios::app) << GetCurrentProcessId() << '\n';
+        Sleep(waitMs);
+    }
     return exitCode;
 }
