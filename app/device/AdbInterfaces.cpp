@@ -100,7 +100,7 @@ PresentPhoneDevices FindPresentPhoneDevices(IDeviceEnumerator* system, const std
         }
     }
     const std::vector<ListedDevice> listed =
-        ParseDevconListing(RunDevconWithin(L"find USB\\Class_FF*", kDeviceConsoleTimeLimitMs));
+        ParseDevconListing(QueryDevcon(L"find USB\\Class_FF*"));
     present.adbInterfaces = AdbInterfacesAmong(listed);
     // Without an ADB interface no phone is plugged in: nothing more to ask.
     if (present.adbInterfaces.empty()) return present;
@@ -108,7 +108,7 @@ PresentPhoneDevices FindPresentPhoneDevices(IDeviceEnumerator* system, const std
         std::vector<UsbIds> ofSerial = DevicesOfSerials(listed, {serial});
         if (ofSerial.empty() && IsPlainSerial(serial)) {
             const std::wstring pattern = L"find @USB\\*\\" + std::wstring(serial.begin(), serial.end());
-            ofSerial = DevicesOfSerials(ParseDevconListing(RunDevconWithin(pattern, kDeviceConsoleTimeLimitMs)), {serial});
+            ofSerial = DevicesOfSerials(ParseDevconListing(QueryDevcon(pattern)), {serial});
         }
         present.ofAdbSerials.insert(present.ofAdbSerials.end(), ofSerial.begin(), ofSerial.end());
     }

@@ -42,9 +42,6 @@ struct PresentPhoneDevices {
     std::vector<UsbIds> ofAdbSerials;
 };
 
-// The device console's time limit: a console that never ends is ended then.
-constexpr unsigned long kDeviceConsoleTimeLimitMs = 10000;
-
 // Read from the system's device tree; where that lists no USB device at all
 // (as under Wine), from the device console's "find USB\Class_FF*" and, for a
 // serial its listing does not show, "find @USB\*\<serial>" (the composite

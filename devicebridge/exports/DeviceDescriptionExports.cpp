@@ -24,7 +24,9 @@ void StartListing(const std::wstring& identity) {
 HEMLAR_EXPORT int HEMLAR_CALL GetDevpBrandModel(const wchar_t* interfacePath, wchar_t* out) {
     return GuardExport(0, [&]() -> int {
         DeviceManagerTools tools;
-        tools.devcon = [](const std::wstring& arguments) { return RunToolCommand(DevconLine(true, arguments)); };
+        tools.devcon = [](const std::wstring& arguments) {
+            return RunToolCommandWithin(DevconLine(true, arguments), kDevconQueryTimeLimitMs);
+        };
         tools.adbDevices = [] {
             CapturedOutput devices;
             RunAdb(L"devices", devices);

@@ -14,7 +14,7 @@ HEMLAR_EXPORT int HEMLAR_CALL ReScanDev() {
 
 HEMLAR_EXPORT int HEMLAR_CALL IsDriverRun(const wchar_t* hardwareId) {
     return GuardExport(0, [&]() -> int {
-        std::string output = RunDevcon(L"status " + Quoted(hardwareId));
+        std::string output = QueryDevcon(L"status " + Quoted(hardwareId));
         DebugLine("IsDriverRun" + output);
         return HasMarker(output, "Driver is running") ? 1 : 0;
     });

@@ -54,7 +54,7 @@ int StateOfListedPhone(const CapturedOutput& devices) {
 
 // devcon's description of the phone's portable-device (WPD) interface.
 std::string PortableDeviceListing() {
-    return RunDevcon(L"find =wpd * ");
+    return QueryDevcon(L"find =wpd * ");
 }
 
 }  // namespace
@@ -106,7 +106,7 @@ HEMLAR_EXPORT int HEMLAR_CALL GetAndroidID(char* out) {
             DebugLine(std::string("Hemlar_GetAndroidID_Else_End"));
             return HasMarker(devices, "recovery") ? 1 : 0;
         }
-        std::string interfaces = RunDevcon(L"find USB\\Class_FF*");
+        std::string interfaces = QueryDevcon(L"find USB\\Class_FF*");
         DebugLine(interfaces);
         std::string identity;
         if (!UsbIdentityFromDevconListing(interfaces, identity) || !out) {

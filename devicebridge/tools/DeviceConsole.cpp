@@ -40,6 +40,10 @@ std::string RunDevconWithin(const std::wstring& arguments, unsigned long timeLim
     return RunToolCommandWithin(DevconLine(IsSystem64(), arguments), timeLimitMs);
 }
 
+std::string QueryDevcon(const std::wstring& arguments) {
+    return RunDevconWithin(arguments, kDevconQueryTimeLimitMs);
+}
+
 std::wstring Quoted(const wchar_t* text) {
     return L"\"" + std::wstring(text ? text : L"") + L"\"";
 }

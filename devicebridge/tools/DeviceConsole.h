@@ -20,6 +20,14 @@ std::string RunDevcon(const std::wstring& arguments);
 // interpreter are ended and what it printed until then is returned.
 std::string RunDevconWithin(const std::wstring& arguments, unsigned long timeLimitMs);
 
+// How long a devcon query (a device listing or a driver status) may take. A
+// console that prints and never exits is ended then, so no caller (a phone
+// identification holding the driver ticket, the start-up probe) waits on it
+// for ever. Driver installs and updates are not queries and are not cut.
+constexpr unsigned long kDevconQueryTimeLimitMs = 10000;
+// Runs a devcon query within that limit.
+std::string QueryDevcon(const std::wstring& arguments);
+
 // A text in double quotes; a null text counts as empty.
 std::wstring Quoted(const wchar_t* text);
 

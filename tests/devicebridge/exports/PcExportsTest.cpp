@@ -71,6 +71,22 @@ TEST_F(PcExports, DriverRunsOnlyWhenDevconSaysSo) {
     EXPECT_EQ(tools.Calls()[0], "devcon_x64 status \"USB\\VID_18D1&PID_4EE2\"");
 }
 
+// A console that prints its answer and never exits is ended after the query
+// limit, and the answer it printed still counts.
+TEST_F(PcExports, ADriverStatusQueryWhoseConsoleNeverEndsIsEndedAndAnswered) {
+    tools.Reply("devcon_x64", "PID_4EE2", "#wait 120000\nUSB\\VID_18D1&PID_4EE2\\0123\n    Driver is running.\n");
+    const ULONGLONG started = GetTickCount64();
+    EXPECT_EQ(Export<WideFn>("IsDriverRun")(L"USB\\VID_18D1&PID_4EE2"), 1);
+    EXPECT_LT(GetTickCount64() - started, 60000u);
+    const std::vector<unsigned long> consoles = tools.WaitingIds();
+    ASSERT_FALSE(consoles.empty());
+    for (unsigned long id : consoles) {
+        HANDLE console = OpenProcess(SYNCHRONIZE, FALSE, id);
+        EXPECT_TRUE(!console || WaitForSingleObject(console, 10000) == WAIT_OBJECT_0) << id;
+        if (console) CloseHandle(console);
+    }
+}
+
 TEST_F(PcExports, KillsOnlyOtherProcessesListeningOnTheAdbPort) {
     const std::string self = std::to_string(GetCurrentProcessId());
     tools.Reply("netstat", "",
