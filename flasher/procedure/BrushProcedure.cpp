@@ -78,7 +78,9 @@ void BrushProcedure::OnOutput(const char* data, size_t size) {
     if (before < kWipeDone && now >= kWipeDone && !flashsteps::IsFailure(now)) CheckPhoneAtWipe();
     if (phoneLost_) return;  // the step is ended; its later markers mean nothing
     if (before < kFinalReboot && now >= kFinalReboot) awayAtFinalReboot_ = watch_.SeenAway();
-    if (now == flashsteps::kSucceeded && endMarkerAt_ == 0) endMarkerAt_ = GetTickCount64();
+    // After the final reboot the phone is not watched: the script's wait
+    // from here on is bounded instead.
+    if (now >= kFinalReboot && !flashsteps::IsFailure(now) && closingMarkerAt_ == 0) closingMarkerAt_ = GetTickCount64();
     // Success is told only once the script has ended well (Conclude).
     if (found.raise && now != flashsteps::kSucceeded) Raise();
     if (found.percentage) page_.PushPercentage(found.percentageText);
@@ -87,7 +89,8 @@ void BrushProcedure::OnOutput(const char* data, size_t size) {
 void BrushProcedure::CheckPhoneAtWipe() {
     phoneSeenAtWipe_ = PhoneSeen(settings_.phoneAbsenceMs);
     if (phoneSeenAtWipe_) return;
-    PluginLog("the wipe step's markers came, but the phone is not in the adb list");
+    PluginLog(watch_.HadAwaySpell() ? "the phone was away during the wipe step: the wipe is unproven"
+                                    : "the wipe step's markers came, but the phone is not in the adb list");
     phoneLost_ = true;
 }
 
@@ -159,8 +162,9 @@ bool BrushProcedure::PhoneReady() {
 bool BrushProcedure::PhoneGone() { return scanner_.Current() < kFinalReboot && watch_.Gone(); }
 
 bool BrushProcedure::StepMustEnd() {
-    if (phoneLost_) return true;
-    if (endMarkerAt_ != 0 && GetTickCount64() - endMarkerAt_ >= settings_.endMarkerWaitMs) {
+    // Nothing of a flash that has its result runs on behind the result page.
+    if (ended_ || phoneLost_) return true;
+    if (closingMarkerAt_ != 0 && GetTickCount64() - closingMarkerAt_ >= settings_.endMarkerWaitMs) {
         overran_ = true;
         return true;
     }
@@ -168,9 +172,12 @@ bool BrushProcedure::StepMustEnd() {
 }
 
 int BrushProcedure::RunScript(const wchar_t* name, const std::wstring& argument, DWORD absenceAllowedMs,
-                              bool recoveryExpected, DWORD& exitCode) {
+                              PhoneDuty duty, DWORD& exitCode) {
     exitCode = 0;
-    watch_.Arm(absenceAllowedMs, recoveryExpected);
+    duty_ = duty;
+    // A phone that has to stay is worked on in recovery; one that a step
+    // reboots may come back in any mode.
+    watch_.Arm(absenceAllowedMs, duty == PhoneDuty::kMustStay);
     return scriptrunner::RunBatch(
         Tool(L"Rirorivuvi\\") + name, argument, [this](std::string_view chunk) { OnOutput(chunk.data(), chunk.size()); },
         [this] { return StepMustEnd(); }, &exitCode, scriptrunner::Leftovers::kEnd);
@@ -179,7 +186,9 @@ int BrushProcedure::RunScript(const wchar_t* name, const std::wstring& argument,
 bool BrushProcedure::PhoneSeen(DWORD allowanceMs) {
     const ULONGLONG begun = GetTickCount64();
     for (;;) {
-        if (watch_.ConfirmPresent()) return true;
+        const bool present = watch_.ConfirmPresent();
+        if (duty_ == PhoneDuty::kMustStay && watch_.HadAwaySpell()) return false;
+        if (present) return true;
         if (GetTickCount64() - begun >= allowanceMs) return false;
         Sleep(std::min<DWORD>(settings_.phonePollMs, kSettlePollMs));
     }
@@ -197,14 +206,24 @@ bool BrushProcedure::PhoneKnownGone(DWORD allowanceMs) {
     }
 }
 
-bool BrushProcedure::StepWent(const wchar_t* name, int result, DWORD status, int failedStatusStep, bool phoneMustStay,
+bool BrushProcedure::PhoneLetStepDown(DWORD allowanceMs) {
+    // Once the wipe is done its proof is taken (CheckPhoneAtWipe).
+    const bool mustHaveStayed = duty_ == PhoneDuty::kMustStay && scanner_.Current() < kWipeDone;
+    if (mustHaveStayed) {
+        watch_.ConfirmPresent();
+        if (watch_.HadAwaySpell()) return true;
+    }
+    return PhoneKnownGone(allowanceMs) || (mustHaveStayed && watch_.HadAwaySpell());
+}
+
+bool BrushProcedure::StepWent(const wchar_t* name, int result, DWORD status, int failedStatusStep,
                               DWORD absenceAllowedMs) {
     if (ended_) return false;  // a failure marker ended it
     const std::string script = WideToAnsi(name);
     if (result == scriptrunner::kStopped && overran_) {
         // Its status never came: the flash is judged on what it has, as if
         // the script had ended well.
-        PluginLog(script + " ran on after its end marker; it was ended");
+        PluginLog(script + " ran on after its closing marker; it was ended");
         status = 0;
     } else if (result == scriptrunner::kStopped || phoneLost_) {
         PluginLog("the phone went away while " + script + " ran" +
@@ -221,15 +240,17 @@ bool BrushProcedure::StepWent(const wchar_t* name, int result, DWORD status, int
         PluginLog(script + " ended with status " + std::to_string(status));
         // The phone is looked up afresh: a cable pulled while the script's
         // calls failed at once may not be reported yet.
-        const bool lost = !finalReboot && (phoneMustStay ? PhoneKnownGone(settings_.phoneAbsenceMs) : watch_.Missing());
+        const bool lost =
+            !finalReboot && (duty_ == PhoneDuty::kMayGo ? watch_.Missing() : PhoneLetStepDown(settings_.phoneAbsenceMs));
         Fail(lost ? flashsteps::kPhoneLost : failedStatusStep);
         return false;
     }
     // After the final reboot the phone is meant to go; before it, a phone
-    // that went away must have come back.
-    const bool lost = finalReboot ? awayAtFinalReboot_ : phoneMustStay && PhoneKnownGone(absenceAllowedMs);
+    // that went away must have come back, or must not have gone at all.
+    const bool lost = finalReboot ? awayAtFinalReboot_
+                                  : duty_ != PhoneDuty::kMayGo && PhoneLetStepDown(absenceAllowedMs);
     if (lost) {
-        PluginLog("the phone went away while " + script + " ran and did not come back");
+        PluginLog("the phone went away while " + script + " ran");
         Fail(flashsteps::kPhoneLost);
         return false;
     }
@@ -243,9 +264,11 @@ bool BrushProcedure::PushRom(const std::string& target) {
     DWORD status = 0;
     const int pushed = scriptrunner::RunPush(
         Tool(L"Rirorivuvi\\adb\\Kovi_adb.exe"), settings_.romPath, target,
-        [this](std::string_view chunk) { OnOutput(chunk.data(), chunk.size()); }, [this] { return PhoneGone(); },
+        [this](std::string_view chunk) { OnOutput(chunk.data(), chunk.size()); },
+        [this] { return ended_ || PhoneGone(); },
         &status, scriptrunner::Leftovers::kEnd);
     if (pushed == scriptrunner::kRunOk && status == 0) return true;
+    if (ended_) return false;  // a failure marker ended it
     if (pushed == scriptrunner::kStopped) PluginLog("the phone went away during the push; it was ended");
     else if (pushed != scriptrunner::kRunOk) PluginLog("the push did not start");
     else PluginLog("the push ended with status " + std::to_string(status));
@@ -301,8 +324,8 @@ int BrushProcedure::Run() {
     // The recovery script reboots the phone: it may be away, and the
     // recovery wait below looks for it.
     DWORD status = 0;
-    int run = RunScript(L"rec.bat", L"", settings_.rebootAbsenceMs, false, status);
-    if (!StepWent(L"rec.bat", run, status, flashsteps::kScriptsUnfinished, false, 0)) return scanner_.Current();
+    int run = RunScript(L"rec.bat", L"", settings_.rebootAbsenceMs, PhoneDuty::kMayGo, status);
+    if (!StepWent(L"rec.bat", run, status, flashsteps::kScriptsUnfinished, 0)) return scanner_.Current();
     SetStep(4);
     Raise();
 
@@ -329,12 +352,13 @@ int BrushProcedure::Run() {
     }
 
     // Without a push of its own the flashing script may still have to bring
-    // the phone into recovery.
+    // the phone into recovery; after it, the phone has to stay there.
     const DWORD pushAbsence = target ? settings_.phoneAbsenceMs : settings_.rebootAbsenceMs;
-    run = RunScript(L"push_brush.bat", settings_.romPath, pushAbsence, target.has_value(), status);
+    run = RunScript(L"push_brush.bat", settings_.romPath, pushAbsence,
+                    target ? PhoneDuty::kMustStay : PhoneDuty::kMustComeBack, status);
     // A failing status before the push's end is the script's own push failing.
     const int pushStatusStep = scanner_.Current() < kPushDone ? flashsteps::kPushFailed : flashsteps::kScriptsUnfinished;
-    if (!StepWent(L"push_brush.bat", run, status, pushStatusStep, true, pushAbsence)) return scanner_.Current();
+    if (!StepWent(L"push_brush.bat", run, status, pushStatusStep, pushAbsence)) return scanner_.Current();
     if (scanner_.Current() == flashsteps::kSucceeded) {
         Conclude();
         return scanner_.Current();
@@ -343,8 +367,8 @@ int BrushProcedure::Run() {
     FillUpTo(11);
     SetStep(11);
     Raise();
-    run = RunScript(L"wipe.bat", L"", settings_.phoneAbsenceMs, true, status);
-    if (!StepWent(L"wipe.bat", run, status, flashsteps::kScriptsUnfinished, true, settings_.phoneAbsenceMs))
+    run = RunScript(L"wipe.bat", L"", settings_.phoneAbsenceMs, PhoneDuty::kMustStay, status);
+    if (!StepWent(L"wipe.bat", run, status, flashsteps::kScriptsUnfinished, settings_.phoneAbsenceMs))
         return scanner_.Current();
     Conclude();
     return scanner_.Current();

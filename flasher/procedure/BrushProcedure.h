@@ -31,9 +31,9 @@ protected:
     ~IBrushPage() = default;
 };
 
-// How long a script may run on after its end marker: past that it is ended
-// and the flash is judged on what it has (its markers, whether the phone was
-// seen).
+// How long a script may run on after its final-reboot or end marker: past
+// that it is ended and the flash is judged on what it has (its markers,
+// whether the phone was seen at the wipe).
 constexpr DWORD kEndMarkerWaitMs = 60000;
 
 struct BrushSettings {
@@ -83,23 +83,34 @@ private:
     // after a moment to settle in other states; one that has not allowed USB
     // debugging or is offline is told so.
     bool PhoneReady();
+    // What a step may do with the phone: reboot it (it may go), take it
+    // away for a while (it must be back by the step's end), or nothing (it
+    // must stay, every moment until the wipe is done: what a step did to a
+    // phone that was away is unknown).
+    enum class PhoneDuty { kMayGo, kMustComeBack, kMustStay };
+
     // Runs a script while watching the phone. Returns the runner's result;
     // `exitCode` receives the script's status when it ran to its end. What
-    // the script left running is ended with it.
-    int RunScript(const wchar_t* name, const std::wstring& argument, DWORD absenceAllowedMs, bool recoveryExpected,
+    // the script left running is ended with it, as soon as the run has its
+    // result.
+    int RunScript(const wchar_t* name, const std::wstring& argument, DWORD absenceAllowedMs, PhoneDuty duty,
                   DWORD& exitCode);
     // Judges a script's end: whether it ran, how it ended, and whether its
-    // phone is still there; ends the run with the failure otherwise. A
+    // phone kept the step's duty; ends the run with the failure otherwise. A
     // failing status fails the step with `failedStatusStep` (the lost phone
-    // when the phone went away). With `phoneMustStay`, a phone that went
-    // away during the step must be back within `absenceAllowedMs`. A script
-    // ended for running on after its end marker is judged as if it had
-    // ended well. True when the flash goes on.
-    bool StepWent(const wchar_t* name, int result, DWORD status, int failedStatusStep, bool phoneMustStay,
-                  DWORD absenceAllowedMs);
+    // when the phone went away). A phone that must come back must be there
+    // within `absenceAllowedMs`. A script ended for running on after its
+    // final-reboot or end marker is judged as if it had ended well. True
+    // when the flash goes on.
+    bool StepWent(const wchar_t* name, int result, DWORD status, int failedStatusStep, DWORD absenceAllowedMs);
+    // As a step ends: the phone let the step down. One that had to stay was
+    // away at some moment before the wipe was done; one that had to come
+    // back is known gone (PhoneKnownGone).
+    bool PhoneLetStepDown(DWORD allowanceMs);
     // Looks the phone up afresh in the adb list (a removal report not yet
     // taken counts), again and again for up to `allowanceMs`: true once it
-    // is listed (in recovery, when it had gone away).
+    // is listed (in recovery, when it had gone away). False at once when it
+    // had to stay and was away meanwhile.
     bool PhoneSeen(DWORD allowanceMs);
     // As a step ends: true when a fresh look does not find the phone and it
     // is known to be away (by the list or a removal report) for longer than
@@ -112,9 +123,10 @@ private:
     // The last word: success when the scripts said so and the phone was seen
     // at the wipe, else a failure.
     void Conclude();
-    // Asked while a script runs: true ends it. The phone is gone (lost at
-    // the wipe, or away too long before the final reboot, after which it is
-    // meant to go), or the script ran on too long after its end marker.
+    // Asked while a script runs: true ends it. The run has its result, the
+    // phone is gone (lost at the wipe, or away too long before the final
+    // reboot, after which it is meant to go), or the script ran on too long
+    // after its final-reboot or end marker.
     bool StepMustEnd();
     // The phone is gone before the final reboot (after it, it is meant to go).
     bool PhoneGone();
@@ -133,9 +145,10 @@ private:
     // The phone was listed when the wipe step's markers came; or it was not.
     bool phoneSeenAtWipe_ = false;
     bool phoneLost_ = false;
-    // When the end marker came (0: not yet), and whether its script was
-    // ended for running on too long after it.
-    ULONGLONG endMarkerAt_ = 0;
+    PhoneDuty duty_ = PhoneDuty::kMayGo;
+    // When the final-reboot (or end) marker came (0: not yet), and whether
+    // its script was ended for running on too long after it.
+    ULONGLONG closingMarkerAt_ = 0;
     bool overran_ = false;
     bool echo_ = false;
 };

@@ -49,6 +49,7 @@ std::wstring StepText(int step) {
     case kPhoneNotReady: return L"手机未处于正常开机状态，请重启手机后重新连接再刷机！";
     case kPhoneUnauthorized: return L"手机未允许USB调试，请在手机弹出的提示中点击允许后再刷机！";
     case kPhoneOffline: return L"手机连接异常（离线），请重新插拔数据线后再刷机！";
+    case kLastFlashEnding: return L"上一次刷机尚未结束，请稍后重试！";
     default: return {};
     }
 }

@@ -25,6 +25,7 @@ constexpr int kPhoneLost = 97;           // the phone went away while a script w
 constexpr int kPhoneNotReady = 98;       // the phone is not in its normal system (left in recovery, say)
 constexpr int kPhoneUnauthorized = 99;   // the phone has not allowed this PC USB debugging
 constexpr int kPhoneOffline = 100;       // adb sees the phone but cannot talk to it
+constexpr int kLastFlashEnding = 101;    // the last flash's worker has not ended: this one cannot start
 
 // The marker of a row (narrow, as the scripts print it); null past the table.
 const char* Marker(int step);

@@ -50,6 +50,7 @@ void PhoneWatch::Arm(DWORD absenceAllowedMs, bool recoveryExpected) {
     recoveryExpected_ = recoveryExpected;
     polled_ = false;  // the step's first look asks the list at once
     emptyPolls_ = 0;
+    awaySpell_ = away_;
     // A phone still away when the step begins gets the step's own allowance,
     // but its absence is not forgotten.
     if (away_) awaySince_ = GetTickCount64();
@@ -77,6 +78,7 @@ bool PhoneWatch::Count(const PhoneListing& listing, ULONGLONG now) {
         // Back, but not in the mode the step works in: still away.
     } else if (listing.presence == PhonePresence::Unlisted) {
         ++emptyPolls_;
+        awaySpell_ = true;
     }
     // A removal report that the list cannot deny counts; an unreadable list
     // alone proves nothing.
@@ -85,6 +87,7 @@ bool PhoneWatch::Count(const PhoneListing& listing, ULONGLONG now) {
         away_ = true;
         awaySince_ = now;
     }
+    if (away_) awaySpell_ = true;
     return false;
 }
 

@@ -48,6 +48,7 @@ public:
     // that reboots the phone) before it counts as gone. With
     // `recoveryExpected`, a phone that went away counts as back only when it
     // is listed in recovery again. A removal seen before is not forgotten.
+    // The step's away spells are counted afresh.
     void Arm(DWORD absenceAllowedMs, bool recoveryExpected);
 
     // True once the phone is gone: after a removal report the adb list does
@@ -63,6 +64,10 @@ public:
     // Asks the list now: true when the phone is there (back, in the expected
     // mode, when it had gone away), which clears what was missing.
     bool ConfirmPresent();
+    // Since the step was armed the phone was away at least once, however
+    // briefly: one list without it, or a removal report the list did not
+    // deny. It may be back now; what the step did to it meanwhile is unknown.
+    bool HadAwaySpell() const { return awaySpell_; }
 
 private:
     void TakeReports();
@@ -81,4 +86,5 @@ private:
     int emptyPolls_ = 0;
     bool away_ = false;
     ULONGLONG awaySince_ = 0;
+    bool awaySpell_ = false;
 };

@@ -4,7 +4,9 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "BrushProgressUI.h"
 #include "FlashSteps.h"
 #include "PluginDialogs.h"
+#include "PluginLog.h"
 #include "PluginState.h"
 #include "PreFlash.h"
 #include "UiThreadPost.h"
@@ -31,6 +34,10 @@ constexpr int kTipLeft = 30;
 constexpr int kTipUp = 52;
 
 const wchar_t kInstallWhileFlashing[] = L"正在刷机，请在刷机结束后再安装应用！";
+
+// A flash that has its result ends its thread at once; a new flash waits
+// this long for the last one's thread to finish ending.
+constexpr std::chrono::seconds kLastFlashEndingWait{10};
 
 class RomCheckBridge final : public IRomCheckPage {
 public:
@@ -158,20 +165,32 @@ void CBrevlinsUI::StartRomCheck(const std::wstring& romPath, POINT tipAt, bool f
 
 void CBrevlinsUI::StartFlash() {
     PluginState& state = PluginState::Get();
-    if (!progress_ || state.flashing->exchange(true)) return;  // one flash at a time
+    if (!progress_) return;
+    ++*state.flashThreads;
     FlashJob job;
     job.brush.exeFolder = state.exeFolder;
     job.brush.romPath = AnsiToWide(romPath_);
     job.brush.recoveryUrl = state.recoveryUrl;
     job.brush.hemlar = state.hemlar;
     job.brush.removals = state.removals;
-    std::thread([job, post = post_, page = this, mirror = progress_->Mirror(), flashing = state.flashing] {
-        // Every program of the suite sees the flash under way while this
-        // thread runs it (the exit, the updater, a second flash).
-        FlashUnderWayMark underWay;
+    std::thread([job, post = post_, page = this, mirror = progress_->Mirror(), turn = state.flashTurn,
+                 threads = state.flashThreads] {
         FlashBridge bridge(post, page, mirror);
-        RunFlash(job, bridge);
-        *flashing = false;
+        {
+            // One flash at a time: the page was set for this one, so it
+            // either runs or says why not.
+            std::unique_lock<std::timed_mutex> ownTurn(*turn, std::defer_lock);
+            if (ownTurn.try_lock_for(kLastFlashEndingWait)) {
+                // Every program of the suite sees the flash under way while
+                // this thread runs it (the exit, the updater, a second flash).
+                FlashUnderWayMark underWay;
+                RunFlash(job, bridge);
+            } else {
+                PluginLog("the last flash has not ended: this one does not start");
+                bridge.StepRaised(1, flashsteps::kLastFlashEnding, false);
+            }
+        }
+        --*threads;
     }).detach();
 }
 
@@ -179,7 +198,7 @@ void CBrevlinsUI::StartInstall(const std::string& apkPath, POINT tipAt) {
     PluginState& state = PluginState::Get();
     // A flash reboots and wipes the phone: an app pushed meanwhile would go
     // to a phone in recovery, and nothing of it would remain.
-    if (*state.flashing) {
+    if (*state.flashThreads > 0) {
         post_->Post([] { plugindialogs::Notice(kInstallWhileFlashing); });
         return;
     }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <atomic>
 #include <string>
@@ -173,11 +174,21 @@ TEST_F(BrushProcedureTest, ScriptStoppingHalfWayEndsInAnError) {
     EXPECT_TRUE(testsupport::PathExists(scripts_ + L"wiped.txt"));
 }
 
+// The script waits on after its failure marker (a call of the phone that
+// hangs): the run ends at the marker, with the script and its call.
 TEST_F(BrushProcedureTest, FailureMarkerEndsTheRunThere) {
-    EXPECT_EQ(16, Run(flashfixtures::ZipMissing()));
+    SetAdbReplies({{"push", "%%\r\nPushing  100.00%\r\n"}, {"wait-for-any", "#wait 900000\n"}});
+    flashfixtures::Scripts scripts = flashfixtures::ZipMissing();
+    scripts.push += "\"%~dp0adb\\Kovi_adb.exe\" wait-for-any\r\n";
+    const ULONGLONG begun = GetTickCount64();
+    EXPECT_EQ(16, Run(scripts));
+    EXPECT_LT(GetTickCount64() - begun, 60000u);
     EXPECT_EQ(16, page_.steps.back());
     EXPECT_EQ(1, std::count(page_.steps.begin(), page_.steps.end(), 16));
     EXPECT_FALSE(testsupport::PathExists(scripts_ + L"wiped.txt"));
+    const std::wstring tools = scripts_ + L"adb\\";
+    for (int i = 0; i < 100 && flashfixtures::LiveProcessesIn(tools) > 0; ++i) Sleep(50);
+    EXPECT_EQ(0, flashfixtures::LiveProcessesIn(tools));
 }
 
 TEST_F(BrushProcedureTest, MissingScriptsRefuseAtOnce) {
@@ -340,10 +351,11 @@ const std::string kNoPhone = "List of devices attached\r\n\r\n";
 
 // The cable is pulled while a script's call of the phone hangs: the call
 // ends when the connection goes, and the scripts print their markers on,
-// inside the step's absence allowance. A phone that went away and is not
-// back never makes a success, whatever the scripts print or return; a
-// failing status fails its step; a phone that is back in recovery, or the
-// removal of another device, leaves the flash to its success.
+// inside the step's absence allowance. A phone that went away never makes a
+// success, whatever the scripts print or return, even when it is back in
+// recovery a moment later: after the plug-in's own push the phone must stay.
+// A failing status fails its step; the removal of another device leaves the
+// flash to its success.
 TEST_F(BrushProcedureTest, ALostPhoneNeverEndsInSuccess) {
     phonePollMs_ = 200;
     phoneAbsenceMs_ = 6000;
@@ -362,7 +374,7 @@ TEST_F(BrushProcedureTest, ALostPhoneNeverEndsInSuccess) {
         {"pulled, not reported, the scripts hide it", hungThenClosed, true, false, false, true, flashsteps::kPhoneLost},
         {"a call fails with the phone there", "#exit 1\nerror: closed\r\n", false, false, false, false,
          flashsteps::kScriptsUnfinished},
-        {"back in recovery at once", "#wait 1500\n", true, true, true, false, flashsteps::kSucceeded},
+        {"back in recovery a second later", "#wait 1500\n", true, true, true, false, flashsteps::kPhoneLost},
         {"another device removed", "", false, false, true, false, flashsteps::kSucceeded},
     };
     for (const Case& c : cases) {
@@ -405,7 +417,7 @@ TEST_F(BrushProcedureTest, ALostPhoneNeverEndsInSuccess) {
         phone.join();
         ExpectEndedAt(c.expected, step);
         // Nothing is wiped on a phone that went away during the flashing script.
-        if (c.pulled && !c.back) {
+        if (c.pulled) {
             EXPECT_FALSE(testsupport::PathExists(scripts_ + L"wiped.txt"));
         }
     }
@@ -498,8 +510,9 @@ const char kNoDevice[] = "#exit 1\nerror: no devices/emulators found\r\n";
 // with status 0 (or, checking its first call, ends with status 1 at once).
 // Windows' removal report comes 3 s after the pull, after the script has
 // ended. The phone was never wiped: the flash ends with the lost phone,
-// never in success. A phone that reboots after the final-reboot marker, or
-// another device removed during the wipe, still ends in success.
+// never in success, even when it is plugged back in recovery before the
+// wipe's check gives up. A phone that reboots after the final-reboot
+// marker, or another device removed during the wipe, still ends in success.
 TEST_F(BrushProcedureTest, ThePhoneMustBeListedWhenTheWipeIsDone) {
     phonePollMs_ = 5000;  // as the flash asks the list while a step runs
     phoneAbsenceMs_ = 3000;
@@ -509,13 +522,16 @@ TEST_F(BrushProcedureTest, ThePhoneMustBeListedWhenTheWipeIsDone) {
         Pull pull;
         DWORD reportAfterMs;  // after the pull (or the wipe's first call)
         bool checksItsCalls;  // the script ends with status 1 when its first call fails
+        DWORD backAfterMs;    // plugged back, in recovery, after the pull (0: never)
         int expected;
     } cases[] = {
-        {"pulled, reported 3 s later", Pull::kAtTheStart, 3000, false, flashsteps::kPhoneLost},
-        {"pulled, reported at once", Pull::kAtTheStart, 0, false, flashsteps::kPhoneLost},
-        {"pulled, the script fails, reported 3 s later", Pull::kAtTheStart, 3000, true, flashsteps::kPhoneLost},
-        {"rebooting after the final-reboot marker", Pull::kAfterTheFinalReboot, 1000, false, flashsteps::kSucceeded},
-        {"another device removed", Pull::kNever, 0, false, flashsteps::kSucceeded},
+        {"pulled, reported 3 s later", Pull::kAtTheStart, 3000, false, 0, flashsteps::kPhoneLost},
+        {"pulled, reported at once", Pull::kAtTheStart, 0, false, 0, flashsteps::kPhoneLost},
+        {"pulled, the script fails, reported 3 s later", Pull::kAtTheStart, 3000, true, 0, flashsteps::kPhoneLost},
+        {"pulled, back 1.5 s later, reported 3 s later", Pull::kAtTheStart, 3000, false, 1500, flashsteps::kPhoneLost},
+        {"pulled, the script fails, back 1.5 s later", Pull::kAtTheStart, 3000, true, 1500, flashsteps::kPhoneLost},
+        {"rebooting after the final-reboot marker", Pull::kAfterTheFinalReboot, 1000, false, 0, flashsteps::kSucceeded},
+        {"another device removed", Pull::kNever, 0, false, 0, flashsteps::kSucceeded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -553,8 +569,18 @@ TEST_F(BrushProcedureTest, ThePhoneMustBeListedWhenTheWipeIsDone) {
             };
             while (!done && !pulled()) Sleep(20);
             const ULONGLONG at = GetTickCount64();
-            while (!done && GetTickCount64() - at < c.reportAfterMs) Sleep(20);
-            if (!done) ++*removals_;
+            bool back = c.backAfterMs == 0;
+            for (bool reported = false; !done && !reported; Sleep(20)) {
+                const ULONGLONG elapsed = GetTickCount64() - at;
+                if (!back && elapsed >= c.backAfterMs) {
+                    WriteAdbReplies(L"Kovi_adb", replies);  // in recovery again
+                    back = true;
+                }
+                if (elapsed >= c.reportAfterMs) {
+                    ++*removals_;
+                    reported = true;
+                }
+            }
         });
         const int step = Run(scripts);
         done = true;
@@ -567,21 +593,39 @@ TEST_F(BrushProcedureTest, ThePhoneMustBeListedWhenTheWipeIsDone) {
 // A script that waits on after its end marker: its status is awaited a
 // bounded time; past that it is ended with everything it started, and the
 // flash is judged on what it has (the markers, the phone seen at the wipe).
+// The same from the final-reboot marker on, where the phone is no longer
+// watched: a script that waits there for a phone that never comes back is
+// ended, and without its end marker the flash is not a success.
 TEST_F(BrushProcedureTest, AScriptThatRunsOnAfterItsEndMarkerIsEndedAndJudged) {
     endMarkerWaitMs_ = 3000;
     SetAdbReplies({{"push", "%%\r\nPushing  100.00%\r\n"}, {"wait-for-any", "#wait 90000\n"}});
-    flashfixtures::Scripts scripts = flashfixtures::InOrder();
-    scripts.wipe += "\"%~dp0adb\\Kovi_adb.exe\" wait-for-any\r\n";
-    const ULONGLONG begun = GetTickCount64();
-    EXPECT_EQ(flashsteps::kSucceeded, Run(scripts));
-    EXPECT_LT(GetTickCount64() - begun, 60000u);
-    EXPECT_NE(std::string::npos, Calls().find("Kovi_adb wait-for-any\n"));
-    ASSERT_FALSE(page_.steps.empty());
-    EXPECT_EQ(flashsteps::kSucceeded, page_.steps.back());
-    // The waiting call went with its script.
-    const std::wstring tools = scripts_ + L"adb\\";
-    for (int i = 0; i < 100 && flashfixtures::LiveProcessesIn(tools) > 0; ++i) Sleep(50);
-    EXPECT_EQ(0, flashfixtures::LiveProcessesIn(tools));
+    const std::string wait = "\"%~dp0adb\\Kovi_adb.exe\" wait-for-any\r\n";
+    const struct Case {
+        const char* name;
+        const char* waitsAfter;  // the marker after which the script waits
+        int expected;
+    } cases[] = {
+        {"after the end marker", "echo brush-bat-end===\r\n", flashsteps::kSucceeded},
+        {"after the final-reboot marker", "echo brush-bat+final-reboot+++\r\n", flashsteps::kScriptsUnfinished},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_ = RecordingPage();
+        DeleteFileW(dir_.File(L"calls.log").c_str());
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        const size_t marker = scripts.wipe.find(c.waitsAfter);
+        ASSERT_NE(std::string::npos, marker);
+        scripts.wipe.insert(marker + std::strlen(c.waitsAfter), wait);
+        const ULONGLONG begun = GetTickCount64();
+        const int step = Run(scripts);
+        EXPECT_LT(GetTickCount64() - begun, 60000u);
+        EXPECT_NE(std::string::npos, Calls().find("Kovi_adb wait-for-any\n"));
+        ExpectEndedAt(c.expected, step);
+        // The waiting call went with its script.
+        const std::wstring tools = scripts_ + L"adb\\";
+        for (int i = 0; i < 100 && flashfixtures::LiveProcessesIn(tools) > 0; ++i) Sleep(50);
+        EXPECT_EQ(0, flashfixtures::LiveProcessesIn(tools));
+    }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 // from the downloader that waits for the user's decision, a ROM for another
 // phone, a recovery package the service does not have, a script that stops
 // half-way, a cable pulled during the push or during the flashing script, a
-// retry with the phone left in recovery, and an app installed on the phone.
+// retry with the phone left in recovery, a retry while the failed flash's
+// script still waits, a script that waits on after the final reboot, a pull
+// and re-plug during the wipe, and an app installed on the phone.
 // Screenshots of the page at its steps go to bin\screenshots\.
 #include "AdbTestPeers.h"
 #include "FlashFixtures.h"
@@ -15,6 +17,7 @@
 #include "TestPaths.h"
 #include "WebServicePeer.h"
 #include "record/PackageRecord.h"
+#include "win32/FlashUnderWay.h"
 
 #include <gtest/gtest.h>
 
@@ -70,10 +73,34 @@ protected:
     // records, the first that matches; other calls ("devices" among them)
     // go to the phone behind the adb server.
     void SetKoviReplies(const std::vector<std::pair<std::string, std::string>>& replies) {
+        WriteKoviReplies(L"Kovi_adb", replies);
+    }
+    // The same answers kept under another name, for a script to switch to
+    // with the line SwitchKoviReplies gives (the phone changes at the very
+    // point of the script).
+    void WriteKoviReplies(const wchar_t* name, const std::vector<std::pair<std::string, std::string>>& replies) {
         std::string scenario;
         for (const auto& [pattern, reply] : replies)
             scenario += pattern + "\n" + std::to_string(reply.size()) + "\n" + reply;
-        testsupport::WriteFileBytes(tools_.File(L"Kovi_adb.scenario"), scenario);
+        testsupport::WriteFileBytes(tools_.File(std::wstring(name) + L".scenario"), scenario);
+    }
+    std::string SwitchKoviReplies(const wchar_t* name) const {
+        return "copy /y \"" + testsupport::ToAnsi(tools_.File(std::wstring(name) + L".scenario")) + "\" \"" +
+               testsupport::ToAnsi(tools_.File(L"Kovi_adb.scenario")) + "\" >nul\r\n";
+    }
+    // The web service serves a recovery package holding `scripts` at `path`.
+    void ServeScripts(const char* path, const flashfixtures::Scripts& scripts) {
+        testpeers::WebServicePeer::Reply recovery;
+        recovery.body = flashfixtures::RecoveryPackage(scripts);
+        recovery.contentType = "application/zip";
+        web_->SetReply(path, recovery);
+    }
+    // Once a flash has its result nothing of it runs on: its thread has
+    // let the program go, and no tool of its scripts is alive.
+    void ExpectNothingOfTheFlashRunsOn() {
+        EXPECT_TRUE(uiharness::PumpUntil([] { return !FlashUnderWayAnywhere(); }, 30000));
+        const std::wstring tools = Scripts() + L"adb\\";
+        EXPECT_TRUE(uiharness::PumpUntil([&] { return flashfixtures::LiveProcessesIn(tools) == 0; }, 30000));
     }
     void TearDown() override { SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr); }
 
@@ -121,6 +148,7 @@ protected:
 
     static constexpr const char* kPushed = "%%\r\nPushing   42.50%\r\nPushing  100.00%\r\n";
     static constexpr const char* kNoPhone = "List of devices attached\r\n\r\n";
+    static constexpr const char* kNoDevice = "#exit 1\nerror: no devices/emulators found\r\n";
     static testpeers::WebServicePeer* web_;
     static AdbServerPeer* adb_;
     testsupport::ScratchDir tools_, roms_;
@@ -300,6 +328,119 @@ TEST_F(EndToEnd, ScriptStoppingHalfWayEndsInTheErrorPage) {
     FlashToTheEnd("rec/halfway.zip");
     EXPECT_EQ(L"刷机脚本意外结束，刷机未完成，请重试！", host_.TextOf(L"DonePageInfo"));
     EXPECT_TRUE(testsupport::PathExists(Scripts() + L"wiped.txt"));
+}
+
+// The flashing script reports a missing ROM zip and then waits on (a call
+// of the phone that hangs). The page shows the failure, and the flash ends
+// its script's tools with it. The user restarts the phone, goes back,
+// chooses the ROM again and decides: the new flash runs to its success.
+TEST_F(EndToEnd, ARetryWhileTheFailedScriptWouldStillWaitIsFlashed) {
+    flashfixtures::Scripts waiting = flashfixtures::ZipMissing();
+    waiting.push += "\"%~dp0adb\\Kovi_adb.exe\" wait-for-any\r\n";
+    ServeScripts("rec/zip-missing-waiting.zip", waiting);
+    SetKoviReplies({{"push", kPushed}, {"wait-for-any", "#wait 900000\n"}});
+    FlashToTheEnd("rec/zip-missing-waiting.zip");
+    ASSERT_EQ(L"请检查ROM包路径", host_.TextOf(L"DonePageInfo"));
+    ExpectNothingOfTheFlashRunsOn();
+
+    RunClientCommand(L"reboot");  // the user restarts the phone
+    DeleteFileW(tools_.File(L"calls.log").c_str());
+    host_.Click(L"Return");
+    ASSERT_EQ(1, host_.CurrentPage());
+    ConnectPhone(RecoveryUrl("rec/cancro.zip"));
+    ChooseRom(roms_.File(L"mi4.zip"));
+    DecideToFlash();
+    CompleteBackup(2);
+    ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+    EXPECT_EQ(L"恭喜，设备已完成刷机！", host_.TextOf(L"DonePageInfo"));
+    EXPECT_NE(std::string::npos, Calls().find("Kovi_adb reboot recovery\n"));
+}
+
+// The wipe reboots the phone and the script waits for it after the final
+// reboot, but the phone is in a boot loop and never listed again. The wait
+// is bounded as after the end marker: the script is ended, the flash is
+// judged on its markers (the end never came) and the program may be left.
+TEST_F(EndToEnd, AWaitAfterTheFinalRebootIsBounded) {
+    WriteKoviReplies(L"bootloop", {{"devices", kNoPhone}, {"wait-for-device", "#wait 900000\n"}});
+    flashfixtures::Scripts scripts = flashfixtures::InOrder();
+    scripts.wipe =
+        "@echo off\r\n"
+        "\"%~dp0adb\\Kovi_adb.exe\" shell recovery --wipe_data\r\n"
+        "echo rec-bat+wipe-done+++\r\n"
+        "\"%~dp0adb\\Kovi_adb.exe\" reboot\r\n" +
+        SwitchKoviReplies(L"bootloop") +
+        "echo brush-bat+final-reboot+++\r\n"
+        "\"%~dp0adb\\Kovi_adb.exe\" wait-for-device\r\n"
+        "echo brush-bat-end===\r\n";
+    ServeScripts("rec/bootloop.zip", scripts);
+    FlashToTheEnd("rec/bootloop.zip");
+    EXPECT_EQ(L"刷机脚本意外结束，刷机未完成，请重试！", host_.TextOf(L"DonePageInfo"));
+    // It waited for the phone after its reboot.
+    const std::string calls = Calls();
+    ASSERT_NE(std::string::npos, calls.find("Kovi_adb reboot\n"));
+    const size_t waited = calls.rfind("Kovi_adb wait-for-device\n");
+    ASSERT_NE(std::string::npos, waited);
+    EXPECT_GT(waited, calls.find("Kovi_adb reboot\n"));
+    ExpectNothingOfTheFlashRunsOn();
+}
+
+// The cable is pulled at the very start of wipe.bat and plugged back 6 s
+// later: meanwhile every call of the phone fails at once, and the script,
+// which does not check them, prints its markers and ends well. The wipe
+// never reached the phone: the flash ends with the lost phone, though the
+// phone is listed in recovery again. Another USB device pulled during the
+// wipe leaves the flash to its success.
+TEST_F(EndToEnd, APullAndReplugDuringTheWipeIsNoSuccess) {
+    const struct Case {
+        const char* name;
+        bool pulled;  // else another device is pulled
+        const wchar_t* result;
+    } cases[] = {
+        {"the phone pulled and plugged back", true, L"与手机的连接已断开，刷机未完成，请重新连接手机后重试！"},
+        {"another device pulled", false, L"恭喜，设备已完成刷机！"},
+    };
+    WriteKoviReplies(L"pulled", {{"devices", kNoPhone}, {"", kNoDevice}});
+    int flashes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The wipe's calls take their time while the phone is there, so that
+        // the other device goes while it runs. Its reboot names the phone, so
+        // that a pulled phone is not rebooted by it.
+        SetKoviReplies({{"push", kPushed}, {"shell recovery", "#wait 4000\n"}});
+        const std::wstring note = Scripts() + L"pulled.txt";
+        DeleteFileW(note.c_str());
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        scripts.wipe = "@echo off\r\n" + (c.pulled ? SwitchKoviReplies(L"pulled") : std::string()) +
+                       "echo pulled> \"%~dp0pulled.txt\"\r\n"
+                       "\"%~dp0adb\\Kovi_adb.exe\" shell recovery --wipe_data\r\n"
+                       "\"%~dp0adb\\Kovi_adb.exe\" shell recovery --wipe_cache\r\n"
+                       "echo rec-bat+wipe-done+++\r\n"
+                       "\"%~dp0adb\\Kovi_adb.exe\" -s E2E0001 reboot\r\n"
+                       "echo brush-bat+final-reboot+++\r\n"
+                       "echo brush-bat-end===\r\n"
+                       "exit /b 0\r\n";
+        ServeScripts(c.pulled ? "rec/pulled-at-wipe.zip" : "rec/other-device-at-wipe.zip", scripts);
+        if (flashes > 0) {
+            RunClientCommand(L"reboot");
+            host_.Click(L"Return");
+        }
+        ConnectPhone(RecoveryUrl(c.pulled ? "rec/pulled-at-wipe.zip" : "rec/other-device-at-wipe.zip"));
+        ChooseRom(WriteRom(L"mi4.zip", "cancro", "MI 4LTE"));
+        DecideToFlash();
+        CompleteBackup(++flashes);
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return testsupport::PathExists(note); }, kFlashLimitMs));
+        if (c.pulled) {
+            uiharness::PumpFor(3000);  // Windows reports the removal late
+            host_.Send(L"romflash_Disconnect");
+            uiharness::PumpFor(3000);
+            SetKoviReplies({{"push", kPushed}});  // plugged back, in recovery
+        } else {
+            host_.Send(L"romflash_Disconnect");
+        }
+        ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+        EXPECT_EQ(c.result, host_.TextOf(L"DonePageInfo"));
+        ExpectNothingOfTheFlashRunsOn();
+    }
 }
 
 }  // namespace

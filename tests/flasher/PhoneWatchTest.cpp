@@ -165,4 +165,36 @@ TEST_F(Watched, APhoneBackInTheWrongModeIsStillAway) {
     EXPECT_FALSE(other.Missing());
 }
 
+// A step on which the phone must stay learns of any moment it was away,
+// though it is back now: one list without it, or a removal the list could
+// not deny. A removal the list denies (another device) is no such moment,
+// and each step counts its own.
+TEST_F(Watched, AnAwaySpellIsRememberedForTheStep) {
+    const struct Case {
+        const char* name;
+        std::deque<PhoneListing> answers;
+        bool reported;  // a removal report before the second look
+        bool spell;
+    } cases[] = {
+        {"always listed", {kInRecovery}, false, false},
+        {"another device removed", {kInRecovery}, true, false},
+        {"one empty list, then back", {kInRecovery, kEmpty, kInRecovery}, false, true},
+        {"removed, the list unreadable, then back", {kInRecovery, kUnreadable, kInRecovery}, true, true},
+        {"removed, back in its system", {kInRecovery, kInSystem, kInRecovery}, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers = c.answers;
+        PhoneWatch watch = Watch(60000);
+        watch.Arm(60000, true);
+        EXPECT_TRUE(watch.ConfirmPresent());
+        if (c.reported) ++*removals;
+        watch.ConfirmPresent();
+        EXPECT_TRUE(watch.ConfirmPresent());  // back now
+        EXPECT_EQ(c.spell, watch.HadAwaySpell());
+        watch.Arm(60000, true);
+        EXPECT_FALSE(watch.HadAwaySpell());
+    }
+}
+
 }  // namespace
