@@ -523,13 +523,8 @@ TEST_F(PhoneWorkersFixture, ADeviceConsoleThatNeverEndsIsEndedAndTheNextPlugIsId
     // The driver ticket is free again, and the console's processes are gone.
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(mutex, 0));
     ReleaseMutex(mutex);
-    const std::vector<unsigned long> consoles = tools.WaitingIds();
-    ASSERT_FALSE(consoles.empty());
-    for (unsigned long id : consoles) {
-        HANDLE console = OpenProcess(SYNCHRONIZE, FALSE, id);
-        EXPECT_TRUE(!console || WaitForSingleObject(console, 10000) == WAIT_OBJECT_0) << id;
-        if (console) CloseHandle(console);
-    }
+    ASSERT_FALSE(tools.WaitingIds().empty());
+    EXPECT_TRUE(tools.StillWaiting(10000).empty());
 
     // Plugged in again, with a console that ends, the phone is identified.
     for (const char* tool : {"devcon_x64", "devcon_x86"}) {

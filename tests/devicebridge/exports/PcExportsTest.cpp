@@ -78,13 +78,8 @@ TEST_F(PcExports, ADriverStatusQueryWhoseConsoleNeverEndsIsEndedAndAnswered) {
     const ULONGLONG started = GetTickCount64();
     EXPECT_EQ(Export<WideFn>("IsDriverRun")(L"USB\\VID_18D1&PID_4EE2"), 1);
     EXPECT_LT(GetTickCount64() - started, 60000u);
-    const std::vector<unsigned long> consoles = tools.WaitingIds();
-    ASSERT_FALSE(consoles.empty());
-    for (unsigned long id : consoles) {
-        HANDLE console = OpenProcess(SYNCHRONIZE, FALSE, id);
-        EXPECT_TRUE(!console || WaitForSingleObject(console, 10000) == WAIT_OBJECT_0) << id;
-        if (console) CloseHandle(console);
-    }
+    ASSERT_FALSE(tools.WaitingIds().empty());
+    EXPECT_TRUE(tools.StillWaiting(10000).empty());
 }
 
 TEST_F(PcExports, KillsOnlyOtherProcessesListeningOnTheAdbPort) {

@@ -61,6 +61,16 @@ std::vector<unsigned long> ToolStandIns::WaitingIds() const {
     return ids;
 }
 
+std::vector<unsigned long> ToolStandIns::StillWaiting(unsigned long timeoutMs) const {
+    std::vector<unsigned long> alive;
+    for (unsigned long id : WaitingIds()) {
+        HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+        if (process && WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) alive.push_back(id);
+        if (process) CloseHandle(process);
+    }
+    return alive;
+}
+
 std::vector<std::string> ToolStandIns::Calls() const {
     std::istringstream log(ReadAll(dir_.File(L"calls.log")));
     std::vector<std::string> calls;

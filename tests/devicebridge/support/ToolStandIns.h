@@ -28,6 +28,8 @@ public:
     std::vector<std::string> Calls() const;
     // The process ids of the calls that stayed alive after their reply ("#wait").
     std::vector<unsigned long> WaitingIds() const;
+    // Of those, the ones still alive after waiting up to `timeoutMs` for each.
+    std::vector<unsigned long> StillWaiting(unsigned long timeoutMs) const;
 
     const testsupport::ScratchDir& Dir() const { return dir_; }
 
