@@ -11,8 +11,12 @@
 // The bytes may begin with directive lines, which are not printed:
 // "#wait <ms>" stays alive that long after printing (a tool that hangs on a
 // phone that is gone; its process id goes to waiting.log), "#exit <code>"
-// ends with that status. The scenario is read at each call, so a test can
-// change it while a caller runs.
+// ends with that status, "#pace <ms>" prints the reply a line at a time with
+// that pause before each further line (a tool that reports as it works), and
+// "#await <name>" prints nothing until a file of that name is in the folder
+// (a call that ends once the test has seen what it waits for; at most five
+// minutes). The scenario is read at each call, so a test can change it while
+// a caller runs.
 //
 // As Kovi_adb (the flashing scripts' adb) a "reboot [<target>]" call also
 // asks the adb server on 127.0.0.1:5037 to reboot the phone, so a scripted
@@ -156,18 +160,38 @@ int main() {
         if (arguments.compare(0, 9, "wait-for-") == 0) return adbthroughserver::WaitFor(arguments.substr(9));
     }
     if (!scripted) return 0;
-    DWORD waitMs = 0;
+    DWORD waitMs = 0, paceMs = 0;
     int exitCode = 0;
-    while (reply.compare(0, 6, "#wait ") == 0 || reply.compare(0, 6, "#exit ") == 0) {
+    std::string awaited;
+    for (;;) {
+        const size_t space = reply.find(' ');
+        if (reply.empty() || reply[0] != '#' || space == std::string::npos) break;
+        const std::string directive = reply.substr(0, space);
+        if (directive != "#wait" && directive != "#exit" && directive != "#pace" && directive != "#await") break;
         const size_t end = reply.find('\n');
-        const std::string value = reply.substr(6, end == std::string::npos ? std::string::npos : end - 6);
-        if (reply[1] == 'w') waitMs = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
+        const std::string value = reply.substr(space + 1, end == std::string::npos ? std::string::npos : end - space - 1);
+        const DWORD ms = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
+        if (directive == "#wait") waitMs = ms;
+        else if (directive == "#pace") paceMs = ms;
+        else if (directive == "#await") awaited = value;
         else exitCode = std::atoi(value.c_str());
         reply = end == std::string::npos ? std::string() : reply.substr(end + 1);
     }
+    if (!awaited.empty()) {
+        const std::wstring file = dir + L"\\" + std::wstring(awaited.begin(), awaited.end());
+        const ULONGLONG begun = GetTickCount64();
+        while (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount64() - begun < 300000)
+            Sleep(20);
+    }
     _setmode(_fileno(stdout), _O_BINARY);  // the reply's line ends exactly as given
-    fwrite(reply.data(), 1, reply.size(), stdout);
-    fflush(stdout);
+    for (size_t at = 0; at < reply.size();) {
+        const size_t end = paceMs ? reply.find('\n', at) : std::string::npos;
+        const size_t next = end == std::string::npos ? reply.size() : end + 1;
+        if (at > 0) Sleep(paceMs);
+        fwrite(reply.data() + at, 1, next - at, stdout);
+        fflush(stdout);
+        at = next;
+    }
     if (waitMs) {
         // Its process id, so that a test can see whether it was ended.
         std::ofstream((dir + L"\\waiting.log").c_str(), std::ios::binary | std::ios::app) << GetCurrentProcessId() << '\n';
