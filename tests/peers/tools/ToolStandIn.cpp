@@ -23,8 +23,10 @@
 // phone that reboots changes its state. Calls that no scenario record answers
 // go through that server, as the real tool does (also with no
 // TORVANIK_STANDIN_DIR): "install -r <apk>" installs the APK (an empty record
-// counts as none here), "devices" prints the server's list, and
-// "wait-for-<state>" returns once the server lists the phone in that state.
+// counts as none here), "devices" prints the server's list, "get-state" the
+// phone's state, "push <local> <remote>" sends the file with its progress,
+// and "wait-for-<state>" returns once the server lists the phone in that
+// state.
 //
 // Called with the one argument "--stray-pipes" (under any name) it prints how
 // many pipe handles it holds besides its standard ones.
@@ -120,6 +122,28 @@ std::wstring InstallTarget(const std::wstring& arguments) {
     return path;
 }
 
+// The local and phone paths of a "push <local> <remote>" call (the local
+// path may be quoted); false for any other call.
+bool PushArguments(const std::wstring& arguments, std::wstring& local, std::string& remote) {
+    if (arguments.compare(0, 5, L"push ") != 0) return false;
+    std::wstring rest = arguments.substr(5);
+    size_t end;
+    if (!rest.empty() && rest[0] == L'"') {
+        end = rest.find(L'"', 1);
+        if (end == std::wstring::npos) return false;
+        local = rest.substr(1, end - 1);
+        ++end;
+    } else {
+        end = rest.find(L' ');
+        if (end == std::wstring::npos) return false;
+        local = rest.substr(0, end);
+    }
+    const size_t from = rest.find_first_not_of(L' ', end);
+    if (from == std::wstring::npos) return false;
+    remote = ToUtf8(rest.substr(from));
+    return true;
+}
+
 }  // namespace
 
 int main() {
@@ -157,7 +181,11 @@ int main() {
     }
     if (kovi && !record) {
         if (arguments == "devices") return adbthroughserver::Devices();
+        if (arguments == "get-state") return adbthroughserver::GetState();
         if (arguments.compare(0, 9, "wait-for-") == 0) return adbthroughserver::WaitFor(arguments.substr(9));
+        std::wstring local;
+        std::string remote;
+        if (PushArguments(Arguments(), local, remote)) return adbthroughserver::Push(local, remote);
     }
     if (!scripted) return 0;
     DWORD waitMs = 0, paceMs = 0;
