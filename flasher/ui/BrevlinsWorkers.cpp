@@ -39,6 +39,17 @@ const wchar_t kInstallWhileFlashing[] = L"正在刷机，请在刷机结束后�
 // this long for the last one's thread to finish ending.
 constexpr std::chrono::seconds kLastFlashEndingWait{10};
 
+// A test shortens the flash's bounds on a step without progress here (in
+// milliseconds); without the variable they stay as they are.
+void ApplyTestStallBound(BrushSettings& settings) {
+    wchar_t value[16] = {};
+    const DWORD length = GetEnvironmentVariableW(L"TORVANIK_TEST_FLASH_STALL_MS", value, 16);
+    if (length == 0 || length >= 16) return;
+    const DWORD ms = static_cast<DWORD>(wcstoul(value, nullptr, 10));
+    if (ms == 0) return;
+    settings.scriptStallMs = settings.pushStallMs = ms;
+}
+
 class RomCheckBridge final : public IRomCheckPage {
 public:
     RomCheckBridge(std::shared_ptr<UiThreadPost> post, CBrevlinsUI* page, POINT tipAt, bool fromDownloader)
@@ -173,6 +184,7 @@ void CBrevlinsUI::StartFlash() {
     job.brush.recoveryUrl = state.recoveryUrl;
     job.brush.hemlar = state.hemlar;
     job.brush.removals = state.removals;
+    ApplyTestStallBound(job.brush);
     std::thread([job, post = post_, page = this, mirror = progress_->Mirror(), turn = state.flashTurn,
                  threads = state.flashThreads] {
         FlashBridge bridge(post, page, mirror);

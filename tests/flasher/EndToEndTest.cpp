@@ -9,7 +9,9 @@
 // half-way, a cable pulled during the push or during the flashing script, a
 // retry with the phone left in recovery, a retry while the failed flash's
 // script still waits, a script that waits on after the final reboot, a pull
-// and re-plug during the wipe, and an app installed on the phone.
+// and re-plug during the wipe, a step that stalls while the phone stays
+// listed and steps that are slow but keep moving, and an app installed on the
+// phone.
 // Screenshots of the page at its steps go to bin\screenshots\.
 #include "AdbTestPeers.h"
 #include "FlashFixtures.h"
@@ -32,6 +34,19 @@ namespace {
 
 constexpr UINT kPrepareHelper = WM_USER + 501, kBackup = WM_USER + 502;
 constexpr DWORD kFlashLimitMs = 240000;
+// The phone behind the adb server: in its system, rebooting where it is told.
+const char kPhone[] = "state=device\nserial=E2E0001\nreboots=yes\nprop.ro.product.model=MI 4LTE\n";
+
+// Shortens the flash's bound on a step without progress while it lives.
+class StallBound {
+public:
+    explicit StallBound(DWORD ms) {
+        SetEnvironmentVariableW(L"TORVANIK_TEST_FLASH_STALL_MS", std::to_wstring(ms).c_str());
+    }
+    ~StallBound() { SetEnvironmentVariableW(L"TORVANIK_TEST_FLASH_STALL_MS", nullptr); }
+    StallBound(const StallBound&) = delete;
+    StallBound& operator=(const StallBound&) = delete;
+};
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -49,7 +64,7 @@ protected:
         recovery.body = flashfixtures::RecoveryPackage(flashfixtures::StoppingHalfWay());
         web_->SetReply("rec/halfway.zip", recovery);
         adb_ = new AdbServerPeer();
-        adb_->SetScenario("state=device\nserial=E2E0001\nreboots=yes\nprop.ro.product.model=MI 4LTE\n");
+        adb_->SetScenario(kPhone);
         std::filesystem::create_directories(testsupport::ProgramFolder() + L"data");
     }
     static void TearDownTestSuite() {
@@ -102,7 +117,11 @@ protected:
         const std::wstring tools = Scripts() + L"adb\\";
         EXPECT_TRUE(uiharness::PumpUntil([&] { return flashfixtures::LiveProcessesIn(tools) == 0; }, 30000));
     }
-    void TearDown() override { SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr); }
+    void TearDown() override {
+        SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr);
+        adb_->SetScenario(kPhone);
+    }
+
 
     std::string RecoveryUrl(const char* path) const { return "http://" + web_->HostAndPort() + "/" + path; }
     std::string Calls() const { return testsupport::ReadFileBytes(tools_.File(L"calls.log")); }
@@ -140,9 +159,10 @@ protected:
         CompleteBackup();
         ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
     }
-    std::wstring WriteRom(const wchar_t* name, const std::string& device, const std::string& model) {
+    std::wstring WriteRom(const wchar_t* name, const std::string& device, const std::string& model,
+                          size_t fillerBytes = 0) {
         const std::wstring rom = roms_.File(name);
-        testsupport::WriteFileBytes(rom, flashfixtures::RomPackage(device, model));
+        testsupport::WriteFileBytes(rom, flashfixtures::RomPackage(device, model, fillerBytes));
         return rom;
     }
 
@@ -443,4 +463,78 @@ TEST_F(EndToEnd, APullAndReplugDuringTheWipeIsNoSuccess) {
     }
 }
 
+// Scene A: rec.bat reboots the phone into recovery, but the phone comes
+// back in its system (its recovery does not boot), and the script waits for
+// recovery in a loop on "adb get-state". Scene B: the phone in recovery stops
+// taking the ROM's bytes after 1 MiB of the plug-in's push. With the phone
+// listed all along, each step ends by itself once it has made no progress
+// for its bound (shortened here), the page says what was waited for, and
+// nothing of the flash runs on: the program may be left.
+TEST_F(EndToEnd, AStepThatStallsWhileThePhoneIsListedEndsByItself) {
+    StallBound stall(5000);
+    const struct Case {
+        const char* name;
+        std::string phone;  // the adb server's scenario
+        flashfixtures::Scripts scripts;
+        const char* stalledReport;  // what the phone stand-in reports once it is stuck
+        const wchar_t* result;
+    } cases[] = {
+        {"waiting in a loop for recovery, the phone back in its system",
+         std::string(kPhone) + "reboots=system\n", flashfixtures::WaitingForRecoveryInALoop(), "reboot:recovery",
+         L"手机长时间未进入刷机模式，刷机未完成，请重启手机后重试！"},
+        {"the push stops after 1 MiB", std::string(kPhone) + "send.stall=1048576\n", flashfixtures::InOrder(),
+         "sync:stalled", L"ROM包长时间推送不动，刷机未完成，请重启手机并检查数据线后重试！"},
+    };
+    int flashes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        adb_->SetScenario(c.phone);
+        RunClientCommand(L"reboot");
+        adb_->ClearRequests();
+        SetKoviReplies({});  // every call goes to the phone behind the adb server
+        ServeScripts("rec/stalling.zip", c.scripts);
+        if (flashes > 0) host_.Click(L"Return");
+        ConnectPhone(RecoveryUrl("rec/stalling.zip"));
+        ChooseRom(WriteRom(L"mi4.zip", "cancro", "MI 4LTE", 8 << 20));
+        DecideToFlash();
+        CompleteBackup(++flashes);
+        ASSERT_TRUE(uiharness::PumpUntil(
+            [&] {
+                for (const std::string& line : adb_->Requests())
+                    if (line.compare(0, std::strlen(c.stalledReport), c.stalledReport) == 0) return true;
+                return false;
+            },
+            kFlashLimitMs));
+        ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+        EXPECT_EQ(c.result, host_.TextOf(L"DonePageInfo"));
+        // The phone stayed listed all along, and the flashing script never ran.
+        EXPECT_NE(std::string::npos, RunClientCommand(L"devices").find("E2E0001\t"));
+        EXPECT_FALSE(testsupport::PathExists(Scripts() + L"rom_arg.txt"));
+        ExpectNothingOfTheFlashRunsOn();
+    }
+    host_.Screenshot(L"brevlin-9-push-stalled.png");
+}
+
+// With the same shortened bound, steps that take longer but keep moving run
+// to the flash's success: the plug-in's push of a 12 MiB ROM over a link of
+// 1 MiB a second, and the recovery's install printing a line every half
+// second for ten seconds.
+TEST_F(EndToEnd, AStepThatKeepsMovingIsNotCut) {
+    StallBound stall(5000);
+    adb_->SetScenario(std::string(kPhone) + "send.rate=1048576\n");
+    std::string install = "#pace 500\n";
+    for (int i = 1; i <= 20; ++i) install += "minzip: Extracted file system/app/App" + std::to_string(i) + ".apk\r\n";
+    SetKoviReplies({{"shell ls", install}});
+    const std::wstring rom = WriteRom(L"mi4-large.zip", "cancro", "MI 4LTE", 12 << 20);
+    ConnectPhone(RecoveryUrl("rec/cancro.zip"));
+    ChooseRom(rom);
+    DecideToFlash();
+    CompleteBackup();
+    ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+    EXPECT_EQ(L"恭喜，设备已完成刷机！", host_.TextOf(L"DonePageInfo"));
+    // The phone took the ROM whole.
+    EXPECT_TRUE(testsupport::ReadFileBytes(rom) == testsupport::ReadFileBytes(adb_->PhoneFile(L"/sdcard/update.zip")));
+}
+
 }  // namespace
+
