@@ -85,7 +85,9 @@ void BrushProcedure::OnOutput(const char* data, size_t size) {
     // After the final reboot the phone is not watched: the script's wait
     // from here on is bounded instead.
     if (now >= kFinalReboot && !flashsteps::IsFailure(now) && closingMarkerAt_ == 0) closingMarkerAt_ = GetTickCount64();
-    // Success is told only once the script has ended well (Conclude).
+    // Success is told only once the script has ended well (Conclude). A
+    // failure is shown at once; the script may still end by itself.
+    if (found.raise && flashsteps::IsFailure(now)) failureMarkerAt_ = GetTickCount64();
     if (found.raise && now != flashsteps::kSucceeded) Raise();
     if (found.percentage) page_.PushPercentage(found.percentageText);
 }
@@ -166,8 +168,12 @@ bool BrushProcedure::PhoneReady() {
 bool BrushProcedure::PhoneGone() { return scanner_.Current() < kFinalReboot && watch_.Gone(); }
 
 bool BrushProcedure::StepMustEnd() {
-    // Nothing of a flash that has its result runs on behind the result page.
-    if (ended_ || phoneLost_) return true;
+    // Nothing of a flash that has its result runs on behind the result page
+    // for long. A script that printed its failure may bring the phone back
+    // to its system first (a lost phone, a stall or an overrun leave nothing
+    // for it to do that could succeed, and end it at once).
+    if (ended_) return failureMarkerAt_ == 0 || GetTickCount64() - failureMarkerAt_ >= settings_.failureGraceMs;
+    if (phoneLost_) return true;
     if (closingMarkerAt_ != 0) {
         // From its final-reboot or end marker on, the script's wait is bounded by that alone.
         overran_ = GetTickCount64() - closingMarkerAt_ >= settings_.endMarkerWaitMs;

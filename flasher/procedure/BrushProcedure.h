@@ -36,6 +36,10 @@ protected:
 // that it is ended and the flash is judged on what it has (its markers,
 // whether the phone was seen at the wipe).
 constexpr DWORD kEndMarkerWaitMs = 60000;
+// How long a script that printed its failure marker may run on to end by
+// itself (a reboot that brings the phone back to its system); a new flash
+// waits longer than this for the last one.
+constexpr DWORD kFailureGraceMs = 5000;
 
 struct BrushSettings {
     std::wstring exeFolder;  // with a trailing backslash
@@ -74,6 +78,7 @@ struct BrushSettings {
     // rate far below USB 2's (a 3 GB ROM: 100 minutes).
     DWORD stepCeilingMs = 1200000;
     DWORD floorBytesPerSecond = 512 * 1024;
+    DWORD failureGraceMs = kFailureGraceMs;
 };
 
 class BrushProcedure {
@@ -108,7 +113,8 @@ private:
     // Runs a script while watching the phone and its progress, for at most
     // `ceilingMs`. Returns the runner's result; `exitCode` receives the
     // script's status when it ran to its end. What the script left running
-    // is ended with it, as soon as the run has its result.
+    // is ended with it, as soon as the run has its result (a failure marker
+    // of its own leaves it a short grace to end by itself).
     int RunScript(const wchar_t* name, const std::wstring& argument, DWORD absenceAllowedMs, PhoneDuty duty,
                   ULONGLONG ceilingMs, DWORD& exitCode);
     // Judges a script's end: whether it ran, how it ended, and whether its
@@ -139,10 +145,11 @@ private:
     // The last word: success when the scripts said so and the phone was seen
     // at the wipe, else a failure.
     void Conclude();
-    // Asked while a script runs: true ends it. The run has its result, the
-    // phone is gone (lost at the wipe, or away too long before the final
-    // reboot, after which it is meant to go), the script ran on too long
-    // after its final-reboot or end marker, or it stalled.
+    // Asked while a script runs: true ends it. The run has its result (after
+    // the grace when the script printed its failure), the phone is gone
+    // (lost at the wipe, or away too long before the final reboot, after
+    // which it is meant to go), the script ran on too long after its
+    // final-reboot or end marker, or it stalled.
     bool StepMustEnd();
     // The running step made no progress within its stall bound, or reached
     // its ceiling: true, with the failure it ends with kept in stalledStep_.
@@ -174,6 +181,8 @@ private:
     // its script was ended for running on too long after it.
     ULONGLONG closingMarkerAt_ = 0;
     bool overran_ = false;
+    // When the script printed its failure marker (0: it has not).
+    ULONGLONG failureMarkerAt_ = 0;
     // The running step's progress and ceiling; the failure a stalled step
     // ends with (0: none stalled).
     StepProgress progress_;

@@ -35,9 +35,12 @@ constexpr int kTipUp = 52;
 
 const wchar_t kInstallWhileFlashing[] = L"正在刷机，请在刷机结束后再安装应用！";
 
-// A flash that has its result ends its thread at once; a new flash waits
-// this long for the last one's thread to finish ending.
+// A flash that has its result ends its thread at once, or once its script
+// had its short grace to end by itself; a new flash waits this long for the
+// last one's thread to finish ending.
 constexpr std::chrono::seconds kLastFlashEndingWait{10};
+static_assert(std::chrono::milliseconds(kFailureGraceMs) * 2 <= kLastFlashEndingWait,
+              "a script's grace after its failure must end well within a new flash's wait");
 
 // A test shortens the flash's bounds on a step without progress here (in
 // milliseconds); without the variable they stay as they are.

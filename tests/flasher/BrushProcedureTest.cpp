@@ -33,7 +33,10 @@ int __cdecl FakeIsPhoneRoot() { return g_root; }
 
 class RecordingPage : public IBrushPage {
 public:
-    void StepRaised(int, int current, bool) override { steps.push_back(current); }
+    void StepRaised(int, int current, bool) override {
+        steps.push_back(current);
+        if (onStep) onStep(current);
+    }
     void PushPercentage(const std::string& text) override { percentages.push_back(text); }
     int ProgressValue() override { return value; }
     int ProgressMaximum() override { return 1000; }
@@ -46,6 +49,8 @@ public:
     std::vector<std::string> percentages;
     std::vector<UINT> periods;
     int value = 1;
+    // Called on the flash's thread as each step is shown.
+    std::function<void(int)> onStep;
 };
 
 class BrushProcedureTest : public ::testing::Test {
@@ -89,6 +94,7 @@ protected:
         settings.scriptStallMs = scriptStallMs_;
         settings.pushStallMs = pushStallMs_;
         settings.stepCeilingMs = stepCeilingMs_;
+        settings.failureGraceMs = failureGraceMs_;
         return settings;
     }
 
@@ -146,6 +152,7 @@ protected:
     DWORD scriptStallMs_ = BrushSettings().scriptStallMs;
     DWORD pushStallMs_ = BrushSettings().pushStallMs;
     DWORD stepCeilingMs_ = BrushSettings().stepCeilingMs;
+    DWORD failureGraceMs_ = kFailureGraceMs;
     RecordingPage page_;
 };
 
@@ -184,7 +191,8 @@ TEST_F(BrushProcedureTest, ScriptStoppingHalfWayEndsInAnError) {
 }
 
 // The script waits on after its failure marker (a call of the phone that
-// hangs): the run ends at the marker, with the script and its call.
+// hangs): the run ends at the marker, and the script with its call after
+// its short grace.
 TEST_F(BrushProcedureTest, FailureMarkerEndsTheRunThere) {
     SetAdbReplies({{"push", "%%\r\nPushing  100.00%\r\n"}, {"wait-for-any", "#wait 900000\n"}});
     flashfixtures::Scripts scripts = flashfixtures::ZipMissing();
@@ -786,6 +794,28 @@ TEST_F(BrushProcedureTest, AStepThatKeepsMovingIsNotCut) {
             EXPECT_GE(awayMs, 2u * scriptStallMs_);
         }
     }
+}
+
+// A script that printed its failure marker brings the phone back to its
+// system ("adb reboot") and ends by itself: the failure is shown at once
+// (the reboot ends only once the page shows it), the script's way back runs
+// to its end, and nothing of it runs on.
+TEST_F(BrushProcedureTest, AFailureMarkerLeavesTheScriptItsWayBack) {
+    failureGraceMs_ = 20000;  // room for a busy machine: the script ends well before
+    SetAdbReplies({{"push", "%%\r\nPushing  100.00%\r\n"}, {"reboot recovery", ""}, {"reboot", "#await shown.txt\n"}});
+    page_.onStep = [this](int step) {
+        if (flashsteps::IsFailure(step)) testsupport::WriteFileBytes(dir_.File(L"shown.txt"), std::to_string(step));
+    };
+    flashfixtures::Scripts scripts = flashfixtures::ZipMissing();
+    scripts.push += "\"%~dp0adb\\Kovi_adb.exe\" reboot\r\necho back> \"%~dp0cleaned.txt\"\r\n";
+    ExpectEndedAt(16, Run(scripts));
+    EXPECT_EQ("16", testsupport::ReadFileBytes(dir_.File(L"shown.txt")));
+    EXPECT_TRUE(testsupport::PathExists(scripts_ + L"cleaned.txt"));
+    EXPECT_NE(std::string::npos, Calls().find("Kovi_adb reboot\n"));
+    EXPECT_FALSE(testsupport::PathExists(scripts_ + L"wiped.txt"));
+    const std::wstring tools = scripts_ + L"adb\\";
+    for (int i = 0; i < 100 && flashfixtures::LiveProcessesIn(tools) > 0; ++i) Sleep(50);
+    EXPECT_EQ(0, flashfixtures::LiveProcessesIn(tools));
 }
 
 }  // namespace

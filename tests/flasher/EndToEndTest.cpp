@@ -10,7 +10,8 @@
 // retry with the phone left in recovery, a retry while the failed flash's
 // script still waits, a script that waits on after the final reboot, a pull
 // and re-plug during the wipe, a step that stalls while the phone stays
-// listed and steps that are slow but keep moving, and an app installed on the
+// listed and steps that are slow but keep moving, a failed script that brings
+// the phone back to its system before it ends, and an app installed on the
 // phone.
 // Screenshots of the page at its steps go to bin\screenshots\.
 #include "AdbTestPeers.h"
@@ -121,7 +122,12 @@ protected:
         SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr);
         adb_->SetScenario(kPhone);
     }
-
+    // Whether the phone behind the adb server was asked for `request`.
+    static bool PhoneWasAsked(const std::string& request) {
+        for (const std::string& line : adb_->Requests())
+            if (line == request) return true;
+        return false;
+    }
 
     std::string RecoveryUrl(const char* path) const { return "http://" + web_->HostAndPort() + "/" + path; }
     std::string Calls() const { return testsupport::ReadFileBytes(tools_.File(L"calls.log")); }
@@ -534,6 +540,32 @@ TEST_F(EndToEnd, AStepThatKeepsMovingIsNotCut) {
     EXPECT_EQ(L"恭喜，设备已完成刷机！", host_.TextOf(L"DonePageInfo"));
     // The phone took the ROM whole.
     EXPECT_TRUE(testsupport::ReadFileBytes(rom) == testsupport::ReadFileBytes(adb_->PhoneFile(L"/sdcard/update.zip")));
+}
+
+// push_brush.bat reports a missing ROM zip and then brings the phone back to
+// its system ("adb reboot"), as a real script does. The page shows the
+// failure, the script's reboot reaches the phone, and the user's next try,
+// with no restart of the phone by hand, is flashed.
+TEST_F(EndToEnd, AFailedScriptBringsThePhoneBackBeforeItEnds) {
+    flashfixtures::Scripts scripts = flashfixtures::ZipMissing();
+    scripts.push += "\"%~dp0adb\\Kovi_adb.exe\" reboot\r\n";
+    ServeScripts("rec/zip-missing-reboots.zip", scripts);
+    adb_->ClearRequests();
+    FlashToTheEnd("rec/zip-missing-reboots.zip");
+    ASSERT_EQ(L"请检查ROM包路径", host_.TextOf(L"DonePageInfo"));
+    EXPECT_TRUE(PhoneWasAsked("reboot:recovery"));
+    EXPECT_TRUE(uiharness::PumpUntil([] { return PhoneWasAsked("reboot:"); }, 30000));
+    ExpectNothingOfTheFlashRunsOn();
+
+    DeleteFileW(tools_.File(L"calls.log").c_str());
+    host_.Click(L"Return");
+    ASSERT_EQ(1, host_.CurrentPage());
+    ConnectPhone(RecoveryUrl("rec/cancro.zip"));
+    ChooseRom(roms_.File(L"mi4.zip"));
+    DecideToFlash();
+    CompleteBackup(2);
+    ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+    EXPECT_EQ(L"恭喜，设备已完成刷机！", host_.TextOf(L"DonePageInfo"));
 }
 
 }  // namespace
