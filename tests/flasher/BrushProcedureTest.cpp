@@ -466,7 +466,9 @@ TEST_F(BrushProcedureTest, APhoneNotInItsSystemIsToldAtOnce) {
         DeleteFileW(dir_.File(L"calls.log").c_str());
         const std::string list = "List of devices attached\r\nE2E0001\t" + std::string(c.state) + "\r\n\r\n";
         const bool inSystem = c.expected == flashsteps::kSucceeded;
-        SetAdbReplies({{"devices", list}, {"wait-for-device", inSystem ? "" : "#wait 120000\n"}});
+        SetAdbReplies({{"devices", list},
+                       {"wait-for-device", inSystem ? "" : "#wait 120000\n"},
+                       {"push", "%%\r\nPushing  100.00%\r\n"}});
         const ULONGLONG begun = GetTickCount64();
         EXPECT_EQ(c.expected, Run(flashfixtures::InOrder()));
         const ULONGLONG took = GetTickCount64() - begun;
