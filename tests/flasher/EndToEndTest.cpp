@@ -165,6 +165,17 @@ protected:
         CompleteBackup();
         ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
     }
+    // The user goes back and flashes the last ROM, "mi4.zip", again (the
+    // `flashes`th flash), to the result page.
+    void FlashTheSameRomAgain(int flashes) {
+        host_.Click(L"Return");
+        ASSERT_EQ(1, host_.CurrentPage());
+        ConnectPhone(RecoveryUrl("rec/cancro.zip"));
+        ChooseRom(roms_.File(L"mi4.zip"));
+        DecideToFlash();
+        CompleteBackup(flashes);
+        ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+    }
     std::wstring WriteRom(const wchar_t* name, const std::string& device, const std::string& model,
                           size_t fillerBytes = 0) {
         const std::wstring rom = roms_.File(name);
@@ -371,13 +382,7 @@ TEST_F(EndToEnd, ARetryWhileTheFailedScriptWouldStillWaitIsFlashed) {
 
     RunClientCommand(L"reboot");  // the user restarts the phone
     DeleteFileW(tools_.File(L"calls.log").c_str());
-    host_.Click(L"Return");
-    ASSERT_EQ(1, host_.CurrentPage());
-    ConnectPhone(RecoveryUrl("rec/cancro.zip"));
-    ChooseRom(roms_.File(L"mi4.zip"));
-    DecideToFlash();
-    CompleteBackup(2);
-    ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+    ASSERT_NO_FATAL_FAILURE(FlashTheSameRomAgain(2));
     EXPECT_EQ(L"恭喜，设备已完成刷机！", host_.TextOf(L"DonePageInfo"));
     EXPECT_NE(std::string::npos, Calls().find("Kovi_adb reboot recovery\n"));
 }
@@ -557,14 +562,7 @@ TEST_F(EndToEnd, AFailedScriptBringsThePhoneBackBeforeItEnds) {
     EXPECT_TRUE(uiharness::PumpUntil([] { return PhoneWasAsked("reboot:"); }, 30000));
     ExpectNothingOfTheFlashRunsOn();
 
-    DeleteFileW(tools_.File(L"calls.log").c_str());
-    host_.Click(L"Return");
-    ASSERT_EQ(1, host_.CurrentPage());
-    ConnectPhone(RecoveryUrl("rec/cancro.zip"));
-    ChooseRom(roms_.File(L"mi4.zip"));
-    DecideToFlash();
-    CompleteBackup(2);
-    ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+    ASSERT_NO_FATAL_FAILURE(FlashTheSameRomAgain(2));  // no restart of the phone by hand
     EXPECT_EQ(L"恭喜，设备已完成刷机！", host_.TextOf(L"DonePageInfo"));
 }
 
