@@ -480,7 +480,9 @@ TEST_F(EndToEnd, APullAndReplugDuringTheWipeIsNoSuccess) {
 // taking the ROM's bytes after 1 MiB of the plug-in's push. With the phone
 // listed all along, each step ends by itself once it has made no progress
 // for its bound (shortened here), the page says what was waited for, and
-// nothing of the flash runs on: the program may be left.
+// nothing of the flash runs on: the program may be left. (Should a step not
+// end, the test lets it go after two minutes, so that it fails instead of
+// hanging.)
 TEST_F(EndToEnd, AStepThatStallsWhileThePhoneIsListedEndsByItself) {
     StallBound stall(5000);
     const struct Case {
@@ -516,7 +518,16 @@ TEST_F(EndToEnd, AStepThatStallsWhileThePhoneIsListedEndsByItself) {
                 return false;
             },
             kFlashLimitMs));
-        ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+        const bool ended = host_.WaitForPage(4, 120000);
+        if (!ended) {
+            // The flash is let go (the phone in recovery, the push's tool
+            // ended), so that the test fails instead of hanging.
+            SetKoviReplies({{"get-state", "recovery\r\n"}});
+            adb_->SetScenario("state=recovery\nserial=E2E0001\nprop.ro.product.model=MI 4LTE\n");
+            flashfixtures::EndProcessesIn(Scripts() + L"adb\\");
+            ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+        }
+        EXPECT_TRUE(ended);
         EXPECT_EQ(c.result, host_.TextOf(L"DonePageInfo"));
         // The phone stayed listed all along, and the flashing script never ran.
         EXPECT_NE(std::string::npos, RunClientCommand(L"devices").find("E2E0001\t"));
