@@ -448,7 +448,7 @@ TEST_F(EndToEnd, APullAndReplugDuringTheWipeIsNoSuccess) {
     int flashes = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        DeleteFileW(StandInFile("released.txt").c_str());
+        for (const char* name : {"released.txt", "calls.log"}) DeleteFileW(StandInFile(name).c_str());
         // The wipe call takes until the case has happened (and fails when the
         // cable goes). The reboot names the phone, so that a pulled phone is
         // not rebooted by it.
@@ -540,7 +540,7 @@ TEST_F(EndToEnd, OneOddListOrTheFinalRebootIsNoLostPhone) {
     int flashes = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* name : {"odd.once", "back.once", "held.once", "rebooted.txt", "reported.txt"})
+        for (const char* name : {"odd.once", "back.once", "held.once", "rebooted.txt", "reported.txt", "calls.log"})
             DeleteFileW(StandInFile(name).c_str());
         std::vector<std::pair<std::string, std::string>> scene = c.scene;
         scene.push_back({"push", kPushed});
