@@ -779,29 +779,41 @@ TEST_F(BrushProcedureTest, OneOddListOrTheFinalRebootNeverUndoesTheWipe) {
 // A script that waits on after its end marker: its status is awaited a
 // bounded time; past that it is ended with everything it started, and the
 // flash is judged on what it has (the markers, the phone seen at the wipe).
-// The same from the final-reboot marker on, where the phone is no longer
-// watched: a script that waits there for a phone that never comes back is
-// ended, and without its end marker the flash is not a success.
+// The same from the wipe-done marker on, where the phone is no longer
+// watched (the final reboot takes it away): a script that waits there for a
+// phone that never comes back is ended, and without its end marker the
+// flash is not a success, nor a lost phone.
 TEST_F(BrushProcedureTest, AScriptThatRunsOnAfterItsEndMarkerIsEndedAndJudged) {
     endMarkerWaitMs_ = 3000;
-    SetAdbReplies({{"push", "%%\r\nPushing  100.00%\r\n"}, {"wait-for-any", "#wait 90000\n"}});
+    phonePollMs_ = 200;  // a phone away after the wipe would be seen at once
+    const std::vector<std::pair<std::string, std::string>> waiting = {{"push", "%%\r\nPushing  100.00%\r\n"},
+                                                                       {"wait-for-any", "#wait 90000\n"}};
+    SetAdbReplies(waiting);
+    std::vector<std::pair<std::string, std::string>> rebooting = waiting;
+    rebooting.insert(rebooting.begin(), {"devices", kNoPhone});
+    WriteAdbReplies(L"rebooting", rebooting);
     const std::string wait = "\"%~dp0adb\\Kovi_adb.exe\" wait-for-any\r\n";
+    const std::string reboot = "\"%~dp0adb\\Kovi_adb.exe\" reboot\r\n" + SwitchAdbReplies("rebooting");
     const struct Case {
         const char* name;
         const char* waitsAfter;  // the marker after which the script waits
+        std::string first;       // what it does before it waits
         int expected;
     } cases[] = {
-        {"after the end marker", "echo brush-bat-end===\r\n", flashsteps::kSucceeded},
-        {"after the final-reboot marker", "echo brush-bat+final-reboot+++\r\n", flashsteps::kScriptsUnfinished},
+        {"after the end marker", "echo brush-bat-end===\r\n", "", flashsteps::kSucceeded},
+        {"after the final-reboot marker", "echo brush-bat+final-reboot+++\r\n", "", flashsteps::kScriptsUnfinished},
+        {"after the wipe-done marker, for the rebooted phone", "echo rec-bat+wipe-done+++\r\n", reboot,
+         flashsteps::kScriptsUnfinished},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         page_ = RecordingPage();
         DeleteFileW(dir_.File(L"calls.log").c_str());
+        SetAdbReplies(waiting);
         flashfixtures::Scripts scripts = flashfixtures::InOrder();
         const size_t marker = scripts.wipe.find(c.waitsAfter);
         ASSERT_NE(std::string::npos, marker);
-        scripts.wipe.insert(marker + std::strlen(c.waitsAfter), wait);
+        scripts.wipe.insert(marker + std::strlen(c.waitsAfter), c.first + wait);
         const ULONGLONG begun = GetTickCount64();
         const int step = Run(scripts);
         EXPECT_LT(GetTickCount64() - begun, 60000u);
