@@ -118,14 +118,7 @@ protected:
 
     std::string Calls() const { return testsupport::ReadFileBytes(dir_.File(L"calls.log")); }
     // How often the flash has asked the adb list so far.
-    size_t Looks() const {
-        const std::string calls = Calls();
-        size_t looks = 0;
-        for (size_t at = calls.find("Kovi_adb devices\n"); at != std::string::npos;
-             at = calls.find("Kovi_adb devices\n", at + 1))
-            ++looks;
-        return looks;
-    }
+    size_t Looks() const { return flashfixtures::CallsOf(Calls(), "Kovi_adb devices"); }
     // A file in the stand-in's folder: "#once" leaves its marks there and
     // "#until" waits for files there; a script reaches it as "%~dp0..\<name>".
     std::wstring StandInFile(const std::string& name) const { return dir_.File(std::wstring(name.begin(), name.end())); }
@@ -133,11 +126,8 @@ protected:
     static std::string LeaveLine(const std::string& name) { return "echo done> \"%~dp0..\\" + name + "\"\r\n"; }
     // Every "#once" record of the answers answered its one call.
     void ExpectEveryOnceTaken(const std::vector<std::pair<std::string, std::string>>& replies) const {
-        for (const auto& [pattern, reply] : replies) {
-            if (reply.compare(0, 6, "#once ") != 0) continue;
-            const std::string tag = reply.substr(6, reply.find('\n') - 6);
+        for (const std::string& tag : flashfixtures::OnceTags(replies))
             EXPECT_TRUE(testsupport::PathExists(StandInFile(tag + ".once"))) << tag;
-        }
     }
     // Removes what a scene left in the stand-in's folder.
     void ClearStandInFiles(const std::vector<std::string>& names) const {
@@ -367,11 +357,7 @@ TEST_F(BrushProcedureTest, AStepEndsWhenItsPhoneIsGoneAndWaitsWhileItIsThere) {
         EXPECT_LT(GetTickCount64() - begun, 60000u);
         if (c.expected == flashsteps::kSucceeded) {
             // It asked the list again and again while the step was slow.
-            size_t polls = 0;
-            for (size_t at = Calls().find("Kovi_adb devices"); at != std::string::npos;
-                 at = Calls().find("Kovi_adb devices", at + 1))
-                ++polls;
-            EXPECT_GE(polls, 3u);
+            EXPECT_GE(Looks(), 3u);
         } else {
             EXPECT_FALSE(testsupport::PathExists(scripts_ + L"wiped.txt"));
         }

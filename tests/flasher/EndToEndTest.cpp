@@ -112,14 +112,7 @@ protected:
     std::string RecoveryUrl(const char* path) const { return "http://" + web_->HostAndPort() + "/" + path; }
     std::string Calls() const { return testsupport::ReadFileBytes(tools_.File(L"calls.log")); }
     // How often the flash has asked the adb list so far.
-    size_t Looks() const {
-        const std::string calls = Calls();
-        size_t looks = 0;
-        for (size_t at = calls.find("Kovi_adb devices\n"); at != std::string::npos;
-             at = calls.find("Kovi_adb devices\n", at + 1))
-            ++looks;
-        return looks;
-    }
+    size_t Looks() const { return flashfixtures::CallsOf(Calls(), "Kovi_adb devices"); }
     // Pumps until the flash has asked the adb list once more.
     bool AwaitNextLook() {
         const size_t looks = Looks();
@@ -563,10 +556,8 @@ TEST_F(EndToEnd, OneOddListOrTheFinalRebootIsNoLostPhone) {
         Leave("reported.txt");
         ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
         EXPECT_EQ(kFlashed, host_.TextOf(L"DonePageInfo"));
-        for (const auto& [pattern, reply] : c.scene) {
-            if (reply.compare(0, 6, "#once ") != 0) continue;
-            EXPECT_TRUE(testsupport::PathExists(StandInFile(reply.substr(6, reply.find('\n') - 6) + ".once")));
-        }
+        for (const std::string& tag : flashfixtures::OnceTags(c.scene))
+            EXPECT_TRUE(testsupport::PathExists(StandInFile(tag + ".once"))) << tag;
         ExpectNothingOfTheFlashRunsOn();
     }
 }

@@ -56,6 +56,26 @@ protected:
             removals, pollMs);
     }
 
+    // A step armed for a phone that must stay in recovery looks at the list
+    // once for each of `listings`: its removal is reported before the look
+    // `reportBefore` and the checkpoint taken before the look
+    // `checkpointBefore` (-1: neither; past the last look: after it).
+    // Returns whether the last look found the phone.
+    bool LookAtEach(PhoneWatch& watch, const std::deque<PhoneListing>& listings, int reportBefore,
+                    int checkpointBefore = -1) {
+        answers = listings;
+        watch.Arm(60000, true);
+        bool present = false;
+        const int looks = static_cast<int>(listings.size());
+        for (int look = 0; look < looks; ++look) {
+            if (look == checkpointBefore) watch.Checkpoint();
+            if (look == reportBefore) ++*removals;
+            present = watch.ConfirmPresent();
+        }
+        if (checkpointBefore >= looks) watch.Checkpoint();
+        return present;
+    }
+
     std::deque<PhoneListing> answers;
     std::shared_ptr<std::atomic<int>> removals = std::make_shared<std::atomic<int>>(0);
     int polls = 0;
@@ -191,14 +211,8 @@ TEST_F(Watched, AnAwaySpellIsRememberedForTheStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        answers = c.answers;
         PhoneWatch watch = Watch(60000);
-        watch.Arm(60000, true);
-        for (int look = 0; look < static_cast<int>(c.answers.size()); ++look) {
-            if (look == c.reportBefore) ++*removals;
-            const bool present = watch.ConfirmPresent();
-            if (look + 1 == static_cast<int>(c.answers.size())) EXPECT_TRUE(present);  // back now
-        }
+        EXPECT_TRUE(LookAtEach(watch, c.answers, c.reportBefore));  // back now
         EXPECT_EQ(c.spell, watch.HadAwaySpell());
         watch.Arm(60000, true);
         EXPECT_FALSE(watch.HadAwaySpell());
@@ -239,15 +253,8 @@ TEST_F(Watched, AMarkerIsJudgedOnWhatWasTakenBeforeTheLastCheckpoint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        answers = c.answers;
         PhoneWatch watch = Watch(60000);
-        watch.Arm(60000, true);
-        for (int look = 0; look < static_cast<int>(c.answers.size()); ++look) {
-            if (look == c.checkpointBefore) watch.Checkpoint();
-            if (look == c.reportBefore) ++*removals;
-            watch.ConfirmPresent();
-        }
-        if (c.checkpointBefore >= static_cast<int>(c.answers.size())) watch.Checkpoint();
+        LookAtEach(watch, c.answers, c.reportBefore, c.checkpointBefore);
         EXPECT_EQ(c.away, watch.AwayBeforeCheckpoint());
         EXPECT_TRUE(!c.away || watch.HadAwaySpell());
     }
