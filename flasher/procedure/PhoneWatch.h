@@ -1,9 +1,10 @@
 // Tells a flashing step whether the phone it works on is still there. The
-// main program reports a USB removal; the adb list says whether the phone
-// is still attached (a removal of another USB device, or a reboot the step
-// itself ordered, must not end a flash). A phone that is listed, however
-// slow, is never given up on. A removal is remembered from one step to the
-// next until the list shows the phone again in the mode the flash expects.
+// main program reports each removal of the phone's own USB device; the adb
+// list says whether the phone is attached now (a reboot the step itself
+// ordered, or one odd list, must not end a flash). A phone that is listed,
+// however slow, is never given up on. A removal is remembered from one step
+// to the next until the list shows the phone again in the mode the flash
+// expects.
 #pragma once
 
 #include <windows.h>

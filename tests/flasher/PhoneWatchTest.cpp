@@ -81,14 +81,18 @@ protected:
     int polls = 0;
 };
 
-TEST_F(Watched, ARemovalTheListDeniesIsNotTheStepsPhone) {
+// A removal report is checked against the list at once: a phone listed
+// again (plugged back, or rebooted by the step) does not end the step, but
+// the step knows it was away.
+TEST_F(Watched, ARemovalTheListDeniesDoesNotEndTheStep) {
     answers = {kInSystem};
     PhoneWatch watch = Watch(60000);
     watch.Arm(0, false);
     EXPECT_FALSE(watch.Gone());
-    ++*removals;  // another USB device went
+    ++*removals;
     EXPECT_FALSE(watch.Gone());
     EXPECT_EQ(2, polls);  // the report was checked at once, not at the next poll
+    EXPECT_TRUE(watch.HadAwaySpell());
 }
 
 TEST_F(Watched, ARemovalTheListConfirmsIsGoneAtOnce) {
