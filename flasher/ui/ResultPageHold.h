@@ -24,7 +24,6 @@ public:
     // The page now shows: the mark is held on the result page while the
     // host's window is visible, and let go on any other page.
     void PageShown(int page, int resultPage);
-    bool Held() const { return mark_ != nullptr; }
 
     LRESULT MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
 

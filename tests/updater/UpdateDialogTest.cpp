@@ -49,6 +49,17 @@ bool RunMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     }
 }
 
+// What the window shows, also kept as bin\screenshots\<name> to look at.
+uiharness::Snapshot SaveScreenshot(HWND window, const wchar_t* name) {
+    const uiharness::Snapshot shot = uiharness::CaptureWindow(window);
+    std::vector<uint32_t> argb(shot.pixels.size());
+    for (size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000u | shot.pixels[i];
+    const std::wstring folder = testsupport::ProgramFolder() + L"screenshots\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    testsupport::WritePng(folder + name, shot.width, shot.height, argb);
+    return shot;
+}
+
 class UpdateDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -127,12 +138,7 @@ TEST_F(UpdateDialogTest, ALongChangeListScrollsWithItsScrollBarImages) {
     EXPECT_EQ(track.right - track.left, 10);
     ASSERT_GT(thumb.bottom - thumb.top, 10);
 
-    const uiharness::Snapshot shot = uiharness::CaptureWindow(window);
-    std::vector<uint32_t> argb(shot.pixels.size());
-    for (size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000u | shot.pixels[i];
-    const std::wstring folder = testsupport::ProgramFolder() + L"screenshots\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    testsupport::WritePng(folder + L"updater-long-change-list.png", shot.width, shot.height, argb);
+    const uiharness::Snapshot shot = SaveScreenshot(window, L"updater-long-change-list.png");
     auto count = [&](const RECT& rc, DWORD colour) {
         int n = 0;
         for (int y = rc.top; y < rc.bottom; ++y)
@@ -291,14 +297,7 @@ TEST_F(UpdateDialogTest, TheUpdateWaitsForAFlashToBeSeenThroughThenApplies) {
         // Ticks come 200 ms apart and the bar steps every 300 ms once they run.
         RunMessagesUntil([] { return false; }, 2000);
         expectWaiting(kWaitsForFlash);
-        if (c.roomBeside) {
-            const uiharness::Snapshot shot = uiharness::CaptureWindow(window);
-            std::vector<uint32_t> argb(shot.pixels.size());
-            for (size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000u | shot.pixels[i];
-            const std::wstring folder = testsupport::ProgramFolder() + L"screenshots\\";
-            CreateDirectoryW(folder.c_str(), nullptr);
-            testsupport::WritePng(folder + L"updater-waits-for-flash.png", shot.width, shot.height, argb);
-        }
+        if (c.roomBeside) SaveScreenshot(window, L"updater-waits-for-flash.png");
 
         // The flash ends: its result page takes its mark before the flash's goes.
         auto result = std::make_unique<testsupport::HeldFlashMark>(testsupport::HeldFlashMark::kResultShown);

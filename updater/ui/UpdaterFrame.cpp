@@ -190,15 +190,14 @@ void CUpdaterFrame::ShowWaiting(FlashWait stage) {
         line->SetVisible(true);
     }
     if (!waiting_) {
+        waiting_ = true;
         wchar_t title[64] = {};
         ::GetWindowTextW(m_hWnd, title, 64);
         title_ = title;
+        KeepOutOfTheWay(m_hWnd, FindMainWindow(values_.flavour));
     }
     // The title says it too: the taskbar shows it, also while minimized.
     ::SetWindowTextW(m_hWnd, text);
-    if (waiting_) return;
-    waiting_ = true;
-    KeepOutOfTheWay(m_hWnd, FindMainWindow(values_.flavour));
 }
 
 void CUpdaterFrame::ShowApplying() {
