@@ -53,6 +53,9 @@ void ApplyTestStallBound(BrushSettings& settings) {
     settings.scriptStallMs = settings.pushStallMs = ms;
 }
 
+// How long an ended flash waits for the UI thread to show its result.
+constexpr DWORD kResultPageWait = 30000;
+
 class RomCheckBridge final : public IRomCheckPage {
 public:
     RomCheckBridge(std::shared_ptr<UiThreadPost> post, CBrevlinsUI* page, POINT tipAt, bool fromDownloader)
@@ -200,6 +203,10 @@ void CBrevlinsUI::StartFlash() {
                 // this thread runs it (the exit, the updater, a second flash).
                 FlashUnderWayMark underWay;
                 RunFlash(job, bridge);
+                // The result page takes its own mark on the UI thread: once
+                // the page's jobs have run, this one may go without a moment
+                // in which the flash looks seen through to those waiting.
+                post->Flush(kResultPageWait);
             } else {
                 PluginLog("the last flash has not ended: this one does not start");
                 bridge.StepRaised(1, flashsteps::kLastFlashEnding, false);

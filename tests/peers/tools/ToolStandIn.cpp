@@ -10,13 +10,17 @@
 // "<pattern>\n<byte count>\n<bytes>"; an empty pattern matches every call.
 // The bytes may begin with directive lines, which are not printed:
 // "#wait <ms>" stays alive that long after printing (a tool that hangs on a
-// phone that is gone; its process id goes to waiting.log), "#exit <code>"
-// ends with that status, "#pace <ms>" prints the reply a line at a time with
-// that pause before each further line (a tool that reports as it works), and
-// "#await <name>" prints nothing until a file of that name is in the folder
-// (a call that ends once the test has seen what it waits for; at most five
-// minutes). The scenario is read at each call, so a test can change it while
-// a caller runs.
+// phone that is gone; its process id goes to waiting.log), "#until <file>"
+// stays alive after printing until that file exists in the folder (at most
+// five minutes; its process id goes to waiting.log too), "#await <file>"
+// prints nothing until that file exists in the folder (a call that ends once
+// the test has seen what it waits for; at most five minutes), "#pace <ms>"
+// prints the reply a line at a time with that pause before each further line
+// (a tool that reports as it works), "#exit <code>" ends with that status,
+// and "#once <tag>" makes the record answer one call only: that call leaves
+// "<tag>.once" in the folder (so a test or a script can wait for it), and
+// later calls pass the record over. The scenario is read at each call, so a
+// test can change it while a caller runs.
 //
 // As Kovi_adb (the flashing scripts' adb) a "reboot [<target>]" call also
 // asks the adb server on 127.0.0.1:5037 to reboot the phone, so a scripted
@@ -40,6 +44,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -77,8 +82,49 @@ std::wstring OwnName() {
     return name.substr(0, name.rfind(L'.'));
 }
 
-// The reply of the first record that matches; none when no record does.
-std::optional<std::string> Reply(const std::string& scenario, const std::string& arguments) {
+std::wstring FromUtf8(const std::string& text) {
+    int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(size, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+const char* const kDirectives[] = {"#wait ", "#exit ", "#until ", "#once ", "#await ", "#pace "};
+
+// Whether the text at `at` begins with a directive line (which is not printed).
+bool IsDirectiveLine(const std::string& bytes, size_t at = 0) {
+    for (const char* directive : kDirectives)
+        if (bytes.compare(at, std::strlen(directive), directive) == 0) return true;
+    return false;
+}
+
+// The value of the directive line "<directive><value>" among the reply's
+// leading directive lines; none when it has no such line.
+std::optional<std::string> Directive(const std::string& bytes, const char* directive) {
+    const size_t length = std::strlen(directive);
+    for (size_t at = 0; IsDirectiveLine(bytes, at);) {
+        const size_t end = bytes.find('\n', at);
+        const std::string line = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.compare(0, length, directive) == 0) return line.substr(length);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+// A "#once" record is the first caller's: creating its mark file is the claim,
+// so two calls at the same moment never both take it.
+bool ClaimOnce(const std::wstring& dir, const std::string& tag) {
+    HANDLE mark = CreateFileW((dir + L"\\" + FromUtf8(tag) + L".once").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (mark == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(mark);
+    return true;
+}
+
+// The reply of the first record that matches (and, when it answers once,
+// is still unclaimed); none when no record does.
+std::optional<std::string> Reply(const std::string& scenario, const std::string& arguments, const std::wstring& dir) {
     size_t at = 0;
     while (at < scenario.size()) {
         size_t patternEnd = scenario.find('\n', at);
@@ -88,10 +134,19 @@ std::optional<std::string> Reply(const std::string& scenario, const std::string&
         std::string pattern = scenario.substr(at, patternEnd - at);
         size_t count = std::strtoul(scenario.substr(patternEnd + 1, countEnd - patternEnd - 1).c_str(), nullptr, 10);
         std::string bytes = scenario.substr(countEnd + 1, count);
-        if (arguments.find(pattern) != std::string::npos) return bytes;
         at = countEnd + 1 + count;
+        if (arguments.find(pattern) == std::string::npos) continue;
+        const std::optional<std::string> once = Directive(bytes, "#once ");
+        if (!once || ClaimOnce(dir, *once)) return bytes;
     }
     return std::nullopt;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Waits until the file exists, at most five minutes: a call the test holds.
+void WaitForFile(const std::wstring& path) {
+    for (ULONGLONG begun = GetTickCount64(); !Exists(path) && GetTickCount64() - begun < 300000;) Sleep(20);
 }
 
 // Prints the lines of standard input that hold the quoted text.
@@ -173,7 +228,7 @@ int main() {
         std::ifstream in((dir + L"\\" + name + L".scenario").c_str(), std::ios::binary);
         scenario.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    const std::optional<std::string> record = Reply(scenario, arguments);
+    const std::optional<std::string> record = Reply(scenario, arguments, dir);
     std::string reply = record.value_or(std::string());
     if (kovi && reply.empty()) {
         const std::wstring apk = InstallTarget(Arguments());
@@ -188,29 +243,19 @@ int main() {
         if (PushArguments(Arguments(), local, remote)) return adbthroughserver::Push(local, remote);
     }
     if (!scripted) return 0;
-    DWORD waitMs = 0, paceMs = 0;
-    int exitCode = 0;
-    std::string awaited;
-    for (;;) {
-        const size_t space = reply.find(' ');
-        if (reply.empty() || reply[0] != '#' || space == std::string::npos) break;
-        const std::string directive = reply.substr(0, space);
-        if (directive != "#wait" && directive != "#exit" && directive != "#pace" && directive != "#await") break;
+    const std::optional<std::string> until = Directive(reply, "#until ");
+    const std::optional<std::string> awaited = Directive(reply, "#await ");
+    const std::optional<std::string> wait = Directive(reply, "#wait ");
+    const std::optional<std::string> pace = Directive(reply, "#pace ");
+    const std::optional<std::string> exit = Directive(reply, "#exit ");
+    const DWORD waitMs = wait ? static_cast<DWORD>(std::strtoul(wait->c_str(), nullptr, 10)) : 0;
+    const DWORD paceMs = pace ? static_cast<DWORD>(std::strtoul(pace->c_str(), nullptr, 10)) : 0;
+    const int exitCode = exit ? std::atoi(exit->c_str()) : 0;
+    while (IsDirectiveLine(reply)) {
         const size_t end = reply.find('\n');
-        const std::string value = reply.substr(space + 1, end == std::string::npos ? std::string::npos : end - space - 1);
-        const DWORD ms = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
-        if (directive == "#wait") waitMs = ms;
-        else if (directive == "#pace") paceMs = ms;
-        else if (directive == "#await") awaited = value;
-        else exitCode = std::atoi(value.c_str());
         reply = end == std::string::npos ? std::string() : reply.substr(end + 1);
     }
-    if (!awaited.empty()) {
-        const std::wstring file = dir + L"\\" + std::wstring(awaited.begin(), awaited.end());
-        const ULONGLONG begun = GetTickCount64();
-        while (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount64() - begun < 300000)
-            Sleep(20);
-    }
+    if (awaited) WaitForFile(dir + L"\\" + FromUtf8(*awaited));
     _setmode(_fileno(stdout), _O_BINARY);  // the reply's line ends exactly as given
     for (size_t at = 0; at < reply.size();) {
         const size_t end = paceMs ? reply.find('\n', at) : std::string::npos;
@@ -220,10 +265,11 @@ int main() {
         fflush(stdout);
         at = next;
     }
-    if (waitMs) {
+    if (waitMs || until) {
         // Its process id, so that a test can see whether it was ended.
         std::ofstream((dir + L"\\waiting.log").c_str(), std::ios::binary | std::ios::app) << GetCurrentProcessId() << '\n';
         Sleep(waitMs);
     }
+    if (until) WaitForFile(dir + L"\\" + FromUtf8(*until));
     return exitCode;
 }
