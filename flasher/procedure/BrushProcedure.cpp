@@ -23,6 +23,9 @@ constexpr int kProbes = 10;
 constexpr int kWipeDone = 12;
 // The push's own end: a status of its script after it counts as pushed.
 constexpr int kPushDone = 10;
+// The flashing script found the phone in recovery; before that it waits for
+// the phone to get there, from there on it pushes.
+constexpr int kRecoveryFound = 7;
 // An adb list that takes longer than this says nothing.
 constexpr ULONGLONG kListLimitMs = 15000;
 constexpr size_t kListLimitBytes = 64 * 1024;
@@ -70,6 +73,7 @@ void BrushProcedure::Fail(int step) {
 
 void BrushProcedure::OnOutput(const char* data, size_t size) {
     if (echo_) DebugLine("\n #1.4.8 " + std::string(data, size));
+    progress_.Feed(std::string_view(data, size), GetTickCount64());
     if (ended_ || phoneLost_) return;
     const int before = scanner_.Current();
     const MarkerScanner::Result found = scanner_.Feed(std::string_view(data, size));
@@ -79,7 +83,9 @@ void BrushProcedure::OnOutput(const char* data, size_t size) {
     // Once the wipe is done the phone is not watched (the final reboot takes
     // it away): the script's wait from here on is bounded instead.
     if (now >= kWipeDone && !flashsteps::IsFailure(now) && closingMarkerAt_ == 0) closingMarkerAt_ = GetTickCount64();
-    // Success is told only once the script has ended well (Conclude).
+    // Success is told only once the script has ended well (Conclude). A
+    // failure is shown at once; the script may still end by itself.
+    if (found.raise && flashsteps::IsFailure(now)) failureMarkerAt_ = GetTickCount64();
     if (found.raise && now != flashsteps::kSucceeded) Raise();
     if (found.percentage) page_.PushPercentage(found.percentageText);
 }
@@ -172,22 +178,54 @@ bool BrushProcedure::StepMustEnd() {
     // before its last ask: what the watch took until then came before any
     // marker read from now on.
     watch_.Checkpoint();
-    // Nothing of a flash that has its result runs on behind the result page.
-    if (ended_ || phoneLost_) return true;
-    if (closingMarkerAt_ != 0 && GetTickCount64() - closingMarkerAt_ >= settings_.endMarkerWaitMs) {
-        overran_ = true;
-        return true;
+    // Nothing of a flash that has its result runs on behind the result page
+    // for long. A script that printed its failure may bring the phone back
+    // to its system first (a lost phone, a stall or an overrun leave nothing
+    // for it to do that could succeed, and end it at once).
+    if (ended_) return failureMarkerAt_ == 0 || GetTickCount64() - failureMarkerAt_ >= settings_.failureGraceMs;
+    if (phoneLost_) return true;
+    if (closingMarkerAt_ != 0) {
+        // From its wipe-done marker on, the script's wait is bounded by that alone.
+        overran_ = GetTickCount64() - closingMarkerAt_ >= settings_.endMarkerWaitMs;
+        return overran_;
     }
-    return PhoneGone();
+    return PhoneGone() || StepStalled(false);
+}
+
+void BrushProcedure::BeginStep(ULONGLONG ceilingMs) {
+    progress_.Begin(GetTickCount64());
+    stepCeilingMs_ = ceilingMs;
+}
+
+ULONGLONG BrushProcedure::RomWorkMs() const {
+    return WorkAtFloorMs(FileSize(settings_.romPath), settings_.floorBytesPerSecond);
+}
+
+bool BrushProcedure::StepStalled(bool pushing) {
+    const ULONGLONG now = GetTickCount64();
+    if (watch_.SeenAway()) progress_.Hold(now);
+    const int step = scanner_.Current();
+    const bool pushPhase = pushing || (step >= kRecoveryFound && step < kPushDone);
+    const DWORD stallMs = pushing || step == flashsteps::kPushing ? settings_.pushStallMs : settings_.scriptStallMs;
+    const bool stalled = progress_.SinceProgress(now) >= stallMs;
+    if (!stalled && progress_.SinceBegin(now) < stepCeilingMs_) return false;
+    stalledStep_ = pushPhase ? flashsteps::kPushStalled
+                   : step < kRecoveryFound ? flashsteps::kRecoveryStalled
+                                           : flashsteps::kInstallStalled;
+    PluginLog(stalled ? "no progress for " + std::to_string(stallMs / 1000) + " s at step " + std::to_string(step)
+                      : "the step's ceiling of " + std::to_string(stepCeilingMs_ / 1000) + " s passed at step " +
+                            std::to_string(step));
+    return true;
 }
 
 int BrushProcedure::RunScript(const wchar_t* name, const std::wstring& argument, DWORD absenceAllowedMs,
-                              PhoneDuty duty, DWORD& exitCode) {
+                              PhoneDuty duty, ULONGLONG ceilingMs, DWORD& exitCode) {
     exitCode = 0;
     duty_ = duty;
     // A phone that has to stay is worked on in recovery; one that a step
     // reboots may come back in any mode.
     watch_.Arm(absenceAllowedMs, duty == PhoneDuty::kMustStay);
+    BeginStep(ceilingMs);
     return scriptrunner::RunBatch(
         Tool(L"Rirorivuvi\\") + name, argument, [this](std::string_view chunk) { OnOutput(chunk.data(), chunk.size()); },
         [this] { return StepMustEnd(); }, &exitCode, scriptrunner::Leftovers::kEnd);
@@ -228,6 +266,11 @@ bool BrushProcedure::StepWent(const wchar_t* name, int result, DWORD status, int
                               DWORD absenceAllowedMs) {
     if (ended_) return false;  // a failure marker ended it
     const std::string script = WideToAnsi(name);
+    if (result == scriptrunner::kStopped && stalledStep_ != 0) {
+        PluginLog(script + " got nowhere; it was ended");
+        Fail(stalledStep_);
+        return false;
+    }
     if (result == scriptrunner::kStopped && overran_) {
         // Its status never came: the flash is judged on what it has, as if
         // the script had ended well.
@@ -269,14 +312,22 @@ bool BrushProcedure::StepWent(const wchar_t* name, int result, DWORD status, int
 // failed, could not start, or the phone went away), and the run has ended.
 bool BrushProcedure::PushRom(const std::string& target) {
     watch_.Arm(settings_.phoneAbsenceMs, true);
+    // The tool starts and finishes within a stall bound; the bytes between
+    // move at no less than the floor rate.
+    BeginStep(settings_.pushStallMs + RomWorkMs());
     DWORD status = 0;
     const int pushed = scriptrunner::RunPush(
         Tool(L"Rirorivuvi\\adb\\Kovi_adb.exe"), settings_.romPath, target,
         [this](std::string_view chunk) { OnOutput(chunk.data(), chunk.size()); },
-        [this] { return ended_ || PhoneGone(); },
+        [this] { return ended_ || PhoneGone() || StepStalled(true); },
         &status, scriptrunner::Leftovers::kEnd);
     if (pushed == scriptrunner::kRunOk && status == 0) return true;
     if (ended_) return false;  // a failure marker ended it
+    if (pushed == scriptrunner::kStopped && stalledStep_ != 0) {
+        PluginLog("the push got nowhere; it was ended");
+        Fail(stalledStep_);
+        return false;
+    }
     if (pushed == scriptrunner::kStopped) PluginLog("the phone went away during the push; it was ended");
     else if (pushed != scriptrunner::kRunOk) PluginLog("the push did not start");
     else PluginLog("the push ended with status " + std::to_string(status));
@@ -332,7 +383,7 @@ int BrushProcedure::Run() {
     // The recovery script reboots the phone: it may be away, and the
     // recovery wait below looks for it.
     DWORD status = 0;
-    int run = RunScript(L"rec.bat", L"", settings_.rebootAbsenceMs, PhoneDuty::kMayGo, status);
+    int run = RunScript(L"rec.bat", L"", settings_.rebootAbsenceMs, PhoneDuty::kMayGo, settings_.stepCeilingMs, status);
     if (!StepWent(L"rec.bat", run, status, flashsteps::kScriptsUnfinished, 0)) return scanner_.Current();
     SetStep(4);
     Raise();
@@ -362,8 +413,10 @@ int BrushProcedure::Run() {
     // Without a push of its own the flashing script may still have to bring
     // the phone into recovery; after it, the phone has to stay there.
     const DWORD pushAbsence = target ? settings_.phoneAbsenceMs : settings_.rebootAbsenceMs;
+    // The script installs the ROM, and pushes it first when the plug-in did not.
+    const ULONGLONG pushCeiling = settings_.stepCeilingMs + RomWorkMs() * (target ? 1 : 2);
     run = RunScript(L"push_brush.bat", settings_.romPath, pushAbsence,
-                    target ? PhoneDuty::kMustStay : PhoneDuty::kMustComeBack, status);
+                    target ? PhoneDuty::kMustStay : PhoneDuty::kMustComeBack, pushCeiling, status);
     // A failing status before the push's end is the script's own push failing.
     const int pushStatusStep = scanner_.Current() < kPushDone ? flashsteps::kPushFailed : flashsteps::kScriptsUnfinished;
     if (!StepWent(L"push_brush.bat", run, status, pushStatusStep, pushAbsence)) return scanner_.Current();
@@ -375,7 +428,7 @@ int BrushProcedure::Run() {
     FillUpTo(11);
     SetStep(11);
     Raise();
-    run = RunScript(L"wipe.bat", L"", settings_.phoneAbsenceMs, PhoneDuty::kMustStay, status);
+    run = RunScript(L"wipe.bat", L"", settings_.phoneAbsenceMs, PhoneDuty::kMustStay, settings_.stepCeilingMs, status);
     if (!StepWent(L"wipe.bat", run, status, flashsteps::kScriptsUnfinished, settings_.phoneAbsenceMs))
         return scanner_.Current();
     Conclude();

@@ -13,6 +13,7 @@
 #include "HemlarEntries.h"
 #include "MarkerScanner.h"
 #include "PhoneWatch.h"
+#include "StepProgress.h"
 
 class IBrushPage {
 public:
@@ -36,6 +37,10 @@ protected:
 // script is ended and the flash is judged on what it has (its markers,
 // whether the phone stayed until the wipe was done).
 constexpr DWORD kEndMarkerWaitMs = 60000;
+// How long a script that printed its failure marker may run on to end by
+// itself (a reboot that brings the phone back to its system); a new flash
+// waits longer than this for the last one.
+constexpr DWORD kFailureGraceMs = 5000;
 
 struct BrushSettings {
     std::wstring exeFolder;  // with a trailing backslash
@@ -59,6 +64,22 @@ struct BrushSettings {
     DWORD rebootAbsenceMs = 180000;
     DWORD phoneAbsenceMs = 10000;
     DWORD endMarkerWaitMs = kEndMarkerWaitMs;
+    // A step that stalls while its phone stays listed ends by itself. It
+    // makes progress while its output shows something it has not shown
+    // before; a phone away from the list (rebooting) holds the clock, as its
+    // absence has its own allowance. Without progress a script is ended
+    // after `scriptStallMs` (an installer may work a few minutes without a
+    // word), a push, the plug-in's or a script's, after `pushStallMs` (the
+    // tool prints each new percentage; 1% of a 6 GB ROM at the floor rate
+    // below takes two minutes).
+    DWORD scriptStallMs = 300000;
+    DWORD pushStallMs = 180000;
+    // However it progresses, each step ends at its ceiling: `stepCeilingMs`,
+    // plus for the steps that move or install the ROM its size at a floor
+    // rate far below USB 2's (a 3 GB ROM: 100 minutes).
+    DWORD stepCeilingMs = 1200000;
+    DWORD floorBytesPerSecond = 512 * 1024;
+    DWORD failureGraceMs = kFailureGraceMs;
 };
 
 class BrushProcedure {
@@ -90,12 +111,13 @@ private:
     // phone that was away is unknown).
     enum class PhoneDuty { kMayGo, kMustComeBack, kMustStay };
 
-    // Runs a script while watching the phone. Returns the runner's result;
-    // `exitCode` receives the script's status when it ran to its end. What
-    // the script left running is ended with it, as soon as the run has its
-    // result.
+    // Runs a script while watching the phone and its progress, for at most
+    // `ceilingMs`. Returns the runner's result; `exitCode` receives the
+    // script's status when it ran to its end. What the script left running
+    // is ended with it, as soon as the run has its result (a failure marker
+    // of its own leaves it a short grace to end by itself).
     int RunScript(const wchar_t* name, const std::wstring& argument, DWORD absenceAllowedMs, PhoneDuty duty,
-                  DWORD& exitCode);
+                  ULONGLONG ceilingMs, DWORD& exitCode);
     // Judges a script's end: whether it ran, how it ended, and whether its
     // phone kept the step's duty until the wipe was done; ends the run with
     // the failure otherwise. A failing status fails the step with
@@ -125,11 +147,20 @@ private:
     // The last word: success when the scripts said so and the phone was seen
     // at the wipe, else a failure.
     void Conclude();
-    // Asked while a script runs: true ends it. The run has its result, the
-    // phone is gone (lost at the wipe, or away too long before the wipe was
-    // done, after which it is meant to go), or the script ran on too long
-    // after its wipe-done marker.
+    // Asked while a script runs: true ends it. The run has its result (after
+    // the grace when the script printed its failure), the phone is gone
+    // (lost at the wipe, or away too long before the wipe was done, after
+    // which it is meant to go), the script ran on too long after its
+    // wipe-done marker, or it stalled.
     bool StepMustEnd();
+    // The running step made no progress within its stall bound, or reached
+    // its ceiling: true, with the failure it ends with kept in stalledStep_.
+    // `pushing` for the plug-in's own push.
+    bool StepStalled(bool pushing);
+    // A step begins: its progress is followed afresh, for at most `ceilingMs`.
+    void BeginStep(ULONGLONG ceilingMs);
+    // Moving the ROM at the floor rate.
+    ULONGLONG RomWorkMs() const;
     // The phone is gone before the wipe is done (after it, it is meant to go).
     bool PhoneGone();
     PhoneListing ProbePhone() const;
@@ -149,5 +180,12 @@ private:
     // its script was ended for running on too long after it.
     ULONGLONG closingMarkerAt_ = 0;
     bool overran_ = false;
+    // When the script printed its failure marker (0: it has not).
+    ULONGLONG failureMarkerAt_ = 0;
+    // The running step's progress and ceiling; the failure a stalled step
+    // ends with (0: none stalled).
+    StepProgress progress_;
+    ULONGLONG stepCeilingMs_ = 0;
+    int stalledStep_ = 0;
     bool echo_ = false;
 };

@@ -50,6 +50,9 @@ std::wstring StepText(int step) {
     case kPhoneUnauthorized: return L"手机未允许USB调试，请在手机弹出的提示中点击允许后再刷机！";
     case kPhoneOffline: return L"手机连接异常（离线），请重新插拔数据线后再刷机！";
     case kLastFlashEnding: return L"上一次刷机尚未结束，请稍后重试！";
+    case kRecoveryStalled: return L"手机长时间未进入刷机模式，刷机未完成，请重启手机后重试！";
+    case kPushStalled: return L"ROM包长时间推送不动，刷机未完成，请重启手机并检查数据线后重试！";
+    case kInstallStalled: return L"手机长时间未完成刷入，刷机未完成，请重启手机后重试！";
     default: return {};
     }
 }

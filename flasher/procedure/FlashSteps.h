@@ -26,6 +26,10 @@ constexpr int kPhoneNotReady = 98;       // the phone is not in its normal syste
 constexpr int kPhoneUnauthorized = 99;   // the phone has not allowed this PC USB debugging
 constexpr int kPhoneOffline = 100;       // adb sees the phone but cannot talk to it
 constexpr int kLastFlashEnding = 101;    // the last flash's worker has not ended: this one cannot start
+// A step that got nowhere within its bounds, by what it waited for:
+constexpr int kRecoveryStalled = 102;    // the phone entering its flashing mode
+constexpr int kPushStalled = 103;        // the ROM's bytes moving to the phone
+constexpr int kInstallStalled = 104;     // the phone flashing the ROM and wiping
 
 // The marker of a row (narrow, as the scripts print it); null past the table.
 const char* Marker(int step);

@@ -35,9 +35,24 @@ constexpr int kTipUp = 52;
 
 const wchar_t kInstallWhileFlashing[] = L"正在刷机，请在刷机结束后再安装应用！";
 
-// A flash that has its result ends its thread at once; a new flash waits
-// this long for the last one's thread to finish ending.
+// A flash that has its result ends its thread at once, or once its script
+// had its short grace to end by itself; a new flash waits this long for the
+// last one's thread to finish ending.
 constexpr std::chrono::seconds kLastFlashEndingWait{10};
+static_assert(std::chrono::milliseconds(kFailureGraceMs) * 2 <= kLastFlashEndingWait,
+              "a script's grace after its failure must end well within a new flash's wait");
+
+// A test shortens the flash's bounds on a step without progress here (in
+// milliseconds); without the variable they stay as they are.
+void ApplyTestStallBound(BrushSettings& settings) {
+    wchar_t value[16] = {};
+    const DWORD length = GetEnvironmentVariableW(L"TORVANIK_TEST_FLASH_STALL_MS", value, 16);
+    if (length == 0 || length >= 16) return;
+    const DWORD ms = static_cast<DWORD>(wcstoul(value, nullptr, 10));
+    if (ms == 0) return;
+    settings.scriptStallMs = settings.pushStallMs = ms;
+}
+
 // How long an ended flash waits for the UI thread to show its result.
 constexpr DWORD kResultPageWait = 30000;
 
@@ -175,6 +190,7 @@ void CBrevlinsUI::StartFlash() {
     job.brush.recoveryUrl = state.recoveryUrl;
     job.brush.hemlar = state.hemlar;
     job.brush.removals = state.removals;
+    ApplyTestStallBound(job.brush);
     std::thread([job, post = post_, page = this, mirror = progress_->Mirror(), turn = state.flashTurn,
                  threads = state.flashThreads] {
         FlashBridge bridge(post, page, mirror);

@@ -1,8 +1,8 @@
 // The flashing procedure against fixture scripts run by the real command
 // interpreter, the scripts' adb stand-in and a scripted device bridge: the
 // steps it raises for scripts in order, stopping half-way or reporting a
-// failure, a push that fails, a phone that goes away or is only slow, and
-// the checks that refuse to start.
+// failure, a push that fails, a phone that goes away or is only slow, a step
+// that stalls or keeps moving, and the checks that refuse to start.
 #include "BrushProcedure.h"
 #include "FlashFixtures.h"
 #include "ScriptRunner.h"
@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +34,10 @@ int __cdecl FakeIsPhoneRoot() { return g_root; }
 
 class RecordingPage : public IBrushPage {
 public:
-    void StepRaised(int, int current, bool) override { steps.push_back(current); }
+    void StepRaised(int, int current, bool) override {
+        steps.push_back(current);
+        if (onStep) onStep(current);
+    }
     void PushPercentage(const std::string& text) override { percentages.push_back(text); }
     int ProgressValue() override { return value; }
     int ProgressMaximum() override { return 1000; }
@@ -45,6 +50,8 @@ public:
     std::vector<std::string> percentages;
     std::vector<UINT> periods;
     int value = 1;
+    // Called on the flash's thread as each step is shown.
+    std::function<void(int)> onStep;
 };
 
 class BrushProcedureTest : public ::testing::Test {
@@ -85,6 +92,10 @@ protected:
         settings.phoneAbsenceMs = phoneAbsenceMs_;
         settings.rebootAbsenceMs = 60000;
         settings.endMarkerWaitMs = endMarkerWaitMs_;
+        settings.scriptStallMs = scriptStallMs_;
+        settings.pushStallMs = pushStallMs_;
+        settings.stepCeilingMs = stepCeilingMs_;
+        settings.failureGraceMs = failureGraceMs_;
         return settings;
     }
 
@@ -156,6 +167,11 @@ protected:
     // How long a step's phone may be away before the step is ended.
     DWORD phoneAbsenceMs_ = 0;
     DWORD endMarkerWaitMs_ = kEndMarkerWaitMs;
+    // The bounds on a step without progress, as the flash has them.
+    DWORD scriptStallMs_ = BrushSettings().scriptStallMs;
+    DWORD pushStallMs_ = BrushSettings().pushStallMs;
+    DWORD stepCeilingMs_ = BrushSettings().stepCeilingMs;
+    DWORD failureGraceMs_ = kFailureGraceMs;
     RecordingPage page_;
 };
 
@@ -200,7 +216,8 @@ TEST_F(BrushProcedureTest, ScriptStoppingHalfWayEndsInAnError) {
 }
 
 // The script waits on after its failure marker (a call of the phone that
-// hangs): the run ends at the marker, with the script and its call.
+// hangs): the run ends at the marker, and the script with its call after
+// its short grace.
 TEST_F(BrushProcedureTest, FailureMarkerEndsTheRunThere) {
     SetAdbReplies({{"push", "%%\r\nPushing  100.00%\r\n"}, {"wait-for-any", "#wait 900000\n"}});
     flashfixtures::Scripts scripts = flashfixtures::ZipMissing();
@@ -505,7 +522,9 @@ TEST_F(BrushProcedureTest, APhoneNotInItsSystemIsToldAtOnce) {
         DeleteFileW(dir_.File(L"calls.log").c_str());
         const std::string list = "List of devices attached\r\nE2E0001\t" + std::string(c.state) + "\r\n\r\n";
         const bool inSystem = c.expected == flashsteps::kSucceeded;
-        SetAdbReplies({{"devices", list}, {"wait-for-device", inSystem ? "" : "#wait 120000\n"}});
+        SetAdbReplies({{"devices", list},
+                       {"wait-for-device", inSystem ? "" : "#wait 120000\n"},
+                       {"push", "%%\r\nPushing  100.00%\r\n"}});
         const ULONGLONG begun = GetTickCount64();
         EXPECT_EQ(c.expected, Run(flashfixtures::InOrder()));
         const ULONGLONG took = GetTickCount64() - begun;
@@ -812,4 +831,178 @@ TEST_F(BrushProcedureTest, AScriptThatRunsOnAfterItsEndMarkerIsEndedAndJudged) {
     }
 }
 
+// `lines` numbered lines of `text`, printed one every `paceMs`.
+std::string PacedLines(const std::string& text, int lines, DWORD paceMs) {
+    std::string reply = "#pace " + std::to_string(paceMs) + "\n";
+    for (int i = 1; i <= lines; ++i) reply += text + " " + std::to_string(i) + "\r\n";
+    return reply;
+}
+
+std::string PacedPercentages(int lines, DWORD paceMs) {
+    std::string reply = "#pace " + std::to_string(paceMs) + "\n%%\r\n";
+    for (int i = 1; i <= lines; ++i) {
+        char line[40];
+        std::snprintf(line, sizeof line, "Pushing %7.2f%%\r\n", 100.0 * i / lines);
+        reply += line;
+    }
+    return reply;
+}
+
+// A step that gets nowhere while its phone stays listed ends by itself, and
+// the result says what it waited for: rec.bat waiting in a loop for recovery
+// while the phone came back in its system (the loop prints the same state
+// again and again), the plug-in's push or the flashing script's own push
+// stopping after its first percentage, the recovery's install hanging
+// without a word, and a wipe that prints new lines for ever, past its
+// ceiling. Nothing of the step runs on. (Should a step not end, the test
+// lets it go after 90 s, so that it fails instead of hanging.)
+TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWaitedFor) {
+    scriptStallMs_ = pushStallMs_ = 3000;
+    stepCeilingMs_ = 12000;
+    const std::string stalledPush = "#wait 600000\n%%\r\nPushing   12.50%\r\n";
+    const std::string silent = "#wait 600000\n";
+    const struct Case {
+        const char* name;
+        std::function<void(flashfixtures::Scripts&)> edit;
+        std::vector<std::pair<std::string, std::string>> replies;
+        bool scriptPushes;    // the flashing script pushes the ROM itself
+        int expected;
+        const char* neverCalled;  // the call of a later step that never came
+    } cases[] = {
+        {"rec.bat waits for recovery, the phone is back in its system",
+         [](flashfixtures::Scripts& s) { s.rec = flashfixtures::WaitingForRecoveryInALoop().rec; }, {{"get-state", "device\r\n"}}, false,
+         flashsteps::kRecoveryStalled, "Kovi_adb push"},
+        {"the plug-in's push stops moving", nullptr, {{"push", stalledPush}}, false, flashsteps::kPushStalled,
+         "Kovi_adb shell ls"},
+        {"the flashing script's push stops moving",
+         [](flashfixtures::Scripts& s) {
+             s.push.replace(s.push.find("set sdZip="), 2, "::");
+             s.push.insert(s.push.find("echo %1>"), "\"%~dp0adb\\Kovi_adb.exe\" push %1 /sdcard/update.zip\r\n");
+         },
+         {{"push", stalledPush}}, true, flashsteps::kPushStalled, "Kovi_adb shell ls"},
+        {"the install hangs without a word", nullptr, {{"shell ls", silent}}, false, flashsteps::kInstallStalled,
+         "Kovi_adb shell recovery"},
+        {"the wipe prints new lines for ever", nullptr, {{"shell recovery", PacedLines("wiping block", 600, 200)}},
+         false, flashsteps::kInstallStalled, "Kovi_adb reboot\n"},
+    };
+    const std::wstring tools = scripts_ + L"adb\\";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_ = RecordingPage();
+        DeleteFileW(dir_.File(L"calls.log").c_str());
+        g_phoneState = c.scriptPushes ? 1 : 2;
+        std::vector<std::pair<std::string, std::string>> replies = c.replies;
+        if (!c.scriptPushes && replies[0].first != "push") replies.push_back({"push", "%%\r\nPushing  100.00%\r\n"});
+        SetAdbReplies(replies);
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        if (c.edit) c.edit(scripts);
+        std::atomic<bool> done{false};
+        std::thread rescue([&] {
+            for (int i = 0; i < 1800 && !done; ++i) Sleep(50);
+            if (done) return;
+            SetAdbReplies({{"get-state", "recovery\r\n"}, {"push", "%%\r\nPushing  100.00%\r\n"}});
+            flashfixtures::EndProcessesIn(tools);
+        });
+        const ULONGLONG begun = GetTickCount64();
+        const int step = Run(scripts);
+        done = true;
+        rescue.join();
+        EXPECT_LT(GetTickCount64() - begun, 60000u);
+        ExpectEndedAt(c.expected, step);
+        EXPECT_EQ(L"正在清理", flashsteps::Title(c.expected));
+        // Nothing of the step runs on, and no later step ran.
+        for (int i = 0; i < 100 && flashfixtures::LiveProcessesIn(tools) > 0; ++i) Sleep(50);
+        EXPECT_EQ(0, flashfixtures::LiveProcessesIn(tools));
+        EXPECT_EQ(std::string::npos, Calls().find(c.neverCalled));
+        DeleteFileW((scripts_ + L"rom_arg.txt").c_str());
+        DeleteFileW((scripts_ + L"wiped.txt").c_str());
+    }
+}
+
+// Steps that take longer than the bound on a step without progress but keep
+// moving are never cut: a reboot into recovery that keeps the phone off the
+// list (its absence has its own allowance), a push whose percentages keep
+// rising, an install that keeps printing.
+TEST_F(BrushProcedureTest, AStepThatKeepsMovingIsNotCut) {
+    scriptStallMs_ = pushStallMs_ = 3000;
+    phonePollMs_ = 200;
+    // A ROM whose push may take 16 s at the floor rate: the push below is not
+    // cut by its ceiling either.
+    testsupport::WriteFileBytes(rom_, flashfixtures::RomPackage("cancro", "MI 4LTE", 8 << 20));
+    const struct Case {
+        const char* name;
+        bool slowReboot;
+        std::vector<std::pair<std::string, std::string>> replies;
+    } cases[] = {
+        {"a reboot into recovery", true, {{"push", "%%\r\nPushing  100.00%\r\n"}, {"wait-for-recovery", "#await back.txt\n"}}},
+        {"a push that keeps moving", false, {{"push", PacedPercentages(40, 250)}}},
+        {"an install that keeps printing", false,
+         {{"push", "%%\r\nPushing  100.00%\r\n"}, {"shell ls", PacedLines("minzip: Extracted file", 40, 250)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_ = RecordingPage();
+        DeleteFileW(dir_.File(L"calls.log").c_str());
+        DeleteFileW(dir_.File(L"back.txt").c_str());
+        std::vector<std::pair<std::string, std::string>> replies = c.replies;
+        replies.insert(replies.begin(), {"devices", kInSystem});
+        SetAdbReplies(replies);
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        if (c.slowReboot) {
+            scripts.rec.insert(scripts.rec.find("echo rec-bat+fast-find"),
+                               "\"%~dp0adb\\Kovi_adb.exe\" wait-for-recovery\r\n");
+        }
+        // In recovery once rec.bat rebooted it; a slow reboot keeps the phone
+        // off the list for twice the bound first, while the flash looks.
+        std::atomic<bool> done{false};
+        ULONGLONG awayMs = 0;
+        std::thread phone([&] {
+            while (!done && Calls().find("reboot recovery") == std::string::npos) Sleep(20);
+            if (c.slowReboot) {
+                replies[0].second = kNoPhone;
+                SetAdbReplies(replies);
+                const ULONGLONG away = GetTickCount64();
+                const size_t looks = Calls().size();
+                while (!done && (GetTickCount64() - away < 2 * scriptStallMs_ ||
+                                 Calls().find("Kovi_adb devices", looks) == std::string::npos))
+                    Sleep(20);
+                awayMs = GetTickCount64() - away;
+            }
+            replies[0].second = kInRecovery;
+            SetAdbReplies(replies);
+            testsupport::WriteFileBytes(dir_.File(L"back.txt"), "back");
+        });
+        const int step = Run(scripts);
+        done = true;
+        phone.join();
+        ExpectEndedAt(flashsteps::kSucceeded, step);
+        if (c.slowReboot) {
+            EXPECT_GE(awayMs, 2u * scriptStallMs_);
+        }
+    }
+}
+
+// A script that printed its failure marker brings the phone back to its
+// system ("adb reboot") and ends by itself: the failure is shown at once
+// (the reboot ends only once the page shows it), the script's way back runs
+// to its end, and nothing of it runs on.
+TEST_F(BrushProcedureTest, AFailureMarkerLeavesTheScriptItsWayBack) {
+    failureGraceMs_ = 20000;  // room for a busy machine: the script ends well before
+    SetAdbReplies({{"push", "%%\r\nPushing  100.00%\r\n"}, {"reboot recovery", ""}, {"reboot", "#await shown.txt\n"}});
+    page_.onStep = [this](int step) {
+        if (flashsteps::IsFailure(step)) testsupport::WriteFileBytes(dir_.File(L"shown.txt"), std::to_string(step));
+    };
+    flashfixtures::Scripts scripts = flashfixtures::ZipMissing();
+    scripts.push += "\"%~dp0adb\\Kovi_adb.exe\" reboot\r\necho back> \"%~dp0cleaned.txt\"\r\n";
+    ExpectEndedAt(16, Run(scripts));
+    EXPECT_EQ("16", testsupport::ReadFileBytes(dir_.File(L"shown.txt")));
+    EXPECT_TRUE(testsupport::PathExists(scripts_ + L"cleaned.txt"));
+    EXPECT_NE(std::string::npos, Calls().find("Kovi_adb reboot\n"));
+    EXPECT_FALSE(testsupport::PathExists(scripts_ + L"wiped.txt"));
+    const std::wstring tools = scripts_ + L"adb\\";
+    for (int i = 0; i < 100 && flashfixtures::LiveProcessesIn(tools) > 0; ++i) Sleep(50);
+    EXPECT_EQ(0, flashfixtures::LiveProcessesIn(tools));
+}
+
 }  // namespace
+

@@ -10,7 +10,10 @@
 // retry with the phone left in recovery, a retry while the failed flash's
 // script still waits, a script that waits on after the final reboot, a pull
 // and re-plug during the wipe, a good flash with one odd adb list or its
-// final reboot right after the wipe, and an app installed on the phone.
+// final reboot right after the wipe, a step that stalls while the phone stays
+// listed and steps that are slow but keep moving, a failed script that brings
+// the phone back to its system before it ends, and an app installed on the
+// phone.
 // Screenshots of the page at its steps go to bin\screenshots\.
 #include "AdbTestPeers.h"
 #include "FlashFixtures.h"
@@ -37,6 +40,17 @@ constexpr DWORD kFlashLimitMs = 240000;
 const char kPhoneScenario[] = "state=device\nserial=E2E0001\nreboots=yes\nprop.ro.product.model=MI 4LTE\n";
 const wchar_t kLostPhone[] = L"与手机的连接已断开，刷机未完成，请重新连接手机后重试！";
 const wchar_t kFlashed[] = L"恭喜，设备已完成刷机！";
+
+// Shortens the flash's bound on a step without progress while it lives.
+class StallBound {
+public:
+    explicit StallBound(DWORD ms) {
+        SetEnvironmentVariableW(L"TORVANIK_TEST_FLASH_STALL_MS", std::to_wstring(ms).c_str());
+    }
+    ~StallBound() { SetEnvironmentVariableW(L"TORVANIK_TEST_FLASH_STALL_MS", nullptr); }
+    StallBound(const StallBound&) = delete;
+    StallBound& operator=(const StallBound&) = delete;
+};
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -107,7 +121,16 @@ protected:
         const std::wstring tools = Scripts() + L"adb\\";
         EXPECT_TRUE(uiharness::PumpUntil([&] { return flashfixtures::LiveProcessesIn(tools) == 0; }, 30000));
     }
-    void TearDown() override { SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr); }
+    void TearDown() override {
+        SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr);
+        adb_->SetScenario(kPhoneScenario);
+    }
+    // Whether the phone behind the adb server was asked for `request`.
+    static bool PhoneWasAsked(const std::string& request) {
+        for (const std::string& line : adb_->Requests())
+            if (line == request) return true;
+        return false;
+    }
 
     std::string RecoveryUrl(const char* path) const { return "http://" + web_->HostAndPort() + "/" + path; }
     std::string Calls() const { return testsupport::ReadFileBytes(tools_.File(L"calls.log")); }
@@ -171,9 +194,21 @@ protected:
         CompleteBackup();
         ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
     }
-    std::wstring WriteRom(const wchar_t* name, const std::string& device, const std::string& model) {
+    // The user goes back and flashes the last ROM, "mi4.zip", again (the
+    // `flashes`th flash), to the result page.
+    void FlashTheSameRomAgain(int flashes) {
+        host_.Click(L"Return");
+        ASSERT_EQ(1, host_.CurrentPage());
+        ConnectPhone(RecoveryUrl("rec/cancro.zip"));
+        ChooseRom(roms_.File(L"mi4.zip"));
+        DecideToFlash();
+        CompleteBackup(flashes);
+        ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+    }
+    std::wstring WriteRom(const wchar_t* name, const std::string& device, const std::string& model,
+                          size_t fillerBytes = 0) {
         const std::wstring rom = roms_.File(name);
-        testsupport::WriteFileBytes(rom, flashfixtures::RomPackage(device, model));
+        testsupport::WriteFileBytes(rom, flashfixtures::RomPackage(device, model, fillerBytes));
         return rom;
     }
 
@@ -376,13 +411,7 @@ TEST_F(EndToEnd, ARetryWhileTheFailedScriptWouldStillWaitIsFlashed) {
 
     RunClientCommand(L"reboot");  // the user restarts the phone
     DeleteFileW(tools_.File(L"calls.log").c_str());
-    host_.Click(L"Return");
-    ASSERT_EQ(1, host_.CurrentPage());
-    ConnectPhone(RecoveryUrl("rec/cancro.zip"));
-    ChooseRom(roms_.File(L"mi4.zip"));
-    DecideToFlash();
-    CompleteBackup(2);
-    ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+    ASSERT_NO_FATAL_FAILURE(FlashTheSameRomAgain(2));
     EXPECT_EQ(L"恭喜，设备已完成刷机！", host_.TextOf(L"DonePageInfo"));
     EXPECT_NE(std::string::npos, Calls().find("Kovi_adb reboot recovery\n"));
 }
@@ -562,4 +591,108 @@ TEST_F(EndToEnd, OneOddListOrTheFinalRebootIsNoLostPhone) {
     }
 }
 
+// Scene A: rec.bat reboots the phone into recovery, but the phone comes
+// back in its system (its recovery does not boot), and the script waits for
+// recovery in a loop on "adb get-state". Scene B: the phone in recovery stops
+// taking the ROM's bytes after 1 MiB of the plug-in's push. With the phone
+// listed all along, each step ends by itself once it has made no progress
+// for its bound (shortened here), the page says what was waited for, and
+// nothing of the flash runs on: the program may be left. (Should a step not
+// end, the test lets it go after two minutes, so that it fails instead of
+// hanging.)
+TEST_F(EndToEnd, AStepThatStallsWhileThePhoneIsListedEndsByItself) {
+    StallBound stall(5000);
+    const struct Case {
+        const char* name;
+        std::string phone;  // the adb server's scenario
+        flashfixtures::Scripts scripts;
+        const char* stalledReport;  // what the phone stand-in reports once it is stuck
+        const wchar_t* result;
+    } cases[] = {
+        {"waiting in a loop for recovery, the phone back in its system",
+         std::string(kPhoneScenario) + "reboots=system\n", flashfixtures::WaitingForRecoveryInALoop(), "reboot:recovery",
+         L"手机长时间未进入刷机模式，刷机未完成，请重启手机后重试！"},
+        {"the push stops after 1 MiB", std::string(kPhoneScenario) + "send.stall=1048576\n", flashfixtures::InOrder(),
+         "sync:stalled", L"ROM包长时间推送不动，刷机未完成，请重启手机并检查数据线后重试！"},
+    };
+    int flashes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        adb_->SetScenario(c.phone);
+        RunClientCommand(L"reboot");
+        adb_->ClearRequests();
+        SetKoviReplies({});  // every call goes to the phone behind the adb server
+        ServeScripts("rec/stalling.zip", c.scripts);
+        if (flashes > 0) host_.Click(L"Return");
+        ConnectPhone(RecoveryUrl("rec/stalling.zip"));
+        ChooseRom(WriteRom(L"mi4.zip", "cancro", "MI 4LTE", 8 << 20));
+        DecideToFlash();
+        CompleteBackup(++flashes);
+        ASSERT_TRUE(uiharness::PumpUntil(
+            [&] {
+                for (const std::string& line : adb_->Requests())
+                    if (line.compare(0, std::strlen(c.stalledReport), c.stalledReport) == 0) return true;
+                return false;
+            },
+            kFlashLimitMs));
+        const bool ended = host_.WaitForPage(4, 120000);
+        if (!ended) {
+            // The flash is let go (the phone in recovery, the push's tool
+            // ended), so that the test fails instead of hanging.
+            SetKoviReplies({{"get-state", "recovery\r\n"}});
+            adb_->SetScenario("state=recovery\nserial=E2E0001\nprop.ro.product.model=MI 4LTE\n");
+            flashfixtures::EndProcessesIn(Scripts() + L"adb\\");
+            ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(c.result, host_.TextOf(L"DonePageInfo"));
+        // The phone stayed listed all along, and the flashing script never ran.
+        EXPECT_NE(std::string::npos, RunClientCommand(L"devices").find("E2E0001\t"));
+        EXPECT_FALSE(testsupport::PathExists(Scripts() + L"rom_arg.txt"));
+        ExpectNothingOfTheFlashRunsOn();
+    }
+    host_.Screenshot(L"brevlin-9-push-stalled.png");
+}
+
+// With the same shortened bound, steps that take longer but keep moving run
+// to the flash's success: the plug-in's push of a 12 MiB ROM over a link of
+// 1 MiB a second, and the recovery's install printing a line every half
+// second for ten seconds.
+TEST_F(EndToEnd, AStepThatKeepsMovingIsNotCut) {
+    StallBound stall(5000);
+    adb_->SetScenario(std::string(kPhoneScenario) + "send.rate=1048576\n");
+    std::string install = "#pace 500\n";
+    for (int i = 1; i <= 20; ++i) install += "minzip: Extracted file system/app/App" + std::to_string(i) + ".apk\r\n";
+    SetKoviReplies({{"shell ls", install}});
+    const std::wstring rom = WriteRom(L"mi4-large.zip", "cancro", "MI 4LTE", 12 << 20);
+    ConnectPhone(RecoveryUrl("rec/cancro.zip"));
+    ChooseRom(rom);
+    DecideToFlash();
+    CompleteBackup();
+    ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+    EXPECT_EQ(L"恭喜，设备已完成刷机！", host_.TextOf(L"DonePageInfo"));
+    // The phone took the ROM whole.
+    EXPECT_TRUE(testsupport::ReadFileBytes(rom) == testsupport::ReadFileBytes(adb_->PhoneFile(L"/sdcard/update.zip")));
+}
+
+// push_brush.bat reports a missing ROM zip and then brings the phone back to
+// its system ("adb reboot"), as a real script does. The page shows the
+// failure, the script's reboot reaches the phone, and the user's next try,
+// with no restart of the phone by hand, is flashed.
+TEST_F(EndToEnd, AFailedScriptBringsThePhoneBackBeforeItEnds) {
+    flashfixtures::Scripts scripts = flashfixtures::ZipMissing();
+    scripts.push += "\"%~dp0adb\\Kovi_adb.exe\" reboot\r\n";
+    ServeScripts("rec/zip-missing-reboots.zip", scripts);
+    adb_->ClearRequests();
+    FlashToTheEnd("rec/zip-missing-reboots.zip");
+    ASSERT_EQ(L"请检查ROM包路径", host_.TextOf(L"DonePageInfo"));
+    EXPECT_TRUE(PhoneWasAsked("reboot:recovery"));
+    EXPECT_TRUE(uiharness::PumpUntil([] { return PhoneWasAsked("reboot:"); }, 30000));
+    ExpectNothingOfTheFlashRunsOn();
+
+    ASSERT_NO_FATAL_FAILURE(FlashTheSameRomAgain(2));  // no restart of the phone by hand
+    EXPECT_EQ(L"恭喜，设备已完成刷机！", host_.TextOf(L"DonePageInfo"));
+}
+
 }  // namespace
+

@@ -1,7 +1,9 @@
 // The marker table of the flashing scripts: which chunk of output moves the
-// flash to which step, what is raised, and what percentage text is read.
+// flash to which step, what is raised, and what percentage text is read;
+// and which output shows that a step still makes progress.
 #include "FlashSteps.h"
 #include "MarkerScanner.h"
+#include "StepProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,9 @@ TEST(FlashSteps, EachFailureHasItsOwnText) {
         {flashsteps::kRecoveryDamaged, L"本地刷机方案已损坏，请删除后重试！"},
         {flashsteps::kPhoneLost, L"与手机的连接已断开，刷机未完成，请重新连接手机后重试！"},
         {flashsteps::kPhoneNotReady, L"手机未处于正常开机状态，请重启手机后重新连接再刷机！"},
+        {flashsteps::kRecoveryStalled, L"手机长时间未进入刷机模式，刷机未完成，请重启手机后重试！"},
+        {flashsteps::kPushStalled, L"ROM包长时间推送不动，刷机未完成，请重启手机并检查数据线后重试！"},
+        {flashsteps::kInstallStalled, L"手机长时间未完成刷入，刷机未完成，请重启手机后重试！"},
     };
     std::vector<std::wstring> seen;
     for (const Failure& failure : failures) {
@@ -109,6 +114,68 @@ TEST(FlashSteps, EachFailureHasItsOwnText) {
         EXPECT_EQ(seen.end(), std::find(seen.begin(), seen.end(), failure.text));
         seen.push_back(failure.text);
     }
+}
+
+// A step progresses with output it has not printed before: a new line, a
+// new percentage, a line that grows. A loop that prints the same lines
+// again (a wait on "adb get-state" while the phone stays in its system)
+// makes none, however much it prints.
+TEST(StepProgress, OnlyNewOutputIsProgress) {
+    const struct Case {
+        const char* name;
+        std::vector<std::string> chunks;  // fed one a second
+        std::vector<bool> moved;          // what each chunk showed
+    } cases[] = {
+        {"markers in order", {"rec-bat-begin---\r\n", "rec-bat+fast-find-fastbootdevices+++\r\n"}, {true, true}},
+        {"a loop on get-state", {"device\r\n", "device\r\n", "device\r\ndevice\r\n", "\r\n"}, {true, false, false, false}},
+        {"a loop of several lines", {"waiting for recovery\r\ndevice\r\n", "waiting for recovery\r\n", "device\r\n"},
+         {true, false, false}},
+        {"the same line with other blanks", {"device\r\n", "  device \r\n"}, {true, false}},
+        {"push percentages", {"%%\r\nPushing    1.50%\r\n", "Pushing    3.00%\r\n", "Pushing    3.00%\r\n"},
+         {true, true, false}},
+        {"percentages rewritten in place", {"[  1%] /sdcard/update.zip\r", "[  2%] /sdcard/update.zip\r", "[  2%] /sdcard/update.zip\r"},
+         {true, true, false}},
+        {"a line split across reads", {"minz", "ip\r\n", "minzip\r\n"}, {true, true, false}},
+        {"a line that grows", {"wiping.", ".", ".", "\r\n", "wiping...\r\n"}, {true, true, true, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepProgress progress;
+        progress.Begin(1000);
+        ULONGLONG now = 1000, lastMove = 1000;
+        for (size_t i = 0; i < c.chunks.size(); ++i) {
+            now += 1000;
+            EXPECT_EQ(c.moved[i], progress.Feed(c.chunks[i], now)) << i;
+            if (c.moved[i]) lastMove = now;
+            EXPECT_EQ(now - lastMove, progress.SinceProgress(now)) << i;
+        }
+        EXPECT_EQ(now - 1000, progress.SinceBegin(now));
+    }
+}
+
+// A new step forgets the last one's lines; a hold (the phone away,
+// rebooting) restarts the clock without output.
+TEST(StepProgress, ANewStepStartsAfreshAndAHoldRestartsTheClock) {
+    StepProgress progress;
+    progress.Begin(0);
+    EXPECT_TRUE(progress.Feed("device\r\n", 10));
+    EXPECT_FALSE(progress.Feed("device\r\n", 20));
+    EXPECT_EQ(90u, progress.SinceProgress(100));
+    progress.Hold(100);
+    EXPECT_EQ(50u, progress.SinceProgress(150));
+    EXPECT_EQ(150u, progress.SinceBegin(150));
+    progress.Begin(200);
+    EXPECT_EQ(0u, progress.SinceBegin(200));
+    EXPECT_TRUE(progress.Feed("device\r\n", 210));
+}
+
+// The ceiling of a step that moves the ROM: its size at the floor rate.
+TEST(StepProgress, WorkAtTheFloorRate) {
+    EXPECT_EQ(6144000u, WorkAtFloorMs(3LL << 30, 512 * 1024));  // 3 GiB: 102 minutes
+    EXPECT_EQ(2000u, WorkAtFloorMs(1 << 20, 512 * 1024));
+    EXPECT_EQ(0u, WorkAtFloorMs(0, 512 * 1024));
+    EXPECT_EQ(0u, WorkAtFloorMs(-1, 512 * 1024));
+    EXPECT_EQ(5000u, WorkAtFloorMs(5, 0));  // no rate: a byte a second
 }
 
 }  // namespace

@@ -18,7 +18,11 @@
 // "su ... chmod"), lineend=crlf (shell replies end lines in CR LF, as a
 // phone's terminal does), reboots=yes (a "reboot:recovery" puts the phone in
 // recovery mode and a plain "reboot:" back in normal mode, until the server
-// ends), send.refuse (a SEND whose phone path holds this text answers FAIL,
+// ends), reboots=system (every reboot brings the phone back in normal mode:
+// a phone whose recovery does not boot), send.stall (bytes after which the
+// phone stops taking a SEND's data, for ten minutes; the log gets a line
+// "sync:stalled <bytes>"), send.rate (bytes a second the phone takes a SEND's
+// data at: a slow link), send.refuse (a SEND whose phone path holds this text answers FAIL,
 // as a phone refuses one file), send.hold and recv.hold (milliseconds the
 // phone takes before it answers a SEND's DONE, or before a RECV's data: a
 // slow transfer), listname.<stored name> (the name a LIST shows for the
@@ -109,7 +113,7 @@ Scenario LoadScenario() {
         s[line.substr(0, eq)] = Unescape(line.substr(eq + 1));
     }
     std::lock_guard<std::mutex> hold(g_lock);
-    if (s["reboots"] == "yes" && !g_rebootedState.empty()) s["state"] = g_rebootedState;
+    if ((s["reboots"] == "yes" || s["reboots"] == "system") && !g_rebootedState.empty()) s["state"] = g_rebootedState;
     return s;
 }
 
@@ -396,8 +400,27 @@ bool SyncReceive(SOCKET s, const Scenario& scenario, const std::string& pathAndM
     if (allowed) fs::create_directories(target.parent_path(), ec);
     std::ofstream out;
     if (allowed && !fs::is_directory(target, ec)) out.open(temporary, std::ios::binary | std::ios::trunc);
+    // A slow or stalling phone holds little of what it has not taken yet, as
+    // a USB link does: the sender sees at once that its bytes do not move.
+    const DWORD rate = HoldOf(scenario, "send.rate");
+    const DWORD stallAt = HoldOf(scenario, "send.stall");
+    if (rate > 0 || stallAt > 0) {
+        const int buffer = 64 * 1024;
+        setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer), sizeof buffer);
+    }
+    const ULONGLONG begun = GetTickCount64();
+    unsigned long long taken = 0;
     std::vector<char> chunk;
     for (;;) {
+        if (stallAt > 0 && taken >= stallAt) {
+            // What it took is dropped at once: a later push to the same path
+            // is not held up by this one.
+            out.close();
+            fs::remove(temporary, ec);
+            Log("sync:stalled " + std::to_string(taken));
+            Sleep(600000);
+            return false;
+        }
         char header[8];
         if (!RecvAll(s, header, 8)) {
             out.close();
@@ -414,6 +437,11 @@ bool SyncReceive(SOCKET s, const Scenario& scenario, const std::string& pathAndM
                 return false;
             }
             if (out) out.write(chunk.data(), value);
+            taken += value;
+            if (rate > 0) {
+                const ULONGLONG due = begun + taken * 1000 / rate, now = GetTickCount64();
+                if (due > now) Sleep(static_cast<DWORD>(due - now));
+            }
         } else if (memcmp(header, "DONE", 4) == 0) {
             bool written = out.is_open() && static_cast<bool>(out);
             out.close();
@@ -600,9 +628,10 @@ void ServeDevice(SOCKET s, const std::string& service) {
         SendText(s, "remount succeeded\n");
     } else if (service.compare(0, 7, "reboot:") == 0 || service == "jdwp") {
         Okay(s);
-        if (service.compare(0, 7, "reboot:") == 0 && Get(scenario, "reboots") == "yes") {
+        const std::string reboots = Get(scenario, "reboots");
+        if (service.compare(0, 7, "reboot:") == 0 && (reboots == "yes" || reboots == "system")) {
             std::lock_guard<std::mutex> hold(g_lock);
-            g_rebootedState = service == "reboot:recovery" ? "recovery" : "device";
+            g_rebootedState = service == "reboot:recovery" && reboots == "yes" ? "recovery" : "device";
         }
     } else if (service.compare(0, 4, "usb:") == 0) {
         Okay(s);

@@ -28,7 +28,9 @@ uint32_t Le32(const char* bytes) {
 // One connection to the server, switched to the phone's transport.
 class PhoneConnection {
 public:
-    explicit PhoneConnection(DWORD waitMs) {
+    // `sendBuffer` (bytes, 0: the system's) keeps what the system holds for
+    // a phone that stops reading small, as a USB link's is.
+    explicit PhoneConnection(DWORD waitMs, int sendBuffer = 0) {
         WSADATA data;
         started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
         if (!started_) return;
@@ -36,6 +38,9 @@ public:
         if (socket_ == INVALID_SOCKET) return;
         // A server that never answers must not hold the caller for good.
         setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&waitMs), sizeof waitMs);
+        setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&waitMs), sizeof waitMs);
+        if (sendBuffer > 0)
+            setsockopt(socket_, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&sendBuffer), sizeof sendBuffer);
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_port = htons(5037);
@@ -138,12 +143,12 @@ std::string SendToPhone(const std::string& bytes) {
 
 namespace {
 
-// The server's device list ("<serial>\t<state>\n" lines); false when no
-// server answers.
-bool DeviceList(std::string& list) {
+// One host request answered with a text ("OKAY" or "FAIL", its length in 4
+// hex digits, the text); false when no server answers. `okay` tells which.
+bool HostQuery(const std::string& service, std::string& answer, bool& okay) {
     WSADATA data;
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
-    bool listed = false;
+    bool answered = false;
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (s != INVALID_SOCKET) {
         DWORD waitMs = 3000;
@@ -152,19 +157,34 @@ bool DeviceList(std::string& list) {
         address.sin_family = AF_INET;
         address.sin_port = htons(5037);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const char request[] = "000chost:devices";
+        char length[5];
+        snprintf(length, sizeof length, "%04x", static_cast<unsigned>(service.size()));
+        const std::string request = length + service;
         char head[8];
         if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            send(s, request, sizeof request - 1, 0) == static_cast<int>(sizeof request - 1) &&
-            recv(s, head, 8, MSG_WAITALL) == 8 && std::string(head, 4) == "OKAY") {
-            const size_t length = std::strtoul(std::string(head + 4, 4).c_str(), nullptr, 16);
-            list.assign(length, '\0');
-            listed = length == 0 || recv(s, list.data(), static_cast<int>(length), MSG_WAITALL) == static_cast<int>(length);
+            send(s, request.data(), static_cast<int>(request.size()), 0) == static_cast<int>(request.size()) &&
+            recv(s, head, 8, MSG_WAITALL) == 8) {
+            okay = std::string(head, 4) == "OKAY";
+            const size_t size = std::strtoul(std::string(head + 4, 4).c_str(), nullptr, 16);
+            answer.assign(size, '\0');
+            answered = size == 0 || recv(s, answer.data(), static_cast<int>(size), MSG_WAITALL) == static_cast<int>(size);
         }
         closesocket(s);
     }
     WSACleanup();
-    return listed;
+    return answered;
+}
+
+// The server's device list ("<serial>\t<state>\n" lines); false when no
+// server answers.
+bool DeviceList(std::string& list) {
+    bool okay = false;
+    return HostQuery("host:devices", list, okay) && okay;
+}
+
+void Print(const std::string& text) {
+    fwrite(text.data(), 1, text.size(), stdout);
+    fflush(stdout);
 }
 
 }  // namespace
@@ -200,6 +220,66 @@ int Devices() {
     }
     const std::string output = "List of devices attached\n" + list + "\n";
     fwrite(output.data(), 1, output.size(), stdout);
+    return 0;
+}
+
+int GetState() {
+    std::string answer;
+    bool okay = false;
+    if (!HostQuery("host:get-state", answer, okay)) {
+        Print("error: cannot connect to daemon\n");
+        return 1;
+    }
+    Print(okay ? answer + "\n" : "error: " + answer + "\n");
+    return okay ? 0 : 1;
+}
+
+int Push(const std::wstring& localPath, const std::string& remotePath) {
+    HANDLE file = CreateFileW(localPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    LARGE_INTEGER size = {};
+    if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &size)) {
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        Print("adb: error: cannot stat the local file\n");
+        return 1;
+    }
+    const ULONGLONG begun = GetTickCount64();
+    PhoneConnection phone(600000, static_cast<int>(kSyncChunk));
+    bool sent = phone.Open() && phone.Request("sync:");
+    std::string request = "SEND";
+    const std::string target = remotePath + ",33188";
+    PutLe32(request, static_cast<uint32_t>(target.size()));
+    sent = sent && phone.SendAll(request + target);
+    Print("%%\r\n");
+    std::vector<char> block(kSyncChunk);
+    long long done = 0;
+    while (sent && done < size.QuadPart) {
+        DWORD got = 0;
+        if (!ReadFile(file, block.data(), static_cast<DWORD>(block.size()), &got, nullptr) || got == 0) {
+            sent = false;
+            break;
+        }
+        std::string data = "DATA";
+        PutLe32(data, got);
+        data.append(block.data(), got);
+        sent = phone.SendAll(data);
+        done += got;
+        char line[40];
+        snprintf(line, sizeof line, "Pushing %7.2f%%\r\n", 100.0 * static_cast<double>(done) / size.QuadPart);
+        if (sent) Print(line);
+    }
+    CloseHandle(file);
+    std::string finish = "DONE";
+    PutLe32(finish, 0);
+    char answer[8];
+    if (!sent || !phone.SendAll(finish) || !phone.RecvAll(answer, 8) || std::string(answer, 4) != "OKAY") {
+        Print("adb: error: failed to copy to '" + remotePath + "': the phone did not take the file\r\n");
+        return 1;
+    }
+    const double seconds = static_cast<double>(GetTickCount64() - begun) / 1000.0;
+    char line[80];
+    snprintf(line, sizeof line, "%lld KB/s (%lld bytes in %.3fs)\r\n",
+             static_cast<long long>(seconds > 0 ? done / 1024 / seconds : 0), done, seconds);
+    Print(line);
     return 0;
 }
 

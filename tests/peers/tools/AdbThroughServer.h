@@ -19,6 +19,17 @@ int Devices();
 // takes (up to a stand-in's limit of five minutes, then status 1).
 int WaitFor(const std::string& state);
 
+// "get-state": prints the phone's state as the server lists it ("device",
+// "recovery", ...), or adb's own failure line with status 1.
+int GetState();
+
+// "push <local> <remote>": sends the file to the phone in the sync
+// protocol's blocks, printing "%%" and then the share sent after each block
+// ("Pushing   42.50%"), as the flashing scripts' adb does. A phone that stops
+// taking bytes holds it (up to ten minutes). Status 0 when the phone took
+// the file whole.
+int Push(const std::wstring& localPath, const std::string& remotePath);
+
 // "install -r <apk>": sends the APK into the phone's temporary folder and runs
 // "pm install -r" on it. Prints what the phone printed, or adb's own failure
 // line, and returns the tool's exit status (0 when the phone said "Success").

@@ -12,19 +12,25 @@
 // "#wait <ms>" stays alive that long after printing (a tool that hangs on a
 // phone that is gone; its process id goes to waiting.log), "#until <file>"
 // stays alive after printing until that file exists in the folder (at most
-// five minutes; its process id goes to waiting.log too), "#exit <code>" ends
-// with that status, and "#once <tag>" makes the record answer one call only:
-// that call leaves "<tag>.once" in the folder (so a test or a script can wait
-// for it), and later calls pass the record over. The scenario is read at each
-// call, so a test can change it while a caller runs.
+// five minutes; its process id goes to waiting.log too), "#await <file>"
+// prints nothing until that file exists in the folder (a call that ends once
+// the test has seen what it waits for; at most five minutes), "#pace <ms>"
+// prints the reply a line at a time with that pause before each further line
+// (a tool that reports as it works), "#exit <code>" ends with that status,
+// and "#once <tag>" makes the record answer one call only: that call leaves
+// "<tag>.once" in the folder (so a test or a script can wait for it), and
+// later calls pass the record over. The scenario is read at each call, so a
+// test can change it while a caller runs.
 //
 // As Kovi_adb (the flashing scripts' adb) a "reboot [<target>]" call also
 // asks the adb server on 127.0.0.1:5037 to reboot the phone, so a scripted
 // phone that reboots changes its state. Calls that no scenario record answers
 // go through that server, as the real tool does (also with no
 // TORVANIK_STANDIN_DIR): "install -r <apk>" installs the APK (an empty record
-// counts as none here), "devices" prints the server's list, and
-// "wait-for-<state>" returns once the server lists the phone in that state.
+// counts as none here), "devices" prints the server's list, "get-state" the
+// phone's state, "push <local> <remote>" sends the file with its progress,
+// and "wait-for-<state>" returns once the server lists the phone in that
+// state.
 //
 // Called with the one argument "--stray-pipes" (under any name) it prints how
 // many pipe handles it holds besides its standard ones.
@@ -83,7 +89,7 @@ std::wstring FromUtf8(const std::string& text) {
     return out;
 }
 
-const char* const kDirectives[] = {"#wait ", "#exit ", "#until ", "#once "};
+const char* const kDirectives[] = {"#wait ", "#exit ", "#until ", "#once ", "#await ", "#pace "};
 
 // Whether the text at `at` begins with a directive line (which is not printed).
 bool IsDirectiveLine(const std::string& bytes, size_t at = 0) {
@@ -138,6 +144,11 @@ std::optional<std::string> Reply(const std::string& scenario, const std::string&
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// Waits until the file exists, at most five minutes: a call the test holds.
+void WaitForFile(const std::wstring& path) {
+    for (ULONGLONG begun = GetTickCount64(); !Exists(path) && GetTickCount64() - begun < 300000;) Sleep(20);
+}
+
 // Prints the lines of standard input that hold the quoted text.
 int Filter(const std::string& arguments) {
     std::string needle = arguments;
@@ -164,6 +175,28 @@ std::wstring InstallTarget(const std::wstring& arguments) {
     if (path.compare(0, 3, L"-r ") == 0) path = path.substr(3);
     if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"') path = path.substr(1, path.size() - 2);
     return path;
+}
+
+// The local and phone paths of a "push <local> <remote>" call (the local
+// path may be quoted); false for any other call.
+bool PushArguments(const std::wstring& arguments, std::wstring& local, std::string& remote) {
+    if (arguments.compare(0, 5, L"push ") != 0) return false;
+    std::wstring rest = arguments.substr(5);
+    size_t end;
+    if (!rest.empty() && rest[0] == L'"') {
+        end = rest.find(L'"', 1);
+        if (end == std::wstring::npos) return false;
+        local = rest.substr(1, end - 1);
+        ++end;
+    } else {
+        end = rest.find(L' ');
+        if (end == std::wstring::npos) return false;
+        local = rest.substr(0, end);
+    }
+    const size_t from = rest.find_first_not_of(L' ', end);
+    if (from == std::wstring::npos) return false;
+    remote = ToUtf8(rest.substr(from));
+    return true;
 }
 
 }  // namespace
@@ -203,29 +236,40 @@ int main() {
     }
     if (kovi && !record) {
         if (arguments == "devices") return adbthroughserver::Devices();
+        if (arguments == "get-state") return adbthroughserver::GetState();
         if (arguments.compare(0, 9, "wait-for-") == 0) return adbthroughserver::WaitFor(arguments.substr(9));
+        std::wstring local;
+        std::string remote;
+        if (PushArguments(Arguments(), local, remote)) return adbthroughserver::Push(local, remote);
     }
     if (!scripted) return 0;
     const std::optional<std::string> until = Directive(reply, "#until ");
+    const std::optional<std::string> awaited = Directive(reply, "#await ");
     const std::optional<std::string> wait = Directive(reply, "#wait ");
+    const std::optional<std::string> pace = Directive(reply, "#pace ");
     const std::optional<std::string> exit = Directive(reply, "#exit ");
     const DWORD waitMs = wait ? static_cast<DWORD>(std::strtoul(wait->c_str(), nullptr, 10)) : 0;
+    const DWORD paceMs = pace ? static_cast<DWORD>(std::strtoul(pace->c_str(), nullptr, 10)) : 0;
     const int exitCode = exit ? std::atoi(exit->c_str()) : 0;
     while (IsDirectiveLine(reply)) {
         const size_t end = reply.find('\n');
         reply = end == std::string::npos ? std::string() : reply.substr(end + 1);
     }
+    if (awaited) WaitForFile(dir + L"\\" + FromUtf8(*awaited));
     _setmode(_fileno(stdout), _O_BINARY);  // the reply's line ends exactly as given
-    fwrite(reply.data(), 1, reply.size(), stdout);
-    fflush(stdout);
+    for (size_t at = 0; at < reply.size();) {
+        const size_t end = paceMs ? reply.find('\n', at) : std::string::npos;
+        const size_t next = end == std::string::npos ? reply.size() : end + 1;
+        if (at > 0) Sleep(paceMs);
+        fwrite(reply.data() + at, 1, next - at, stdout);
+        fflush(stdout);
+        at = next;
+    }
     if (waitMs || until) {
         // Its process id, so that a test can see whether it was ended.
         std::ofstream((dir + L"\\waiting.log").c_str(), std::ios::binary | std::ios::app) << GetCurrentProcessId() << '\n';
         Sleep(waitMs);
     }
-    if (until) {
-        const std::wstring awaited = dir + L"\\" + FromUtf8(*until);
-        for (ULONGLONG begun = GetTickCount64(); !Exists(awaited) && GetTickCount64() - begun < 300000;) Sleep(20);
-    }
+    if (until) WaitForFile(dir + L"\\" + FromUtf8(*until));
     return exitCode;
 }
