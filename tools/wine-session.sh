@@ -123,12 +123,15 @@ wine_session_owned() {
 # would keep it alive, and its ports, mutexes and windows with it, while it
 # waits on a console that never comes here; the unhandled-fault line still
 # prints). The server that does it ends, saving the registry, before this
-# returns; a stamp in the prefix says it is done.
+# returns; a stamp in the prefix says it is done. A server left running in
+# the prefix by a session that was killed is ended first, or the wait for
+# the end would wait for it.
 wine_prefix_prepare() (
     local view
     export WINEPREFIX="$1"
     [ ! -f "$WINEPREFIX/.torvanik-prepared" ] || exit 0
     mkdir -p "$WINEPREFIX"
+    wineserver -k >/dev/null 2>&1 </dev/null || true
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         "$WINE_LOADER" wineboot -i >/dev/null 2>&1 </dev/null || true
     fi
