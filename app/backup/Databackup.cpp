@@ -431,22 +431,24 @@ void CDatabackup::CheckLink() {
         Fail(L"与手机的连接已断开，备份未完成，请检查手机连接后重试");
         return;
     }
-    std::wstring text = L"与手机的连接已断开，还原未完成，请检查手机连接后重试";
+    std::wstring text = L"与手机的连接已断开，还原未完成，请检查手机连接后";
     // Items not confirmed yet are restored again by a retry on this phone;
-    // those confirmed are not.
+    // those confirmed are not, until the program ends and forgets them.
     if (!restorePhone_.empty() && RestoredOnPhone() != 0)
-        text += L"，重试只还原" + ItemNames(pendingRestore_ | restoreFailed_);
+        text += L"在关闭程序前重试，只还原" + ItemNames(pendingRestore_ | restoreFailed_);
+    else
+        text += L"重试";
     Fail(text.c_str());
 }
 
 // The items of the backup being restored that the phone holds: restored now,
-// or by an earlier try in this window on this phone.
+// or by an earlier try on this phone in this run of the program.
 int CDatabackup::RestoredOnPhone() const { return partials_.Restored(restorePhone_, restorePath_) | restoredNow_; }
 
 // Items of the restore did not reach the phone. When the phone holds other
 // items of this backup the restore ended in part, and a retry on this phone
-// restores only what failed; on a phone whose serial could not be read it
-// restores whole.
+// before the program ends restores only what failed; on a phone whose serial
+// could not be read, or after a new start, it restores whole.
 void CDatabackup::FailRestoredItems() {
     const std::wstring failed = ItemNames(restoreFailed_);
     if (RestoredOnPhone() == 0) {
@@ -457,7 +459,7 @@ void CDatabackup::FailRestoredItems() {
         Fail((L"还原未完成：" + failed + L"未能复制到手机，其余数据已还原，请检查连接后重试").c_str());
         return;
     }
-    Fail((L"还原未完成：" + failed + L"未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的").c_str());
+    Fail((L"还原未完成：" + failed + L"未能复制到手机，其余已还原，请检查连接后在关闭程序前重试，只还原这些").c_str());
 }
 
 // Closed: from this moment no transfer starts and none reports; those under

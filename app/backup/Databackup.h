@@ -116,7 +116,7 @@ private:
     std::string restorePath_;  // the backup being restored
     int restoreAvailable_ = 0;  // its items whose files are on this PC
     std::string restorePhone_;  // the adb serial of the phone restored to; empty: unknown or not read yet
-    PartialRestores partials_;
+    PartialRestores& partials_ = PartialRestores::ThisRun();  // what restores in part put on phones
     bool completionShown_ = false;
     RECT itemsPos_ = {};  // where the items stood before the completion moved them
     WORD restoreRun_ = 0;  // counts the restores started, to tell their transfers apart

@@ -83,7 +83,8 @@ private:
     // flash: it says so and returns true.
     bool RefusedWhileFlashing();
     // The updater's "UpdateClose": quits at once, or, while a flash is under
-    // way, once it has ended (looked at on kHeldUpdateCloseTimer).
+    // way or its result page shows, once the user has left that page (looked
+    // at on kHeldUpdateCloseTimer).
     void CloseForUpdate();
     void HonourHeldUpdateClose();
     void RemoveTrayIcon();

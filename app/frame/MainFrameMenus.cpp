@@ -68,8 +68,9 @@ void VOvoduReridOro::LeaveProgram() {
 
 void VOvoduReridOro::CloseForUpdate() {
     // The updater's files would replace the program in the middle of the
-    // flash's wipe: its close waits for the flash's result, then goes.
-    if (!FlashingUnderWay()) {
+    // flash's wipe, and the user would never learn how the flash ended: its
+    // close waits until the flash is seen through (its result page left).
+    if (!FlashNotSeenThroughAnywhere()) {
         PostQuitMessage(0);
         return;
     }
@@ -79,7 +80,7 @@ void VOvoduReridOro::CloseForUpdate() {
 }
 
 void VOvoduReridOro::HonourHeldUpdateClose() {
-    if (FlashUnderWayAnywhere()) return;
+    if (FlashNotSeenThroughAnywhere()) return;
     KillTimer(m_hWnd, kHeldUpdateCloseTimer);
     updateCloseHeld_ = false;
     PostQuitMessage(0);

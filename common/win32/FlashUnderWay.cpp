@@ -2,49 +2,89 @@
 
 namespace {
 
-const wchar_t kFlashMutexName[] = L"Local\\TorvanikFlashUnderWay";
+const wchar_t kUnderWayName[] = L"Local\\TorvanikFlashUnderWay";
+const wchar_t kResultShownName[] = L"Local\\TorvanikFlashResultShown";
 
-HANDLE OpenFlashMutex() { return OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, kFlashMutexName); }
+HANDLE OpenMark(const wchar_t* name) { return OpenMutexW(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name); }
 
-}  // namespace
-
-FlashUnderWayMark::FlashUnderWayMark() {
-    mutex_ = CreateMutexW(nullptr, FALSE, kFlashMutexName);
-    if (!mutex_) return;
-    // Another holder (an earlier flash still letting go) is waited for briefly;
-    // the mark counts as held either way, since its handle keeps the name alive.
-    const DWORD got = WaitForSingleObject(mutex_, 5000);
-    owned_ = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
-}
-
-FlashUnderWayMark::~FlashUnderWayMark() {
-    if (owned_) ReleaseMutex(mutex_);
-    if (mutex_) CloseHandle(mutex_);
-}
-
-bool FlashUnderWayAnywhere() {
-    HANDLE mutex = OpenFlashMutex();
+// A mark exists while any handle to its mutex is open: its holder keeps one
+// for as long as it holds it.
+bool MarkExists(const wchar_t* name) {
+    HANDLE mutex = OpenMark(name);
     if (!mutex) return false;
     CloseHandle(mutex);
     return true;
 }
 
-bool WaitUntilNoFlash(DWORD timeoutMs) {
-    const ULONGLONG start = GetTickCount64();
+DWORD TimeLeft(ULONGLONG start, DWORD timeoutMs) {
+    if (timeoutMs == INFINITE) return INFINITE;
+    const ULONGLONG spent = GetTickCount64() - start;
+    return spent >= timeoutMs ? 0 : static_cast<DWORD>(timeoutMs - spent);
+}
+
+// Waits until no one holds the mark, until the time from `start` is up.
+bool WaitUntilGone(const wchar_t* name, ULONGLONG start, DWORD timeoutMs) {
     for (;;) {
-        HANDLE mutex = OpenFlashMutex();
+        HANDLE mutex = OpenMark(name);
         if (!mutex) return true;
-        DWORD left = INFINITE;
-        if (timeoutMs != INFINITE) {
-            const ULONGLONG spent = GetTickCount64() - start;
-            left = spent >= timeoutMs ? 0 : static_cast<DWORD>(timeoutMs - spent);
-        }
+        const DWORD left = TimeLeft(start, timeoutMs);
         const DWORD got = WaitForSingleObject(mutex, left);
+        // Abandoned: its holder died, which frees the mark as well.
         if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED) ReleaseMutex(mutex);
         CloseHandle(mutex);
-        if (got == WAIT_TIMEOUT || (got == WAIT_FAILED && left == 0)) return !FlashUnderWayAnywhere();
+        if (got == WAIT_TIMEOUT || left == 0) return !MarkExists(name);
         // The holder has let go and closes its handle a moment later (or
         // the wait failed): look again shortly.
         Sleep(got == WAIT_FAILED ? 50 : 20);
+    }
+}
+
+}  // namespace
+
+FlashMark::FlashMark(const wchar_t* name) {
+    mutex_ = CreateMutexW(nullptr, FALSE, name);
+    if (!mutex_) return;
+    // Another holder (an earlier holder still letting go, a waiter that has
+    // just taken it to see it free) is waited for briefly; the mark counts
+    // as held either way, since its handle keeps the name alive.
+    const DWORD got = WaitForSingleObject(mutex_, 5000);
+    owned_ = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
+}
+
+FlashMark::~FlashMark() {
+    if (owned_) ReleaseMutex(mutex_);
+    if (mutex_) CloseHandle(mutex_);
+}
+
+FlashUnderWayMark::FlashUnderWayMark() : FlashMark(kUnderWayName) {}
+
+FlashResultShownMark::FlashResultShownMark() : FlashMark(kResultShownName) {}
+
+bool FlashUnderWayAnywhere() { return MarkExists(kUnderWayName); }
+
+bool FlashResultShownAnywhere() { return MarkExists(kResultShownName); }
+
+bool FlashNotSeenThroughAnywhere() {
+    // In this order: the result's mark is taken before the flash's is let
+    // go, so a flash seen ended here has its result page seen next.
+    return FlashUnderWayAnywhere() || FlashResultShownAnywhere();
+}
+
+bool WaitUntilFlashSeenThrough(DWORD timeoutMs, const std::function<void(FlashWait)>& waiting) {
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        // The flash's mark first, then its result's (see above); after each
+        // wait both are looked at again, since the user may start another.
+        if (FlashUnderWayAnywhere()) {
+            if (waiting) waiting(FlashWait::UnderWay);
+            if (!WaitUntilGone(kUnderWayName, start, timeoutMs)) return false;
+            continue;
+        }
+        if (FlashResultShownAnywhere()) {
+            if (waiting) waiting(FlashWait::ResultShown);
+            if (!WaitUntilGone(kResultShownName, start, timeoutMs)) return false;
+            continue;
+        }
+        return true;
     }
 }

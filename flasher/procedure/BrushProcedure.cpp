@@ -18,10 +18,9 @@ const char kNormalState[] = "device";
 // How often a phone settling into a state is asked again.
 constexpr DWORD kSettlePollMs = 1000;
 constexpr int kProbes = 10;
-// The wipe is done: the phone must still be there, in recovery.
+// The wipe is done: its proof is what was seen of the phone before. From
+// here on the phone is meant to go away (the final reboot follows).
 constexpr int kWipeDone = 12;
-// From this step on (the final reboot) the phone is meant to go away.
-constexpr int kFinalReboot = 13;
 // The push's own end: a status of its script after it counts as pushed.
 constexpr int kPushDone = 10;
 // An adb list that takes longer than this says nothing.
@@ -77,20 +76,27 @@ void BrushProcedure::OnOutput(const char* data, size_t size) {
     const int now = scanner_.Current();
     if (before < kWipeDone && now >= kWipeDone && !flashsteps::IsFailure(now)) CheckPhoneAtWipe();
     if (phoneLost_) return;  // the step is ended; its later markers mean nothing
-    if (before < kFinalReboot && now >= kFinalReboot) awayAtFinalReboot_ = watch_.SeenAway();
-    // After the final reboot the phone is not watched: the script's wait
-    // from here on is bounded instead.
-    if (now >= kFinalReboot && !flashsteps::IsFailure(now) && closingMarkerAt_ == 0) closingMarkerAt_ = GetTickCount64();
+    // Once the wipe is done the phone is not watched (the final reboot takes
+    // it away): the script's wait from here on is bounded instead.
+    if (now >= kWipeDone && !flashsteps::IsFailure(now) && closingMarkerAt_ == 0) closingMarkerAt_ = GetTickCount64();
     // Success is told only once the script has ended well (Conclude).
     if (found.raise && now != flashsteps::kSucceeded) Raise();
     if (found.percentage) page_.PushPercentage(found.percentageText);
 }
 
 void BrushProcedure::CheckPhoneAtWipe() {
-    phoneSeenAtWipe_ = PhoneSeen(settings_.phoneAbsenceMs);
-    if (phoneSeenAtWipe_) return;
-    PluginLog(watch_.HadAwaySpell() ? "the phone was away during the wipe step: the wipe is unproven"
-                                    : "the wipe step's markers came, but the phone is not in the adb list");
+    if (duty_ == PhoneDuty::kMustStay) {
+        // What the watch took before the marker was printed, in order: a look
+        // or a removal report taken now may already be the final reboot's.
+        phoneSeenAtWipe_ = !watch_.AwayBeforeCheckpoint();
+        if (phoneSeenAtWipe_) return;
+        PluginLog("the phone was away during the wipe step: the wipe is unproven");
+    } else {
+        // A step that may take the phone away has it back for the wipe.
+        phoneSeenAtWipe_ = PhoneSeen(settings_.phoneAbsenceMs);
+        if (phoneSeenAtWipe_) return;
+        PluginLog("the wipe step's markers came, but the phone is not in the adb list");
+    }
     phoneLost_ = true;
 }
 
@@ -159,9 +165,13 @@ bool BrushProcedure::PhoneReady() {
     }
 }
 
-bool BrushProcedure::PhoneGone() { return scanner_.Current() < kFinalReboot && watch_.Gone(); }
+bool BrushProcedure::PhoneGone() { return scanner_.Current() < kWipeDone && watch_.Gone(); }
 
 bool BrushProcedure::StepMustEnd() {
+    // The runner asks only once it has read all the script had printed
+    // before its last ask: what the watch took until then came before any
+    // marker read from now on.
+    watch_.Checkpoint();
     // Nothing of a flash that has its result runs on behind the result page.
     if (ended_ || phoneLost_) return true;
     if (closingMarkerAt_ != 0 && GetTickCount64() - closingMarkerAt_ >= settings_.endMarkerWaitMs) {
@@ -186,9 +196,7 @@ int BrushProcedure::RunScript(const wchar_t* name, const std::wstring& argument,
 bool BrushProcedure::PhoneSeen(DWORD allowanceMs) {
     const ULONGLONG begun = GetTickCount64();
     for (;;) {
-        const bool present = watch_.ConfirmPresent();
-        if (duty_ == PhoneDuty::kMustStay && watch_.HadAwaySpell()) return false;
-        if (present) return true;
+        if (watch_.ConfirmPresent()) return true;
         if (GetTickCount64() - begun >= allowanceMs) return false;
         Sleep(std::min<DWORD>(settings_.phonePollMs, kSettlePollMs));
     }
@@ -235,20 +243,20 @@ bool BrushProcedure::StepWent(const wchar_t* name, int result, DWORD status, int
         Fail(flashsteps::kScriptNotStarted);
         return false;
     }
-    const bool finalReboot = scanner_.Current() >= kFinalReboot;
+    // Once the wipe is done the phone is meant to go (the final reboot).
+    const bool wipeDone = scanner_.Current() >= kWipeDone;
     if (status != 0) {
         PluginLog(script + " ended with status " + std::to_string(status));
         // The phone is looked up afresh: a cable pulled while the script's
         // calls failed at once may not be reported yet.
         const bool lost =
-            !finalReboot && (duty_ == PhoneDuty::kMayGo ? watch_.Missing() : PhoneLetStepDown(settings_.phoneAbsenceMs));
+            !wipeDone && (duty_ == PhoneDuty::kMayGo ? watch_.Missing() : PhoneLetStepDown(settings_.phoneAbsenceMs));
         Fail(lost ? flashsteps::kPhoneLost : failedStatusStep);
         return false;
     }
-    // After the final reboot the phone is meant to go; before it, a phone
-    // that went away must have come back, or must not have gone at all.
-    const bool lost = finalReboot ? awayAtFinalReboot_
-                                  : duty_ != PhoneDuty::kMayGo && PhoneLetStepDown(absenceAllowedMs);
+    // Before the wipe is done, a phone that went away must have come back,
+    // or must not have gone at all.
+    const bool lost = !wipeDone && duty_ != PhoneDuty::kMayGo && PhoneLetStepDown(absenceAllowedMs);
     if (lost) {
         PluginLog("the phone went away while " + script + " ran");
         Fail(flashsteps::kPhoneLost);

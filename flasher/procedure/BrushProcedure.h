@@ -31,9 +31,10 @@ protected:
     ~IBrushPage() = default;
 };
 
-// How long a script may run on after its final-reboot or end marker: past
-// that it is ended and the flash is judged on what it has (its markers,
-// whether the phone was seen at the wipe).
+// How long a script may run on after its wipe-done marker (or a later one):
+// from there the phone is meant to go and is not watched. Past that the
+// script is ended and the flash is judged on what it has (its markers,
+// whether the phone stayed until the wipe was done).
 constexpr DWORD kEndMarkerWaitMs = 60000;
 
 struct BrushSettings {
@@ -96,12 +97,12 @@ private:
     int RunScript(const wchar_t* name, const std::wstring& argument, DWORD absenceAllowedMs, PhoneDuty duty,
                   DWORD& exitCode);
     // Judges a script's end: whether it ran, how it ended, and whether its
-    // phone kept the step's duty; ends the run with the failure otherwise. A
-    // failing status fails the step with `failedStatusStep` (the lost phone
-    // when the phone went away). A phone that must come back must be there
-    // within `absenceAllowedMs`. A script ended for running on after its
-    // final-reboot or end marker is judged as if it had ended well. True
-    // when the flash goes on.
+    // phone kept the step's duty until the wipe was done; ends the run with
+    // the failure otherwise. A failing status fails the step with
+    // `failedStatusStep` (the lost phone when the phone went away). A phone
+    // that must come back must be there within `absenceAllowedMs`. A script
+    // ended for running on after its wipe-done marker is judged as if it had
+    // ended well. True when the flash goes on.
     bool StepWent(const wchar_t* name, int result, DWORD status, int failedStatusStep, DWORD absenceAllowedMs);
     // As a step ends: the phone let the step down. One that had to stay was
     // away at some moment before the wipe was done; one that had to come
@@ -109,26 +110,27 @@ private:
     bool PhoneLetStepDown(DWORD allowanceMs);
     // Looks the phone up afresh in the adb list (a removal report not yet
     // taken counts), again and again for up to `allowanceMs`: true once it
-    // is listed (in recovery, when it had gone away). False at once when it
-    // had to stay and was away meanwhile.
+    // is listed (in recovery, when it had gone away).
     bool PhoneSeen(DWORD allowanceMs);
     // As a step ends: true when a fresh look does not find the phone and it
     // is known to be away (by the list or a removal report) for longer than
     // `allowanceMs`. An unreadable list alone proves nothing.
     bool PhoneKnownGone(DWORD allowanceMs);
-    // The wipe step's markers came: the phone must be there to have been
-    // wiped. Without it the flash ends with the lost phone.
+    // The wipe step's markers came: the phone must have been there to be
+    // wiped. One that had to stay must not have been away before the marker
+    // was printed (the final reboot follows it); one that a step may take
+    // away must be listed again. Otherwise the flash ends with the lost phone.
     void CheckPhoneAtWipe();
     bool PushRom(const std::string& target);
     // The last word: success when the scripts said so and the phone was seen
     // at the wipe, else a failure.
     void Conclude();
     // Asked while a script runs: true ends it. The run has its result, the
-    // phone is gone (lost at the wipe, or away too long before the final
-    // reboot, after which it is meant to go), or the script ran on too long
-    // after its final-reboot or end marker.
+    // phone is gone (lost at the wipe, or away too long before the wipe was
+    // done, after which it is meant to go), or the script ran on too long
+    // after its wipe-done marker.
     bool StepMustEnd();
-    // The phone is gone before the final reboot (after it, it is meant to go).
+    // The phone is gone before the wipe is done (after it, it is meant to go).
     bool PhoneGone();
     PhoneListing ProbePhone() const;
     UINT PushCreepPeriod() const;
@@ -139,14 +141,11 @@ private:
     PhoneWatch watch_;
     bool pushBegun_ = false;
     bool ended_ = false;
-    // The phone was seen away when the scripts reached their final reboot:
-    // the success they print then means nothing.
-    bool awayAtFinalReboot_ = false;
-    // The phone was listed when the wipe step's markers came; or it was not.
+    // The phone kept its duty until the wipe step's markers came; or it did not.
     bool phoneSeenAtWipe_ = false;
     bool phoneLost_ = false;
     PhoneDuty duty_ = PhoneDuty::kMayGo;
-    // When the final-reboot (or end) marker came (0: not yet), and whether
+    // When the wipe-done (or a later) marker came (0: not yet), and whether
     // its script was ended for running on too long after it.
     ULONGLONG closingMarkerAt_ = 0;
     bool overran_ = false;

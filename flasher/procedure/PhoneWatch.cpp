@@ -50,7 +50,9 @@ void PhoneWatch::Arm(DWORD absenceAllowedMs, bool recoveryExpected) {
     recoveryExpected_ = recoveryExpected;
     polled_ = false;  // the step's first look asks the list at once
     emptyPolls_ = 0;
+    TakeReports();
     awaySpell_ = away_;
+    checkpointSpell_ = awaySpell_;
     // A phone still away when the step begins gets the step's own allowance,
     // but its absence is not forgotten.
     if (away_) awaySince_ = GetTickCount64();
@@ -62,6 +64,9 @@ void PhoneWatch::TakeReports() {
     if (reported == removalsSeen_) return;
     removalsSeen_ = reported;
     removalReported_ = true;
+    // The phone's own device left USB, however briefly: a list that shows
+    // it again does not undo that.
+    awaySpell_ = true;
 }
 
 bool PhoneWatch::Count(const PhoneListing& listing, ULONGLONG now) {
@@ -77,8 +82,9 @@ bool PhoneWatch::Count(const PhoneListing& listing, ULONGLONG now) {
         }
         // Back, but not in the mode the step works in: still away.
     } else if (listing.presence == PhonePresence::Unlisted) {
+        // One such list is no absence yet: the phone offline for a moment, a
+        // restarted adb server that has not found it yet.
         ++emptyPolls_;
-        awaySpell_ = true;
     }
     // A removal report that the list cannot deny counts; an unreadable list
     // alone proves nothing.

@@ -1,9 +1,10 @@
 // Tells a flashing step whether the phone it works on is still there. The
-// main program reports a USB removal; the adb list says whether the phone
-// is still attached (a removal of another USB device, or a reboot the step
-// itself ordered, must not end a flash). A phone that is listed, however
-// slow, is never given up on. A removal is remembered from one step to the
-// next until the list shows the phone again in the mode the flash expects.
+// main program reports each removal of the phone's own USB device; the adb
+// list says whether the phone is attached now (a reboot the step itself
+// ordered, or one odd list, must not end a flash). A phone that is listed,
+// however slow, is never given up on. A removal is remembered from one step
+// to the next until the list shows the phone again in the mode the flash
+// expects.
 #pragma once
 
 #include <windows.h>
@@ -47,8 +48,9 @@ public:
     // A step begins; the phone may be away for `absenceAllowedMs` (a step
     // that reboots the phone) before it counts as gone. With
     // `recoveryExpected`, a phone that went away counts as back only when it
-    // is listed in recovery again. A removal seen before is not forgotten.
-    // The step's away spells are counted afresh.
+    // is listed in recovery again. A removal seen before is not forgotten:
+    // one reported before the step began is the step's first look's to
+    // confirm. The step's away spells are counted afresh.
     void Arm(DWORD absenceAllowedMs, bool recoveryExpected);
 
     // True once the phone is gone: after a removal report the adb list does
@@ -65,9 +67,21 @@ public:
     // mode, when it had gone away), which clears what was missing.
     bool ConfirmPresent();
     // Since the step was armed the phone was away at least once, however
-    // briefly: one list without it, or a removal report the list did not
-    // deny. It may be back now; what the step did to it meanwhile is unknown.
+    // briefly: the main program reported its removal (it reports only the
+    // phone's own device), the list missed it at two looks in a row, or it
+    // was still away when the step began. It may be back now; what the step
+    // did to it meanwhile is unknown. One odd list (the phone offline for a
+    // moment, or the empty first answer of an adb server just restarted) is
+    // no away spell.
     bool HadAwaySpell() const { return awaySpell_; }
+
+    // Everything the watch has taken so far came before the output the step
+    // reads from now on (its caller has read all the script printed until
+    // this moment). AwayBeforeCheckpoint tells whether the step had its away
+    // spell by the last checkpoint: a marker read later is judged on that,
+    // never on a look or report that may have come after it was printed.
+    void Checkpoint() { checkpointSpell_ = awaySpell_; }
+    bool AwayBeforeCheckpoint() const { return checkpointSpell_; }
 
 private:
     void TakeReports();
@@ -87,4 +101,5 @@ private:
     bool away_ = false;
     ULONGLONG awaySince_ = 0;
     bool awaySpell_ = false;
+    bool checkpointSpell_ = false;
 };

@@ -13,7 +13,8 @@ namespace scriptrunner {
 // Called with each piece of output (at most kChunkBytes).
 using ChunkHandler = std::function<void(std::string_view chunk)>;
 // Asked again and again while the child runs; true ends the child and every
-// process it started.
+// process it started. Before each ask, all the child printed until the
+// previous ask ended has been handed to the chunk handler.
 using StopCheck = std::function<bool()>;
 constexpr size_t kChunkBytes = 4096;
 

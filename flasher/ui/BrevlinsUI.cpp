@@ -11,6 +11,7 @@
 #include "PluginLog.h"
 #include "PluginState.h"
 #include "RecoveryPackage.h"
+#include "ResultPageHold.h"
 #include "ScriptRunner.h"
 #include "UiThreadPost.h"
 #include "controls/UILabel.h"
@@ -81,6 +82,7 @@ LRESULT SendToMainWindow(UINT message, WPARAM wParam) {
 CBrevlinsUI::CBrevlinsUI(CPaintManagerUI* host) : host_(host) {
     PluginState& state = PluginState::Get();
     post_ = UiThreadPost::Create();
+    resultHold_ = std::make_unique<ResultPageHold>(host_);
     SetSkinResourcePath();
     const int fontBase = host_ ? host_->GetFontCount() : 0;
     CDialogBuilder builder;
@@ -97,6 +99,7 @@ CBrevlinsUI::CBrevlinsUI(CPaintManagerUI* host) : host_(host) {
 
 CBrevlinsUI::~CBrevlinsUI() {
     post_->Close();  // queued worker reports are dropped: the page is going
+    resultHold_.reset();
     if (host_) {
         host_->RemoveNotifier(this);
         if (progress_) host_->RemoveNotifier(progress_);
@@ -224,6 +227,8 @@ void CBrevlinsUI::OnWindowInit() {
 }
 
 void CBrevlinsUI::OnTabSelect(int page) {
+    // The result page holds an update back until the user leaves it.
+    resultHold_->PageShown(page, kPageResult);
     const std::wstring& folder = PluginState::Get().exeFolder;
     // The flash ends what its scripts left running at the end of each step,
     // so nothing is ended here by name: an app install runs the same tool.

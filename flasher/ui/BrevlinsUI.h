@@ -13,6 +13,7 @@
 #include "core/window/UIDlgBuilder.h"
 
 class CBrushProgressUI;
+class ResultPageHold;
 class UiThreadPost;
 
 // The main window's messages from the page (lParam 0).
@@ -86,6 +87,7 @@ private:
 
     UiLib::CPaintManagerUI* host_;
     std::shared_ptr<UiThreadPost> post_;
+    std::unique_ptr<ResultPageHold> resultHold_;
     CBrushProgressUI* progress_ = nullptr;
     std::string romPath_;
     bool debug_ = false;

@@ -38,6 +38,8 @@ const wchar_t kInstallWhileFlashing[] = L"正在刷机，请在刷机结束后�
 // A flash that has its result ends its thread at once; a new flash waits
 // this long for the last one's thread to finish ending.
 constexpr std::chrono::seconds kLastFlashEndingWait{10};
+// How long an ended flash waits for the UI thread to show its result.
+constexpr DWORD kResultPageWait = 30000;
 
 class RomCheckBridge final : public IRomCheckPage {
 public:
@@ -185,6 +187,10 @@ void CBrevlinsUI::StartFlash() {
                 // this thread runs it (the exit, the updater, a second flash).
                 FlashUnderWayMark underWay;
                 RunFlash(job, bridge);
+                // The result page takes its own mark on the UI thread: once
+                // the page's jobs have run, this one may go without a moment
+                // in which the flash looks seen through to those waiting.
+                post->Flush(kResultPageWait);
             } else {
                 PluginLog("the last flash has not ended: this one does not start");
                 bridge.StepRaised(1, flashsteps::kLastFlashEnding, false);

@@ -71,6 +71,20 @@ bool UiThreadPost::Call(const std::function<void()>& job) {
     return SendMessageW(hwnd, kRunSent, 0, reinterpret_cast<LPARAM>(&job)) == 1;
 }
 
+bool UiThreadPost::Flush(DWORD timeoutMs) {
+    if (GetCurrentThreadId() == uiThread_) return false;
+    std::shared_ptr<void> done(CreateEventW(nullptr, TRUE, FALSE, nullptr), CloseHandle);
+    if (!done.get()) return false;
+    {
+        // The job's copy of this token goes when the job has run or is
+        // dropped unrun; either way the event is set then. A posted job
+        // runs after those posted before it.
+        std::shared_ptr<void> token(nullptr, [done](void*) { SetEvent(done.get()); });
+        Post([token] {});
+    }
+    return WaitForSingleObject(done.get(), timeoutMs) == WAIT_OBJECT_0;
+}
+
 LRESULT CALLBACK UiThreadPost::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kRunPosted) {
         std::unique_ptr<std::function<void()>> job(reinterpret_cast<std::function<void()>*>(lParam));

@@ -21,6 +21,10 @@ public:
     // Runs `job` on the UI thread and waits for it (at once when called on
     // the UI thread); false when the window is gone and it did not run.
     bool Call(const std::function<void()>& job);
+    // Waits, for at most `timeoutMs`, until every job posted before it has
+    // run (or was dropped). Never on the UI thread: false there, and when
+    // the time ran out.
+    bool Flush(DWORD timeoutMs);
 
     // Called on the UI thread by the owner before it goes.
     void Close();

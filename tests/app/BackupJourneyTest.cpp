@@ -53,6 +53,7 @@ constexpr POINT kRestoreRun = {309, 428};
 constexpr POINT kFirstRestorePoint = {652, 140};
 constexpr POINT kMainBackup = {260, 305};
 constexpr RECT kCompleteLabel = {229, 182, 529, 212};
+constexpr RECT kEditButton = {648, 80, 728, 104};  // "编辑" above the list of backups, in blue
 // How often the backup window checks the link to the phone service.
 constexpr DWORD kWindowLinkCheckMs = 5000;
 
@@ -116,6 +117,11 @@ std::string FolderAsContactsReply(const std::string&) {
 bool SendToFrame(HWND frame, UINT message, WPARAM wParam) {
     DWORD_PTR result = 0;
     return SendMessageTimeoutW(frame, message, wParam, 0, SMTO_NORMAL, 60000, &result) != 0;
+}
+
+// What the adb server says of the plugged-in phone of adb serial `serial`.
+std::string PhoneScenario(const std::string& serial) {
+    return "state=device\nserial=" + serial + "\nprop.ro.product.model=MI 4LTE\n";
 }
 
 // The adb server's requests that start with `head`.
@@ -244,13 +250,18 @@ struct BackupFixture : ::testing::Test {
                                                     "\"/>\n</config>\n"));
     }
     // Starts the program linked and opens the window of the plug-in's
-    // restore request, its list loaded and its renewed link made; the
-    // window, or null. The program ends with the test; `frame` is its window.
+    // restore request (below). The program ends with the test; `frame` is
+    // its window.
     HWND OpenRestoreWindow() {
         torvanik = std::make_unique<TorvanikProcess>(dir.Path());
         frame = StartLinked(*torvanik);
+        return frame ? OpenRestoreWindowAgain() : nullptr;
+    }
+    // In the running program, the window of the plug-in's restore request,
+    // its list loaded and its renewed link made; the window, or null.
+    HWND OpenRestoreWindowAgain() {
         const int links = service->Connections();
-        if (!frame || !SendToFrame(frame, kRomflashRestore, 0)) return nullptr;
+        if (!SendToFrame(frame, kRomflashRestore, 0)) return nullptr;
         HWND window = WaitForBackupWindow();
         if (!window || !uiharness::PumpUntil([&] { return service->Connections() > links; }, 40000)) return nullptr;
         uiharness::PumpFor(1500);
@@ -258,21 +269,29 @@ struct BackupFixture : ::testing::Test {
     }
     HWND frame = nullptr;
     // A restore of the three-item backup listed in `folder`, to the phone
-    // BACKUP01 that refuses the messages file: the contacts and call records
-    // are restored. The window, or null.
+    // BACKUP01 that refuses the messages file (below). The window, or null.
     HWND RestoreRefusingTheMessages(const std::wstring& folder, const std::string& stamp) {
         ListBackupOnPc(folder, stamp);
-        adb.SetScenario("state=device\nserial=BACKUP01\nprop.ro.product.model=MI 4LTE\nsend.refuse=.xml\n");
         StartService(false);
         HWND window = OpenRestoreWindow();
-        if (!window) return nullptr;
+        return window && RestoreRefusingTheMessagesIn(window, stamp, "BACKUP01") ? window : nullptr;
+    }
+    // The listed backup restored from `window` to the phone of adb serial
+    // `serial` that refuses the messages file: the contacts and call records
+    // are restored, and the window has ended the restore (its list is back,
+    // with "编辑" above it). Whether it came about.
+    bool RestoreRefusingTheMessagesIn(HWND window, const std::string& stamp, const std::string& serial) {
+        adb.SetScenario(PhoneScenario(serial) + "send.refuse=.xml\n");
+        const size_t before = app->RestoreResults().size();
         Click(window, kFirstRestorePoint);
         Click(window, kRestoreRun);
-        if (!uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 2; }, 60000)) return nullptr;
-        EXPECT_EQ((std::vector<std::string>{"1:ok", "4:ok"}), app->RestoreResults());
+        if (!uiharness::PumpUntil([&] { return app->RestoreResults().size() >= before + 2; }, 60000)) return false;
+        const std::vector<std::string> results = app->RestoreResults();
+        EXPECT_EQ((std::vector<std::string>{"1:ok", "4:ok"}), std::vector<std::string>(results.begin() + before, results.end()));
         EXPECT_EQ("restore_5_" + stamp + "_" + stamp, service->Requests().back());
-        uiharness::PumpFor(3000);
-        return window;
+        return uiharness::PumpUntil([&] {
+            return uiharness::CountTinted(uiharness::CaptureScreen(window), kEditButton, 0) > 20;
+        }, 20000);
     }
     // Nothing of that folder's copy is on this PC: not the escaping file,
     // not the folder under the backup's stamp.
@@ -588,6 +607,69 @@ TEST_F(BackupFixture, ARetryOnAnotherPhoneAfterAPartialRestoreRestoresTheWholeBa
     // Each file once into the restore folder (after its copy to the legacy storage).
     EXPECT_EQ(3u, CountRequests(adb.Requests(), std::string("sync SEND ") + PhoneServiceApp::kRestoreFolder))
         << ::testing::PrintToString(adb.Requests());
+}
+
+// A restore ends in part (the phone refuses the messages); the user closes
+// the backup window, opens a new one and restores the same backup, the
+// program running all along. The same phone gets only what it lacks, so each
+// record stands once on it; another phone, or one whose serial cannot be
+// read, gets the whole backup. Each file is pushed once, and the window
+// shows "恭喜，还原成功！" once the phone confirmed every item asked for.
+TEST_F(BackupFixture, ARetryFromANewWindowRestoresOnTheSamePhoneOnlyWhatThePartialRestoreLeft) {
+    const struct {
+        const char* name;
+        std::string stamp;  // each case restores a backup of its own
+        const char* first;  // the adb serial of the phone of the restore in part
+        const char* retry;  // the adb serial of the retry's phone
+        std::vector<std::string> restored;  // by the retry
+    } cases[] = {
+        {"the same phone", "2015-06-07-08-09-13", "BACKUP01", "BACKUP01", {"2:ok"}},
+        {"another phone", "2015-06-07-08-09-14", "BACKUP01", "BACKUP02", {"1:ok", "2:ok", "4:ok"}},
+        {"a phone whose serial cannot be read", "2015-06-07-08-09-15", "unknown", "unknown",
+         {"1:ok", "2:ok", "4:ok"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListBackupOnPc(backups.File(AnsiToWide(c.stamp)), c.stamp);
+        StartService(false);
+        // Each window opens with the phone the program started with.
+        adb.SetScenario(PhoneScenario("BACKUP01"));
+        HWND window = torvanik ? OpenRestoreWindowAgain() : OpenRestoreWindow();
+        ASSERT_NE(nullptr, window);
+        ASSERT_TRUE(RestoreRefusingTheMessagesIn(window, c.stamp, c.first));
+        PostMessageW(window, WM_CLOSE, 1, 0);
+        ASSERT_TRUE(uiharness::PumpUntil([] { return !FindWindowW(L"ConnectFailDialog", L"Databackup"); }, 10000));
+
+        adb.SetScenario(PhoneScenario("BACKUP01"));
+        window = OpenRestoreWindowAgain();
+        ASSERT_NE(nullptr, window);
+        adb.SetScenario(PhoneScenario(c.retry));
+        adb.ClearRequests();
+        const size_t before = app->RestoreResults().size();
+        const size_t asked = service->Requests().size();
+        Click(window, kFirstRestorePoint);
+        Click(window, kRestoreRun);
+        const bool restored = uiharness::PumpUntil([&] {
+            return uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8) > 20;
+        }, 60000);
+        Screenshot(window, L"databackup-new-window-retry.png");
+        ASSERT_TRUE(restored) << ::testing::PrintToString(app->RestoreResults());
+        std::vector<std::string> results = app->RestoreResults();
+        results.erase(results.begin(), results.begin() + static_cast<std::ptrdiff_t>(before));
+        std::sort(results.begin(), results.end());
+        EXPECT_EQ(c.restored, results);
+        const std::vector<std::string> requests = service->Requests();
+        int mask = 0;
+        for (const std::string& result : c.restored) mask |= std::stoi(result);
+        EXPECT_EQ(1, std::count_if(requests.begin() + static_cast<std::ptrdiff_t>(asked), requests.end(),
+                                   [](const std::string& request) { return request.compare(0, 8, "restore_") == 0; }))
+            << ::testing::PrintToString(requests);
+        EXPECT_EQ("restore_" + std::to_string(mask) + "_" + c.stamp + "_" + c.stamp, requests.back());
+        EXPECT_EQ(c.restored.size(), CountRequests(adb.Requests(), std::string("sync SEND ") + PhoneServiceApp::kRestoreFolder))
+            << ::testing::PrintToString(adb.Requests());
+        PostMessageW(window, WM_CLOSE, 1, 0);
+        ASSERT_TRUE(uiharness::PumpUntil([] { return !FindWindowW(L"ConnectFailDialog", L"Databackup"); }, 10000));
+    }
 }
 
 // The user closes the window while the phone takes its time over the

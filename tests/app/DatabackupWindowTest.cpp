@@ -114,7 +114,7 @@ size_t Count(const std::vector<std::string>& requests, const std::string& head) 
 }
 
 // What the restore page says when the messages, and only they, are left to restore.
-const wchar_t kMessagesLeft[] = L"还原未完成：短信未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的";
+const wchar_t kMessagesLeft[] = L"还原未完成：短信未能复制到手机，其余已还原，请检查连接后在关闭程序前重试，只还原这些";
 
 // The items whose files the adb server was asked to store on the phone.
 int PushedItems(const std::vector<std::string>& requests) {
@@ -710,22 +710,24 @@ TEST_F(DatabackupWindow, ABackupItemThatIsAFolderOnThePhoneFails) {
 // announcing a success. The restore is over: it starts again only from a
 // new choice on the list.
 TEST_F(DatabackupWindow, ARestoreWithAFailedItemNamesItAndIsNoSuccess) {
-    const std::string stamp = "2026-01-02-03-04-09";
+    // Each case restores a backup of its own: what a restore in part put on
+    // the phone is kept while the program runs.
     const struct {
         const char* name;
+        std::string stamp;
         const char* refused;  // what the phone refuses in a pushed file's path
         std::string request;  // the restore asked for, or none
         std::vector<int> restored;
         std::wstring said;
     } cases[] = {
-        {"the messages refused", ".xml", "restore_5_" + stamp + "_" + stamp, {1, 4},
-         kMessagesLeft},
-        {"every file refused", "/restore/", "", {},
+        {"the messages refused", "2026-01-02-03-04-09", ".xml",
+         "restore_5_2026-01-02-03-04-09_2026-01-02-03-04-09", {1, 4}, kMessagesLeft},
+        {"every file refused", "2026-01-02-03-04-16", "/restore/", "", {},
          L"还原失败：联系人、短信、通话记录未能复制到手机，请检查手机连接后重试"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ListThreeItemBackups({stamp});
+        ListThreeItemBackups({c.stamp});
         Adb().SetScenario(std::string("state=device\nserial=WINDOW01\nsend.refuse=") + c.refused + "\n");
         sink.requests.clear();
         Open(CDatabackup::kLinkCheckMs, CDatabackup::kModeRestore);
@@ -764,9 +766,9 @@ TEST_F(DatabackupWindow, ARetryOfARestoreThatEndedInPartRestoresOnlyWhatDidNotCo
          {{".xml", 7, 5, {1, 4}, false, kMessagesLeft}, {"", 2, 2, {2}, false, L""}}},
         {"a retry that fails again in part",
          {{".v", 7, 2, {2}, false,
-           L"还原未完成：联系人、通话记录未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的"},
+           L"还原未完成：联系人、通话记录未能复制到手机，其余已还原，请检查连接后在关闭程序前重试，只还原这些"},
           {".vcl", 5, 1, {1}, false,
-           L"还原未完成：通话记录未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的"},
+           L"还原未完成：通话记录未能复制到手机，其余已还原，请检查连接后在关闭程序前重试，只还原这些"},
           {"", 4, 4, {4}, false, L""}}},
         {"a retry whose every push fails",
          {{".xml", 7, 5, {1, 4}, false, kMessagesLeft}, {".xml", 2, 0, {}, false, kMessagesLeft},
@@ -776,7 +778,7 @@ TEST_F(DatabackupWindow, ARetryOfARestoreThatEndedInPartRestoresOnlyWhatDidNotCo
           {"", 7, 7, {1, 2, 4}, false, L""}}},
         {"the link lost once the contacts were restored",
          {{"", 7, 7, {1}, true,
-           L"与手机的连接已断开，还原未完成，请检查手机连接后重试，重试只还原短信、通话记录"},
+           L"与手机的连接已断开，还原未完成，请检查手机连接后在关闭程序前重试，只还原短信、通话记录"},
           {"", 6, 6, {2, 4}, false, L""}}},
         {"the link lost before any item was restored",
          {{"", 7, 7, {}, true, L"与手机的连接已断开，还原未完成，请检查手机连接后重试"},
@@ -799,13 +801,13 @@ TEST_F(DatabackupWindow, ARetryOnAnotherPhoneRestoresTheBackupWhole) {
         {"both phones end in part, each retried on its own",
          {{".xml", 7, 5, {1, 4}, false, kMessagesLeft, "WINDOW01"},
           {".vcf", 7, 6, {2, 4}, false,
-           L"还原未完成：联系人未能复制到手机，其余数据已还原，请检查连接后重试，只还原未完成的", "WINDOW02"},
+           L"还原未完成：联系人未能复制到手机，其余已还原，请检查连接后在关闭程序前重试，只还原这些", "WINDOW02"},
           {"", 2, 2, {2}, false, L"", "WINDOW01"},
           {"", 1, 1, {1}, false, L"", "WINDOW02"}}},
         {"another phone that confirms only the messages",
          {{".xml", 7, 5, {1, 4}, false, kMessagesLeft, "WINDOW01"},
           {"", 7, 7, {2}, true,
-           L"与手机的连接已断开，还原未完成，请检查手机连接后重试，重试只还原联系人、通话记录", "WINDOW02"}}},
+           L"与手机的连接已断开，还原未完成，请检查手机连接后在关闭程序前重试，只还原联系人、通话记录", "WINDOW02"}}},
         {"a phone whose serial cannot be read",
          {{".xml", 7, 5, {1, 4}, false, L"还原未完成：短信未能复制到手机，其余数据已还原，请检查连接后重试", "unknown"},
           {"", 7, 7, {1, 2, 4}, false, L"", "unknown"}}},
@@ -813,11 +815,11 @@ TEST_F(DatabackupWindow, ARetryOnAnotherPhoneRestoresTheBackupWhole) {
 }
 
 // What a restore that ended in part has restored is remembered for that
-// backup in that window only: another backup restores whole, and the first
+// backup, whatever window asks: another backup restores whole, and the first
 // one's retry afterwards still restores only what failed; once restored
 // whole, a backup restores whole again from a new choice; a new window
-// restores whole.
-TEST_F(DatabackupWindow, AnotherBackupOrANewWindowRestoresWhole) {
+// restores only what failed in the old one.
+TEST_F(DatabackupWindow, AnotherBackupRestoresWholeAndANewWindowOnlyWhatFailed) {
     const std::string first = "2026-01-02-03-04-13";
     const std::string second = "2026-01-02-03-04-14";
     ListThreeItemBackups({first, second});
@@ -840,7 +842,7 @@ TEST_F(DatabackupWindow, AnotherBackupOrANewWindowRestoresWhole) {
     Open(20, CDatabackup::kModeRestore);
     {
         SCOPED_TRACE("a new window");
-        RestoreRound({"", 7, 7, {1, 2, 4}, false, L""}, first);
+        RestoreRound({"", 2, 2, {2}, false, L""}, first);
     }
     Adb().SetScenario("state=device\nserial=WINDOW01\n");
     DeleteFileW(BackupListPath().c_str());

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,8 @@
 #include "InProcessUi.h"
 #include "TestPaths.h"
 #include "TorvanikProcess.h"
+#include "UpdaterFixture.h"
+#include "WebServicePeer.h"
 #include "ZipWriter.h"
 #include "UiHarness.h"
 #include "controls/UIMenu.h"
@@ -34,6 +37,8 @@
 #include "frame/MainFrame.h"
 #include "record/PackageRecord.h"
 #include "web/WkeEngine.h"
+#include "win32/FlashUnderWay.h"
+#include "win32/ProcessLauncher.h"
 #include "win32/TextConvert.h"
 
 using namespace UiLib;
@@ -129,6 +134,16 @@ protected:
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
         } while (GetTickCount() - start < milliseconds);
         return quit_;
+    }
+
+    // Runs the frame's messages until `done` holds, the loop is asked to
+    // end or the time is up; true when `done` held.
+    bool PumpFrameUntil(const std::function<bool()>& done, DWORD milliseconds) {
+        const DWORD start = GetTickCount();
+        while (!done()) {
+            if (Pump(50) || GetTickCount() - start > milliseconds) return done();
+        }
+        return true;
     }
 
     void TrayMouse(UINT mouseMessage) { SendMessageW(hwnd_, CUiTrayIcon::kDefaultMessage, 109, mouseMessage); }
@@ -373,7 +388,9 @@ const wchar_t kExitRefused[] = L"正在刷机，请在刷机结束后再退出�
 // Starts a flash on the flashing page whose first script holds on a call of
 // the phone, and returns once that call waits. The ROM carries its own
 // recovery package, whose rec.bat waits for the phone; the scripts' adb holds
-// that wait until the test ends it.
+// that wait until the test ends it. Given the phone behind the adb server,
+// the scripts then go on through every marker, with the phone rebooting to
+// recovery and back, and the flash succeeds; without, rec.bat fails there.
 class HeldFlash {
 public:
     explicit HeldFlash(CPaintManagerUI& manager) : manager_(manager) {}
@@ -384,17 +401,27 @@ public:
 
     static std::wstring AdbFolder() { return testsupport::ProgramFolder() + L"Rirorivuvi\\adb\\"; }
 
-    void Start() {
+    void Start(AdbServerPeer* phoneThatFlashes = nullptr) {
         CControlUI* page = manager_.FindControl(L"BrevlinsPage");
         ASSERT_NE(nullptr, page) << "the plug-in's page was not built";
         ASSERT_TRUE(testsupport::PathExists(AdbFolder() + L"Kovi_adb.exe"));
         SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", tools_.Path().c_str());
-        const std::string list = "List of devices attached\r\nE2E0001\tdevice\r\n\r\n", held = "#wait 300000\n#exit 1\n";
-        testsupport::WriteFileBytes(tools_.File(L"Kovi_adb.scenario"), "devices\n" + std::to_string(list.size()) + "\n" +
-                                                                           list + "wait-for-device\n" +
-                                                                           std::to_string(held.size()) + "\n" + held);
+        const auto reply = [](const std::string& pattern, const std::string& text) {
+            return pattern + "\n" + std::to_string(text.size()) + "\n" + text;
+        };
+        const std::string held = reply("wait-for-device", "#wait 300000\n#exit 1\n");
         flashfixtures::Scripts scripts = flashfixtures::InOrder();
-        scripts.rec = "@echo off\r\n\"%~dp0adb\\Kovi_adb.exe\" wait-for-device\r\nexit /b 1\r\n";
+        if (phoneThatFlashes) {
+            // Other calls ("devices" among them) go to the phone behind the adb server.
+            phoneThatFlashes->SetScenario("state=device\nserial=E2E0001\nreboots=yes\nprop.ro.product.model=MI 4LTE\n");
+            testsupport::WriteFileBytes(tools_.File(L"Kovi_adb.scenario"),
+                                        held + reply("push", "%%\r\nPushing   42.50%\r\nPushing  100.00%\r\n"));
+        } else {
+            testsupport::WriteFileBytes(
+                tools_.File(L"Kovi_adb.scenario"),
+                reply("devices", "List of devices attached\r\nE2E0001\tdevice\r\n\r\n") + held);
+            scripts.rec = "@echo off\r\n\"%~dp0adb\\Kovi_adb.exe\" wait-for-device\r\nexit /b 1\r\n";
+        }
         // A ROM that names no device: its match is uncertain, and the user accepts it.
         const std::wstring rom = roms_.File(L"mi4.zip");
         testsupport::WriteFileBytes(rom, testsupport::BuildZip({{"META-INF/com/google/android/update-binary", "binary"},
@@ -421,6 +448,10 @@ public:
     int PageShown() {
         auto* steps = static_cast<CTabLayoutUI*>(manager_.FindControl(L"StepContentsTab"));
         return steps ? steps->GetCurSel() : -1;
+    }
+    std::wstring Result() {
+        CControlUI* info = manager_.FindControl(L"DonePageInfo");
+        return info ? info->GetText().GetData() : L"";
     }
 
 private:
@@ -473,23 +504,208 @@ TEST_F(FrameMenus, TheExitAndTheCloseAreRefusedWhileAFlashRuns) {
     EXPECT_EQ(3u, boxes.Words().size());
 }
 
-// The updater's "UpdateClose" during a flash is held, not lost: the loop goes
-// on while the script's call waits, and ends once the flash has ended.
-TEST_F(FrameMenus, TheUpdatersCloseDuringAFlashWaitsForItsEnd) {
-    BoxAnswerer boxes;
-    HeldFlash flash(frame_->Manager());
-    ASSERT_NO_FATAL_FAILURE(flash.Start());
-    ASSERT_TRUE(apptest::SendCopyData(hwnd_, L"UpdateClose"));
-    EXPECT_FALSE(Pump(3000));
-    EXPECT_EQ(3, flash.PageShown());
-    EXPECT_EQ(1, flashfixtures::LiveProcessesIn(HeldFlash::AdbFolder()));
+// The updater's "UpdateClose" during a flash is held, not lost, until the
+// user has seen the flash through: while the script's call waits, and then
+// while the result page shows, until the user leaves it by "返回" or by the
+// frame's close. The flash keeps its mark until the page has shown its
+// result, so no moment comes between the two in which the close would go.
+TEST_F(FrameMenus, TheUpdatersCloseWaitsUntilTheFlashsResultIsLeft) {
+    CPaintManagerUI& manager = frame_->Manager();
+    for (const bool byReturn : {true, false}) {
+        SCOPED_TRACE(byReturn ? "返回" : "the frame's close");
+        quit_ = false;
+        BoxAnswerer boxes;
+        HeldFlash flash(manager);
+        ASSERT_NO_FATAL_FAILURE(flash.Start());
+        ASSERT_TRUE(apptest::SendCopyData(hwnd_, L"UpdateClose"));
+        EXPECT_FALSE(Pump(3000));
+        EXPECT_EQ(3, flash.PageShown());
+        EXPECT_EQ(1, flashfixtures::LiveProcessesIn(HeldFlash::AdbFolder()));
 
-    flash.EndTheCall();
-    const DWORD start = GetTickCount();
-    while (!Pump(100) && GetTickCount() - start < 60000) {
+        // The call comes back failing while this thread, the UI thread, runs
+        // no messages: the page cannot show the result, and the flash keeps
+        // its mark meanwhile.
+        flash.EndTheCall();
+        for (const ULONGLONG ended = GetTickCount64(); GetTickCount64() - ended < 3000; Sleep(50))
+            ASSERT_TRUE(FlashUnderWayAnywhere());
+        EXPECT_FALSE(FlashResultShownAnywhere());
+        ASSERT_TRUE(PumpFrameUntil([&] { return flash.PageShown() == 4; }, 60000));
+        EXPECT_TRUE(FlashResultShownAnywhere());
+        ASSERT_TRUE(PumpFrameUntil([] { return !FlashUnderWayAnywhere(); }, 30000));
+
+        // The result stays for the user to read, and the close waits.
+        EXPECT_FALSE(Pump(3000));
+        EXPECT_EQ(4, flash.PageShown());
+        EXPECT_FALSE(flash.Result().empty());
+        EXPECT_TRUE(IsWindowVisible(hwnd_));
+
+        if (byReturn) manager.SendNotify(manager.FindControl(L"Return"), L"click");
+        else SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(PumpFrameUntil([&] { return quit_; }, 20000));
+        EXPECT_TRUE(boxes.Words().empty());  // held without a word
+        ShowWindow(hwnd_, SW_SHOW);
     }
-    EXPECT_TRUE(quit_);
-    EXPECT_TRUE(boxes.Words().empty());  // held without a word
+}
+
+namespace {
+
+std::string BinaryFile(const wchar_t* name) { return testsupport::ReadFileBytes(testsupport::ProgramFolder() + name); }
+
+bool Topmost(HWND window) { return (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+// A window's title, also another process's.
+std::wstring TitleOf(HWND window) {
+    wchar_t title[128] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(title), SMTO_ABORTIFHUNG, 5000, &copied);
+    return title;
+}
+
+const wchar_t kWaitsForFlash[] = L"正在刷机，刷机结束后将自动升级…";
+const wchar_t kWaitsForResultLeft[] = L"刷机已结束，请查看刷机结果，返回后将自动升级…";
+
+bool Overlap(HWND a, HWND b) {
+    RECT ra = {}, rb = {}, both = {};
+    GetWindowRect(a, &ra);
+    GetWindowRect(b, &rb);
+    return IntersectRect(&both, &ra, &rb) != FALSE;
+}
+
+// The real updater (Quellart.exe) in an installation of its own, offered a
+// version by the web service peer: started in its check mode it fetches the
+// package and starts a staged copy of itself, which applies it. The frame in
+// this process is the main program it finds and closes.
+class RealUpdater {
+public:
+    RealUpdater() : installation_(updatertest::MakeInstallationFolder(scratch_)) {
+        updatertest::WriteFiles(installation_, {{"Quellart.exe", BinaryFile(L"Quellart.exe")},
+                                                {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
+                                                {"readme.txt", "version 1"},
+                                                {"autoupdate/curjson", updatertest::VersionJson("1.0.0")}});
+    }
+    ~RealUpdater() {
+        if (HWND dialog = Dialog()) PostMessageW(dialog, WM_QUIT, 0, 0);
+        updatertest::WaitFor([] { return Dialog() == nullptr; }, 20000);
+    }
+
+    // Offers `version` (2.0.0 is class 1, applied without a click; 1.1.0 is
+    // class 2, applied on "立即升级") and starts the check.
+    bool Offer(const std::string& version) {
+        const std::wstring zip = scratch_.File(L"Update.zip");
+        testsupport::WriteFileBytes(zip, updatertest::PackageOf({{"Quellart.exe", BinaryFile(L"Quellart.exe")},
+                                                                 {"UiLib_u.dll", BinaryFile(L"UiLib_u.dll")},
+                                                                 {"readme.txt", "version " + version}}));
+        peer_.ServeFile("files/Update.zip", zip);
+        offered_ = updatertest::VersionJson(version, "http://" + peer_.HostAndPort() + "/files/Update.zip");
+        peer_.SetJson("index.php?c=feedback&a=getSoftwareUpdate", offered_);
+        const std::wstring program = installation_ + L"Quellart.exe";
+        ProcessLaunch launch;
+        launch.application = program.c_str();
+        launch.commandLine = L"\"" + program + L"\" koviupdate";
+        // The check inherits where the web service answers.
+        SetEnvironmentVariableW(L"TORVANIK_API_HOST", Utf8ToWide(peer_.HostAndPort()).c_str());
+        check_ = LaunchProcess(launch);
+        SetEnvironmentVariableW(L"TORVANIK_API_HOST", nullptr);
+        return static_cast<bool>(check_);
+    }
+    bool Applied() const {
+        return testsupport::ReadFileBytes(installation_ + L"autoupdate\\curjson") == offered_ &&
+               testsupport::ReadFileBytes(installation_ + L"readme.txt") != "version 1";
+    }
+    bool Untouched() const {
+        const std::string installed = updatertest::VersionJson("1.0.0");
+        return testsupport::ReadFileBytes(installation_ + L"autoupdate\\curjson") == installed &&
+               testsupport::ReadFileBytes(installation_ + L"readme.txt") == "version 1";
+    }
+    static HWND Dialog() { return FindWindowW(L"Updater", nullptr); }
+
+private:
+    testsupport::ScratchDir scratch_;
+    testpeers::WebServicePeer peer_;
+    std::wstring installation_;
+    std::string offered_;
+    ScopedHandle check_;
+};
+
+}  // namespace
+
+// The real updater while the real plug-in flashes: a forced update (class
+// 1) and "立即升级" (class 2) wait until the user has seen the flash through,
+// by "返回" or the frame's close, whether the flash succeeds or fails. Its
+// dialog meanwhile says in its title what it waits for, is no longer
+// topmost and keeps off the frame: beside it where the screen (1280 x 1024)
+// has room, else minimized. Then the updater closes the program and
+// applies.
+TEST_F(FrameMenus, AnUpdateDuringAFlashWaitsOffTheFrameUntilTheResultIsLeft) {
+    CPaintManagerUI& manager = frame_->Manager();
+    const struct {
+        const char* scene;
+        const char* version;
+        bool succeeds;
+        bool byReturn;
+        POINT frameAt;
+        bool roomBeside;
+    } cases[] = {
+        {"class 1, success, 返回", "2.0.0", true, true, {0, 0}, true},
+        {"class 2, failure, the frame's close", "1.1.0", false, false, {240, 212}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        quit_ = false;
+        ShowWindow(hwnd_, SW_SHOW);
+        SetWindowPos(hwnd_, nullptr, c.frameAt.x, c.frameAt.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        BoxAnswerer boxes;
+        HeldFlash flash(manager);
+        ASSERT_NO_FATAL_FAILURE(flash.Start(c.succeeds ? &adb_ : nullptr));
+        RealUpdater updater;
+        ASSERT_TRUE(updater.Offer(c.version));
+        ASSERT_TRUE(PumpFrameUntil([] { return RealUpdater::Dialog() && IsWindowVisible(RealUpdater::Dialog()); },
+                                   90000));
+        HWND dialog = RealUpdater::Dialog();
+        if (!c.succeeds) {
+            // "立即升级", once the dialog has laid its buttons out.
+            const LPARAM ok = MAKELPARAM(181, 367);
+            ASSERT_TRUE(PumpFrameUntil(
+                [&] {
+                    SendMessageW(dialog, WM_MOUSEMOVE, 0, ok);
+                    SendMessageW(dialog, WM_LBUTTONDOWN, MK_LBUTTON, ok);
+                    SendMessageW(dialog, WM_LBUTTONUP, 0, ok);
+                    Pump(500);
+                    return !Topmost(dialog);
+                },
+                30000));
+        }
+        // The update waits, off the frame, while the flash goes on.
+        const auto offTheFrame = [&] {
+            return !Topmost(dialog) && (c.roomBeside ? !Overlap(dialog, hwnd_) && !IsIconic(dialog) : IsIconic(dialog));
+        };
+        ASSERT_TRUE(PumpFrameUntil([&] { return offTheFrame() && TitleOf(dialog) == kWaitsForFlash; }, 30000));
+        EXPECT_FALSE(Pump(3000));
+        EXPECT_EQ(3, flash.PageShown());
+        EXPECT_TRUE(updater.Untouched());
+        EXPECT_TRUE(offTheFrame());
+
+        // The flash ends; its result stays for the user, and so does the update's wait.
+        flash.EndTheCall();
+        ASSERT_TRUE(PumpFrameUntil([&] { return flash.PageShown() == 4; }, 240000));
+        EXPECT_EQ(c.succeeds, flash.Result() == L"恭喜，设备已完成刷机！");
+        ASSERT_TRUE(PumpFrameUntil([] { return !FlashUnderWayAnywhere(); }, 30000));
+        EXPECT_FALSE(Pump(3000));
+        EXPECT_EQ(4, flash.PageShown());
+        EXPECT_TRUE(updater.Untouched());
+        EXPECT_TRUE(offTheFrame());
+        EXPECT_EQ(TitleOf(dialog), kWaitsForResultLeft);
+
+        // The user leaves the result: the updater closes the program and applies.
+        if (c.byReturn) manager.SendNotify(manager.FindControl(L"Return"), L"click");
+        else SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(PumpFrameUntil([&] { return quit_; }, 30000));
+        EXPECT_TRUE(updatertest::WaitFor([&] { return updater.Applied(); }, 60000));
+        EXPECT_TRUE(Topmost(dialog));
+        EXPECT_FALSE(IsIconic(dialog));
+        EXPECT_TRUE(boxes.Words().empty());
+    }
+    ShowWindow(hwnd_, SW_SHOW);
 }
 
 // Whether a flash runs is the flash's worker's to say, not the page's: while

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -116,6 +117,24 @@ protected:
     }
 
     std::string Calls() const { return testsupport::ReadFileBytes(dir_.File(L"calls.log")); }
+    // How often the flash has asked the adb list so far.
+    size_t Looks() const { return flashfixtures::CallsOf(Calls(), "Kovi_adb devices"); }
+    // A file in the stand-in's folder: "#once" leaves its marks there and
+    // "#until" waits for files there; a script reaches it as "%~dp0..\<name>".
+    std::wstring StandInFile(const std::string& name) const { return dir_.File(std::wstring(name.begin(), name.end())); }
+    void Leave(const std::string& name) const { testsupport::WriteFileBytes(StandInFile(name), "done"); }
+    static std::string LeaveLine(const std::string& name) { return "echo done> \"%~dp0..\\" + name + "\"\r\n"; }
+    // Every "#once" record of the answers answered its one call.
+    void ExpectEveryOnceTaken(const std::vector<std::pair<std::string, std::string>>& replies) const {
+        for (const std::string& tag : flashfixtures::OnceTags(replies))
+            EXPECT_TRUE(testsupport::PathExists(StandInFile(tag + ".once"))) << tag;
+    }
+    // Removes what a scene left in the stand-in's folder.
+    void ClearStandInFiles(const std::vector<std::string>& names) const {
+        for (const std::string& name : names) DeleteFileW(StandInFile(name).c_str());
+        DeleteFileW(dir_.File(L"calls.log").c_str());
+        DeleteFileW((scripts_ + L"wiped.txt").c_str());
+    }
 
     // The run ended at `expected` and told the page so last; success, if
     // that is where it ended, was told once.
@@ -141,6 +160,12 @@ protected:
 };
 
 bool Raised(const std::vector<int>& steps, int step) { return std::find(steps.begin(), steps.end(), step) != steps.end(); }
+
+// Waits until `ready` holds; false when the run ended first.
+bool AwaitWhileRunning(const std::atomic<bool>& done, const std::function<bool()>& ready) {
+    while (!done && !ready()) Sleep(20);
+    return !done;
+}
 
 TEST_F(BrushProcedureTest, ScriptsInOrderEndInSuccess) {
     EXPECT_EQ(flashsteps::kSucceeded, Run(flashfixtures::InOrder()));
@@ -299,7 +324,7 @@ TEST_F(BrushProcedureTest, AStepEndsWhenItsPhoneIsGoneAndWaitsWhileItIsThere) {
     } cases[] = {
         {"removed during the push", true, empty, true, flashsteps::kPushFailed},
         {"unlisted during the flashing script", false, empty, false, flashsteps::kPhoneLost},
-        {"slow but listed", false, listed, true, flashsteps::kSucceeded},
+        {"slow but listed", false, listed, false, flashsteps::kSucceeded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,11 +357,7 @@ TEST_F(BrushProcedureTest, AStepEndsWhenItsPhoneIsGoneAndWaitsWhileItIsThere) {
         EXPECT_LT(GetTickCount64() - begun, 60000u);
         if (c.expected == flashsteps::kSucceeded) {
             // It asked the list again and again while the step was slow.
-            size_t polls = 0;
-            for (size_t at = Calls().find("Kovi_adb devices"); at != std::string::npos;
-                 at = Calls().find("Kovi_adb devices", at + 1))
-                ++polls;
-            EXPECT_GE(polls, 3u);
+            EXPECT_GE(Looks(), 3u);
         } else {
             EXPECT_FALSE(testsupport::PathExists(scripts_ + L"wiped.txt"));
         }
@@ -349,42 +370,55 @@ const std::string kInSystem = "List of devices attached\r\nE2E0001\tdevice\r\n\r
 const std::string kInRecovery = "List of devices attached\r\nE2E0001\trecovery\r\n\r\n";
 const std::string kNoPhone = "List of devices attached\r\n\r\n";
 
+// Another device plugged in beside the phone: adb lists it after the phone.
+const std::string kBesideATablet = "List of devices attached\r\nE2E0001\trecovery\r\nTAB0001\tdevice\r\n\r\n";
+
 // The cable is pulled while a script's call of the phone hangs: the call
-// ends when the connection goes, and the scripts print their markers on,
-// inside the step's absence allowance. A phone that went away never makes a
-// success, whatever the scripts print or return, even when it is back in
-// recovery a moment later: after the plug-in's own push the phone must stay.
-// A failing status fails its step; the removal of another device leaves the
-// flash to its success.
+// ends when the connection goes (once the stand-in has seen what the case
+// does), and the scripts print their markers on, inside the step's absence
+// allowance. A phone that went away never makes a success, whatever the
+// scripts print or return, even when it is back in recovery at the next
+// look, or was back before any look saw it gone: after the plug-in's own
+// push the phone must stay, and the main program's report of its removal
+// says it did not. A failing status fails its step; another device plugged
+// and pulled meanwhile (listed beside the phone; the main program reports
+// no other device's removal) leaves the flash to its success.
 TEST_F(BrushProcedureTest, ALostPhoneNeverEndsInSuccess) {
     phonePollMs_ = 200;
     phoneAbsenceMs_ = 6000;
-    const std::string hungThenClosed = "#wait 1500\n#exit 1\nerror: closed\r\n";
+    const std::string hungThenClosed = "#until released.txt\n#exit 1\nerror: closed\r\n";
+    const std::string hung = "#until released.txt\n";
+    enum class Cable { kStays, kPulled, kPulledAndBack, kPulledBetweenLooks, kAnotherDevice };
     const struct Case {
         const char* name;
         std::string phoneCalls;  // what the scripts' "shell" calls answer
-        bool pulled;             // the phone leaves the list when push_brush.bat calls it
-        bool back;               // ... and is back in recovery a second later
-        bool reported;           // the main program reports a removal then
+        Cable cable;             // what happens once push_brush.bat calls the phone
+        bool reported;           // the main program reports the phone's removal then
         bool statusesMasked;     // the scripts end with status 0 whatever happened
         int expected;
     } cases[] = {
-        {"pulled during a hung call", hungThenClosed, true, false, true, false, flashsteps::kPhoneLost},
-        {"pulled, and the scripts hide it", hungThenClosed, true, false, true, true, flashsteps::kPhoneLost},
-        {"pulled, not reported, the scripts hide it", hungThenClosed, true, false, false, true, flashsteps::kPhoneLost},
-        {"a call fails with the phone there", "#exit 1\nerror: closed\r\n", false, false, false, false,
+        {"pulled during a hung call", hungThenClosed, Cable::kPulled, true, false, flashsteps::kPhoneLost},
+        {"pulled, and the scripts hide it", hungThenClosed, Cable::kPulled, true, true, flashsteps::kPhoneLost},
+        {"pulled, not reported, the scripts hide it", hungThenClosed, Cable::kPulled, false, true,
+         flashsteps::kPhoneLost},
+        {"a call fails with the phone there", "#exit 1\nerror: closed\r\n", Cable::kStays, false, false,
          flashsteps::kScriptsUnfinished},
-        {"back in recovery a second later", "#wait 1500\n", true, true, true, false, flashsteps::kPhoneLost},
-        {"another device removed", "", false, false, true, false, flashsteps::kSucceeded},
+        {"back in recovery at the next look", hung, Cable::kPulledAndBack, true, false, flashsteps::kPhoneLost},
+        {"pulled and back between two looks, reported once back", hung, Cable::kPulledBetweenLooks, true, false,
+         flashsteps::kPhoneLost},
+        {"another device plugged and pulled", hung, Cable::kAnotherDevice, false, false, flashsteps::kSucceeded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         page_ = RecordingPage();
-        DeleteFileW(dir_.File(L"calls.log").c_str());
-        DeleteFileW((scripts_ + L"wiped.txt").c_str());
+        ClearStandInFiles({"released.txt", "back.txt", "held.once"});
         std::vector<std::pair<std::string, std::string>> replies = {
             {"devices", kInSystem}, {"push", "%%\r\nPushing  100.00%\r\n"}, {"shell", c.phoneCalls}};
         SetAdbReplies(replies);
+        const auto listing = [&](const std::string& devices) {
+            replies[0].second = devices;
+            SetAdbReplies(replies);
+        };
         flashfixtures::Scripts scripts = flashfixtures::InOrder();
         if (c.statusesMasked) {
             scripts.push += "exit /b 0\r\n";
@@ -392,32 +426,54 @@ TEST_F(BrushProcedureTest, ALostPhoneNeverEndsInSuccess) {
         }
         std::atomic<bool> done{false};
         std::thread phone([&] {
-            auto waitFor = [&](const char* call) {
-                while (!done && Calls().find(call) == std::string::npos) Sleep(20);
-                return !done;
-            };
-            // In recovery once rec.bat rebooted it; then the cable goes (or
-            // another device does) when push_brush.bat calls the phone.
-            if (!waitFor("reboot recovery")) return;
-            replies[0].second = kInRecovery;
-            SetAdbReplies(replies);
-            if (!waitFor("shell ls")) return;
-            if (c.pulled) {
-                replies[0].second = kNoPhone;
-                SetAdbReplies(replies);
+            const auto called = [&](const char* call) { return Calls().find(call) != std::string::npos; };
+            const auto looked = [&](size_t before) { return [&, before] { return Looks() > before; }; };
+            // In recovery once rec.bat rebooted it; then the case happens
+            // while push_brush.bat's call of the phone hangs.
+            if (!AwaitWhileRunning(done, [&] { return called("reboot recovery"); })) return;
+            listing(kInRecovery);
+            if (!AwaitWhileRunning(done, [&] { return called("shell ls"); })) return;
+            switch (c.cable) {
+            case Cable::kStays:
+                break;
+            case Cable::kPulled:
+                listing(kNoPhone);
+                break;
+            case Cable::kPulledAndBack:
+                listing(kNoPhone);
+                if (c.reported) ++*removals_;
+                if (!AwaitWhileRunning(done, looked(Looks()))) return;
+                listing(kInRecovery);
+                break;
+            case Cable::kPulledBetweenLooks: {
+                // The flash's next look is held while the cable goes and comes
+                // back: no look sees it gone.
+                std::vector<std::pair<std::string, std::string>> held = replies;
+                held.insert(held.begin(), {"devices", "#once held\n#until back.txt\n" + kInRecovery});
+                WriteAdbReplies(L"Kovi_adb", held);
+                if (!AwaitWhileRunning(done, [&] { return testsupport::PathExists(StandInFile("held.once")); }))
+                    return;
+                listing(kNoPhone);
+                listing(kInRecovery);
+                break;
             }
-            if (c.reported) ++*removals_;
-            if (!c.back) return;
-            Sleep(1000);
-            replies[0].second = kInRecovery;
-            SetAdbReplies(replies);
+            case Cable::kAnotherDevice:
+                listing(kBesideATablet);
+                if (!AwaitWhileRunning(done, looked(Looks()))) return;
+                listing(kInRecovery);
+                if (!AwaitWhileRunning(done, looked(Looks()))) return;
+                break;
+            }
+            if (c.reported && c.cable != Cable::kPulledAndBack) ++*removals_;
+            Leave("back.txt");
+            Leave("released.txt");
         });
         const int step = Run(scripts);
         done = true;
         phone.join();
         ExpectEndedAt(c.expected, step);
         // Nothing is wiped on a phone that went away during the flashing script.
-        if (c.pulled) {
+        if (c.expected == flashsteps::kPhoneLost) {
             EXPECT_FALSE(testsupport::PathExists(scripts_ + L"wiped.txt"));
         }
     }
@@ -505,82 +561,114 @@ namespace {
 
 const char kNoDevice[] = "#exit 1\nerror: no devices/emulators found\r\n";
 
-// The cable is pulled at the start of wipe.bat: its adb calls fail at once,
-// and the script, which does not check them, prints its markers on and ends
-// with status 0 (or, checking its first call, ends with status 1 at once).
-// Windows' removal report comes 3 s after the pull, after the script has
-// ended. The phone was never wiped: the flash ends with the lost phone,
-// never in success, even when it is plugged back in recovery before the
-// wipe's check gives up. A phone that reboots after the final-reboot
-// marker, or another device removed during the wipe, still ends in success.
+// The cable is pulled while wipe.bat's wipe call runs: the call fails when
+// the connection goes (once the stand-in has seen what the case does), and
+// the script, which does not check it (or ends with status 1 when it
+// does), prints its markers on. Windows reports the removal at once or 3 s
+// after the pull, before the wipe's marker; the phone may be back in
+// recovery meanwhile, before any look saw it gone. The phone was never
+// wiped: the flash ends with the lost phone, never in success. Without a
+// report, the list missing the phone at two looks in a row proves as much.
+// A phone that reboots after the final-reboot marker, or another device
+// plugged and pulled during the wipe (the main program reports no other
+// device's removal), still ends in success.
 TEST_F(BrushProcedureTest, ThePhoneMustBeListedWhenTheWipeIsDone) {
     phonePollMs_ = 5000;  // as the flash asks the list while a step runs
     phoneAbsenceMs_ = 3000;
-    enum class Pull { kNever, kAtTheStart, kAfterTheFinalReboot };
+    enum class Scene { kPulled, kAnotherDevice, kRebootAfterTheFinalMarker };
     const struct Case {
         const char* name;
-        Pull pull;
-        DWORD reportAfterMs;  // after the pull (or the wipe's first call)
-        bool checksItsCalls;  // the script ends with status 1 when its first call fails
-        DWORD backAfterMs;    // plugged back, in recovery, after the pull (0: never)
+        Scene scene;
+        int reportAfterMs;    // after the pull (-1: no report)
+        bool checksItsCalls;  // the script ends with status 1 when its wipe call fails
+        int backAfterMs;      // plugged back, in recovery, after the pull (-1: never)
         int expected;
     } cases[] = {
-        {"pulled, reported 3 s later", Pull::kAtTheStart, 3000, false, 0, flashsteps::kPhoneLost},
-        {"pulled, reported at once", Pull::kAtTheStart, 0, false, 0, flashsteps::kPhoneLost},
-        {"pulled, the script fails, reported 3 s later", Pull::kAtTheStart, 3000, true, 0, flashsteps::kPhoneLost},
-        {"pulled, back 1.5 s later, reported 3 s later", Pull::kAtTheStart, 3000, false, 1500, flashsteps::kPhoneLost},
-        {"pulled, the script fails, back 1.5 s later", Pull::kAtTheStart, 3000, true, 1500, flashsteps::kPhoneLost},
-        {"rebooting after the final-reboot marker", Pull::kAfterTheFinalReboot, 1000, false, 0, flashsteps::kSucceeded},
-        {"another device removed", Pull::kNever, 0, false, 0, flashsteps::kSucceeded},
+        {"pulled, reported 3 s later", Scene::kPulled, 3000, false, -1, flashsteps::kPhoneLost},
+        {"pulled, reported at once", Scene::kPulled, 0, false, -1, flashsteps::kPhoneLost},
+        {"pulled, the script fails, reported 3 s later", Scene::kPulled, 3000, true, -1, flashsteps::kPhoneLost},
+        {"pulled, back 1.5 s later, reported 3 s later", Scene::kPulled, 3000, false, 1500, flashsteps::kPhoneLost},
+        {"pulled, the script fails, back 1.5 s later", Scene::kPulled, 3000, true, 1500, flashsteps::kPhoneLost},
+        {"pulled, not reported, missed at two looks", Scene::kPulled, -1, false, -1, flashsteps::kPhoneLost},
+        {"rebooting after the final-reboot marker", Scene::kRebootAfterTheFinalMarker, 0, false, -1,
+         flashsteps::kSucceeded},
+        {"another device plugged and pulled", Scene::kAnotherDevice, -1, false, -1, flashsteps::kSucceeded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         page_ = RecordingPage();
-        DeleteFileW(dir_.File(L"calls.log").c_str());
-        DeleteFileW((scripts_ + L"wiped.txt").c_str());
+        ClearStandInFiles({"released.txt", "pulled.txt"});
         std::vector<std::pair<std::string, std::string>> replies = {{"devices", kInSystem},
                                                                      {"push", "%%\r\nPushing  100.00%\r\n"}};
         SetAdbReplies(replies);
-        // In recovery the final reboot takes its time to return, as a phone's
-        // does: the wipe's markers are read before the phone goes.
+        // In recovery the wipe call takes until the case has happened, and
+        // the final reboot takes its time to return, as a phone's does.
         replies[0].second = kInRecovery;
         replies.push_back({"reboot", "#wait 2000\n"});
+        const std::string wiping = c.scene == Scene::kPulled ? "#until released.txt\n#exit 1\nerror: closed\r\n"
+                                   : c.scene == Scene::kAnotherDevice ? "#until released.txt\n"
+                                                                      : "";
+        replies.push_back({"--wipe_data", wiping});
         WriteAdbReplies(L"recovery", replies);
-        WriteAdbReplies(L"pulled", {{"devices", kNoPhone}, {"", kNoDevice}});
-        // rec.bat takes the phone to recovery; wipe.bat's own lines pull the
-        // cable where the case says, and leave a note that they did.
+        const std::vector<std::pair<std::string, std::string>> pulled = {{"devices", kNoPhone}, {"", kNoDevice}};
+        WriteAdbReplies(L"pulled", pulled);
+        const auto listing = [&](const std::string& devices) {
+            std::vector<std::pair<std::string, std::string>> now = replies;
+            now[0].second = devices;
+            WriteAdbReplies(L"Kovi_adb", now);
+        };
         flashfixtures::Scripts scripts = flashfixtures::InOrder();
         scripts.rec += SwitchAdbReplies("recovery");
-        const std::wstring note = scripts_ + L"pulled.txt";
-        DeleteFileW(note.c_str());
-        const std::string pull = SwitchAdbReplies("pulled") + "echo pulled> \"%~dp0pulled.txt\"\r\n";
-        if (c.pull == Pull::kAtTheStart) scripts.wipe.insert(scripts.wipe.find("\r\n") + 2, pull);
-        if (c.pull == Pull::kAfterTheFinalReboot)
-            scripts.wipe.insert(scripts.wipe.find("echo brush-bat-end==="), pull);
+        if (c.scene == Scene::kRebootAfterTheFinalMarker)
+            scripts.wipe.insert(scripts.wipe.find("echo brush-bat-end==="),
+                                SwitchAdbReplies("pulled") + LeaveLine("pulled.txt"));
         if (c.checksItsCalls)
             scripts.wipe.insert(scripts.wipe.find("echo wiped"), "if errorlevel 1 exit /b 1\r\n");
         else
             scripts.wipe += "exit /b 0\r\n";
         std::atomic<bool> done{false};
         std::thread windows([&] {
-            const auto pulled = [&] {
-                return c.pull == Pull::kNever ? Calls().find("shell recovery") != std::string::npos
-                                              : testsupport::PathExists(note);
-            };
-            while (!done && !pulled()) Sleep(20);
+            const auto looked = [&](size_t looks) { return [&, looks] { return Looks() >= looks; }; };
+            if (c.scene == Scene::kRebootAfterTheFinalMarker) {
+                if (!AwaitWhileRunning(done, [&] { return testsupport::PathExists(StandInFile("pulled.txt")); }))
+                    return;
+                ++*removals_;
+                return;
+            }
+            if (!AwaitWhileRunning(done, [&] { return Calls().find("--wipe_data") != std::string::npos; })) return;
+            if (c.scene == Scene::kAnotherDevice) {
+                listing(kBesideATablet);
+                if (!AwaitWhileRunning(done, looked(Looks() + 1))) return;
+                listing(kInRecovery);
+                if (!AwaitWhileRunning(done, looked(Looks() + 1))) return;
+                Leave("released.txt");
+                return;
+            }
+            WriteAdbReplies(L"Kovi_adb", pulled);
             const ULONGLONG at = GetTickCount64();
-            bool back = c.backAfterMs == 0;
-            for (bool reported = false; !done && !reported; Sleep(20)) {
+            const size_t looksAtPull = Looks();
+            size_t looksAtReport = 0;
+            bool back = c.backAfterMs < 0, reported = c.reportAfterMs < 0;
+            // The wipe call ends (and the marker can come) only once what
+            // proves the phone away has been taken: the report (its look,
+            // and one more after which it is certain), or a third look after
+            // two that missed the phone.
+            for (; !done; Sleep(20)) {
                 const ULONGLONG elapsed = GetTickCount64() - at;
-                if (!back && elapsed >= c.backAfterMs) {
-                    WriteAdbReplies(L"Kovi_adb", replies);  // in recovery again
+                if (!back && elapsed >= static_cast<ULONGLONG>(c.backAfterMs)) {
+                    listing(kInRecovery);  // plugged back, in recovery
                     back = true;
                 }
-                if (elapsed >= c.reportAfterMs) {
+                if (!reported && elapsed >= static_cast<ULONGLONG>(c.reportAfterMs)) {
                     ++*removals_;
+                    looksAtReport = Looks();
                     reported = true;
                 }
+                const bool proven = c.reportAfterMs < 0 ? Looks() >= looksAtPull + 3
+                                                        : reported && Looks() >= looksAtReport + 2;
+                if (back && proven) break;
             }
+            Leave("released.txt");
         });
         const int step = Run(scripts);
         done = true;
@@ -590,32 +678,128 @@ TEST_F(BrushProcedureTest, ThePhoneMustBeListedWhenTheWipeIsDone) {
     }
 }
 
+const std::string kOffline = "List of devices attached\r\nE2E0001\toffline\r\n\r\n";
+// What adb prints when its look starts the adb server anew: the fresh
+// server has not found the phone yet.
+const std::string kFreshServer =
+    "* daemon not running; starting now at tcp:5037\r\n* daemon started successfully\r\nList of devices attached\r\n"
+    "\r\n";
+
+// The wipe's proof is what was seen of the phone before its marker was
+// printed. One odd adb list while the phone stays in recovery (offline for
+// a moment, or the empty first list of an adb server the script restarted)
+// is no absence, whether the phone is listed at the next look or the next
+// look comes after the final reboot; nor is the phone leaving right after
+// the marker (the script's final reboot), even when the flash reads the
+// marker only after the reboot took the phone off the list and Windows
+// reported its removal. The same holds in the flashing script after the
+// plug-in's push. The orders are forced by the stand-in: the script's call
+// returns only once the flash's look took the odd list (and the next), and
+// a look made while the marker is printed is held until the reboot is
+// reported.
+TEST_F(BrushProcedureTest, OneOddListOrTheFinalRebootNeverUndoesTheWipe) {
+    phonePollMs_ = 200;
+    phoneAbsenceMs_ = 3000;
+    using Replies = std::vector<std::pair<std::string, std::string>>;
+    const std::string adb = "\"%~dp0adb\\Kovi_adb.exe\" ";
+    const std::string heldOverTheReboot = "#once held\n#until reported.txt\n" + kNoPhone;
+    const struct Case {
+        const char* name;
+        bool inFlashingScript;  // the odd list comes while push_brush.bat runs, else while wipe.bat does
+        std::string firstCall;  // the script's own first call, when the scene begins
+        Replies scene;          // the adb answers from then on
+    } cases[] = {
+        {"offline for a moment, listed at the next look", false, "",
+         {{"devices", "#once odd\n" + kOffline}, {"devices", "#once back\n" + kInRecovery},
+          {"--wipe_data", "#until back.once\n"}}},
+        {"the adb server restarted, its first list empty", false, adb + "kill-server\r\n",
+         {{"devices", "#once odd\n" + kFreshServer}, {"devices", "#once back\n" + kInRecovery},
+          {"--wipe_data", "#until back.once\n"}}},
+        {"offline at the last look before the marker, the next look after the final reboot", false, "",
+         {{"devices", "#once odd\n" + kOffline}, {"devices", heldOverTheReboot}, {"--wipe_data", "#until odd.once\n"},
+          {"--wipe_cache", "#until held.once\n"}}},
+        {"the final reboot while the flash looks, reported before the marker is read", false, "",
+         {{"devices", heldOverTheReboot}, {"--wipe_cache", "#until held.once\n"}}},
+        {"offline for a moment in the flashing script, after the plug-in's push", true, "",
+         {{"devices", "#once odd\n" + kOffline}, {"shell ls", "#until odd.once\n"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_ = RecordingPage();
+        ClearStandInFiles({"odd.once", "back.once", "held.once", "rebooted.txt", "reported.txt"});
+        const std::string pushed = "%%\r\nPushing  100.00%\r\n";
+        SetAdbReplies({{"devices", kInSystem}, {"push", pushed}});
+        WriteAdbReplies(L"recovery", {{"devices", kInRecovery}, {"push", pushed}});
+        Replies scene = c.scene;
+        scene.push_back({"devices", kInRecovery});
+        WriteAdbReplies(L"scene", scene);
+        WriteAdbReplies(L"rebooting", {{"devices", kNoPhone}});
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        scripts.rec += SwitchAdbReplies("recovery");
+        const std::string sceneBegins = c.firstCall + SwitchAdbReplies("scene");
+        if (c.inFlashingScript) scripts.push.insert(scripts.push.find("echo %1>"), sceneBegins);
+        scripts.wipe = "@echo off\r\n" + (c.inFlashingScript ? std::string() : sceneBegins) + adb +
+                       "shell recovery --wipe_data\r\n" + adb +
+                       "shell recovery --wipe_cache\r\n"
+                       "echo wiped> \"%~dp0wiped.txt\"\r\n"
+                       "echo rec-bat+wipe-done+++\r\n" +
+                       adb + "reboot\r\n" + SwitchAdbReplies("rebooting") + LeaveLine("rebooted.txt") +
+                       "echo brush-bat+final-reboot+++\r\n"
+                       "echo brush-bat-end===\r\n";
+        std::atomic<bool> done{false};
+        std::thread windows([&] {
+            // The final reboot takes the phone away: Windows reports its removal.
+            if (!AwaitWhileRunning(done, [&] { return testsupport::PathExists(StandInFile("rebooted.txt")); })) return;
+            ++*removals_;
+            Leave("reported.txt");
+        });
+        const int step = Run(scripts);
+        done = true;
+        windows.join();
+        ExpectEndedAt(flashsteps::kSucceeded, step);
+        EXPECT_TRUE(testsupport::PathExists(scripts_ + L"wiped.txt"));
+        ExpectEveryOnceTaken(c.scene);
+    }
+}
+
 // A script that waits on after its end marker: its status is awaited a
 // bounded time; past that it is ended with everything it started, and the
 // flash is judged on what it has (the markers, the phone seen at the wipe).
-// The same from the final-reboot marker on, where the phone is no longer
-// watched: a script that waits there for a phone that never comes back is
-// ended, and without its end marker the flash is not a success.
+// The same from the wipe-done marker on, where the phone is no longer
+// watched (the final reboot takes it away): a script that waits there for a
+// phone that never comes back is ended, and without its end marker the
+// flash is not a success, nor a lost phone.
 TEST_F(BrushProcedureTest, AScriptThatRunsOnAfterItsEndMarkerIsEndedAndJudged) {
     endMarkerWaitMs_ = 3000;
-    SetAdbReplies({{"push", "%%\r\nPushing  100.00%\r\n"}, {"wait-for-any", "#wait 90000\n"}});
+    phonePollMs_ = 200;  // a phone away after the wipe would be seen at once
+    const std::vector<std::pair<std::string, std::string>> waiting = {{"push", "%%\r\nPushing  100.00%\r\n"},
+                                                                       {"wait-for-any", "#wait 90000\n"}};
+    SetAdbReplies(waiting);
+    std::vector<std::pair<std::string, std::string>> rebooting = waiting;
+    rebooting.insert(rebooting.begin(), {"devices", kNoPhone});
+    WriteAdbReplies(L"rebooting", rebooting);
     const std::string wait = "\"%~dp0adb\\Kovi_adb.exe\" wait-for-any\r\n";
+    const std::string reboot = "\"%~dp0adb\\Kovi_adb.exe\" reboot\r\n" + SwitchAdbReplies("rebooting");
     const struct Case {
         const char* name;
         const char* waitsAfter;  // the marker after which the script waits
+        std::string first;       // what it does before it waits
         int expected;
     } cases[] = {
-        {"after the end marker", "echo brush-bat-end===\r\n", flashsteps::kSucceeded},
-        {"after the final-reboot marker", "echo brush-bat+final-reboot+++\r\n", flashsteps::kScriptsUnfinished},
+        {"after the end marker", "echo brush-bat-end===\r\n", "", flashsteps::kSucceeded},
+        {"after the final-reboot marker", "echo brush-bat+final-reboot+++\r\n", "", flashsteps::kScriptsUnfinished},
+        {"after the wipe-done marker, for the rebooted phone", "echo rec-bat+wipe-done+++\r\n", reboot,
+         flashsteps::kScriptsUnfinished},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         page_ = RecordingPage();
         DeleteFileW(dir_.File(L"calls.log").c_str());
+        SetAdbReplies(waiting);
         flashfixtures::Scripts scripts = flashfixtures::InOrder();
         const size_t marker = scripts.wipe.find(c.waitsAfter);
         ASSERT_NE(std::string::npos, marker);
-        scripts.wipe.insert(marker + std::strlen(c.waitsAfter), wait);
+        scripts.wipe.insert(marker + std::strlen(c.waitsAfter), c.first + wait);
         const ULONGLONG begun = GetTickCount64();
         const int step = Run(scripts);
         EXPECT_LT(GetTickCount64() - begun, 60000u);

@@ -9,7 +9,8 @@
 // half-way, a cable pulled during the push or during the flashing script, a
 // retry with the phone left in recovery, a retry while the failed flash's
 // script still waits, a script that waits on after the final reboot, a pull
-// and re-plug during the wipe, and an app installed on the phone.
+// and re-plug during the wipe, a good flash with one odd adb list or its
+// final reboot right after the wipe, and an app installed on the phone.
 // Screenshots of the page at its steps go to bin\screenshots\.
 #include "AdbTestPeers.h"
 #include "FlashFixtures.h"
@@ -32,6 +33,10 @@ namespace {
 
 constexpr UINT kPrepareHelper = WM_USER + 501, kBackup = WM_USER + 502;
 constexpr DWORD kFlashLimitMs = 240000;
+// The phone behind the adb server: it reboots to recovery and back.
+const char kPhoneScenario[] = "state=device\nserial=E2E0001\nreboots=yes\nprop.ro.product.model=MI 4LTE\n";
+const wchar_t kLostPhone[] = L"与手机的连接已断开，刷机未完成，请重新连接手机后重试！";
+const wchar_t kFlashed[] = L"恭喜，设备已完成刷机！";
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -49,7 +54,7 @@ protected:
         recovery.body = flashfixtures::RecoveryPackage(flashfixtures::StoppingHalfWay());
         web_->SetReply("rec/halfway.zip", recovery);
         adb_ = new AdbServerPeer();
-        adb_->SetScenario("state=device\nserial=E2E0001\nreboots=yes\nprop.ro.product.model=MI 4LTE\n");
+        adb_->SetScenario(kPhoneScenario);
         std::filesystem::create_directories(testsupport::ProgramFolder() + L"data");
     }
     static void TearDownTestSuite() {
@@ -106,6 +111,32 @@ protected:
 
     std::string RecoveryUrl(const char* path) const { return "http://" + web_->HostAndPort() + "/" + path; }
     std::string Calls() const { return testsupport::ReadFileBytes(tools_.File(L"calls.log")); }
+    // How often the flash has asked the adb list so far.
+    size_t Looks() const { return flashfixtures::CallsOf(Calls(), "Kovi_adb devices"); }
+    // Pumps until the flash has asked the adb list once more.
+    bool AwaitNextLook() {
+        const size_t looks = Looks();
+        return uiharness::PumpUntil([&] { return Looks() > looks; }, kFlashLimitMs);
+    }
+    // A file in the stand-in's folder: "#once" leaves its marks there and
+    // "#until" waits for files there.
+    std::wstring StandInFile(const std::string& name) const { return tools_.File(std::wstring(name.begin(), name.end())); }
+    void Leave(const std::string& name) const { testsupport::WriteFileBytes(StandInFile(name), "done"); }
+    std::string LeaveLine(const std::string& name) const {
+        return "echo done> \"" + testsupport::ToAnsi(StandInFile(name)) + "\"\r\n";
+    }
+    // A ROM flashed once more after an earlier flash of the test, whose
+    // phone the user restarted.
+    void FlashAgainFrom(const char* recoveryPath, int& flashes) {
+        if (flashes > 0) {
+            RunClientCommand(L"reboot");
+            host_.Click(L"Return");
+        }
+        ConnectPhone(RecoveryUrl(recoveryPath));
+        ChooseRom(WriteRom(L"mi4.zip", "cancro", "MI 4LTE"));
+        DecideToFlash();
+        CompleteBackup(++flashes);
+    }
     std::wstring Scripts() const { return testsupport::ProgramFolder() + L"Rirorivuvi\\"; }
 
     void ConnectPhone(const std::string& recoveryUrl) {
@@ -384,34 +415,41 @@ TEST_F(EndToEnd, AWaitAfterTheFinalRebootIsBounded) {
     ExpectNothingOfTheFlashRunsOn();
 }
 
-// The cable is pulled at the very start of wipe.bat and plugged back 6 s
-// later: meanwhile every call of the phone fails at once, and the script,
-// which does not check them, prints its markers and ends well. The wipe
-// never reached the phone: the flash ends with the lost phone, though the
-// phone is listed in recovery again. Another USB device pulled during the
-// wipe leaves the flash to its success.
+// The cable is pulled while wipe.bat's wipe call runs and plugged back 2, 6
+// or 10 s later, in recovery: the call fails when the connection goes (once
+// the stand-ins have seen what the case does), and the script, which does
+// not check its calls, prints its markers and ends well. Windows reports the
+// removal 3 s after the pull, before the wipe's marker: after a 2 s pull the
+// phone is listed again before the flash's next look. The wipe never reached
+// the phone: the flash ends with the lost phone, though the phone is listed
+// in recovery again. Another USB device (a tablet adb lists beside the
+// phone) plugged and pulled during the wipe is not the phone, and the main
+// program reports no removal of it: the flash ends in success.
 TEST_F(EndToEnd, APullAndReplugDuringTheWipeIsNoSuccess) {
     const struct Case {
         const char* name;
-        bool pulled;  // else another device is pulled
+        bool pulled;  // else another device is plugged and pulled
+        DWORD awayMs;
         const wchar_t* result;
     } cases[] = {
-        {"the phone pulled and plugged back", true, L"与手机的连接已断开，刷机未完成，请重新连接手机后重试！"},
-        {"another device pulled", false, L"恭喜，设备已完成刷机！"},
+        {"the phone pulled for 2 s", true, 2000, kLostPhone},
+        {"the phone pulled for 6 s", true, 6000, kLostPhone},
+        {"the phone pulled for 10 s", true, 10000, kLostPhone},
+        {"another device plugged and pulled", false, 0, kFlashed},
     };
-    WriteKoviReplies(L"pulled", {{"devices", kNoPhone}, {"", kNoDevice}});
+    const std::vector<std::pair<std::string, std::string>> pulled = {{"devices", kNoPhone}, {"", kNoDevice}};
     int flashes = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The wipe's calls take their time while the phone is there, so that
-        // the other device goes while it runs. Its reboot names the phone, so
-        // that a pulled phone is not rebooted by it.
-        SetKoviReplies({{"push", kPushed}, {"shell recovery", "#wait 4000\n"}});
-        const std::wstring note = Scripts() + L"pulled.txt";
-        DeleteFileW(note.c_str());
+        for (const char* name : {"released.txt", "calls.log"}) DeleteFileW(StandInFile(name).c_str());
+        // The wipe call takes until the case has happened (and fails when the
+        // cable goes). The reboot names the phone, so that a pulled phone is
+        // not rebooted by it.
+        const std::string wiping = "#until released.txt\n" + std::string(c.pulled ? "#exit 1\nerror: closed\r\n" : "");
+        const std::vector<std::pair<std::string, std::string>> there = {{"push", kPushed}, {"--wipe_data", wiping}};
+        SetKoviReplies(there);
         flashfixtures::Scripts scripts = flashfixtures::InOrder();
-        scripts.wipe = "@echo off\r\n" + (c.pulled ? SwitchKoviReplies(L"pulled") : std::string()) +
-                       "echo pulled> \"%~dp0pulled.txt\"\r\n"
+        scripts.wipe = "@echo off\r\n"
                        "\"%~dp0adb\\Kovi_adb.exe\" shell recovery --wipe_data\r\n"
                        "\"%~dp0adb\\Kovi_adb.exe\" shell recovery --wipe_cache\r\n"
                        "echo rec-bat+wipe-done+++\r\n"
@@ -419,26 +457,107 @@ TEST_F(EndToEnd, APullAndReplugDuringTheWipeIsNoSuccess) {
                        "echo brush-bat+final-reboot+++\r\n"
                        "echo brush-bat-end===\r\n"
                        "exit /b 0\r\n";
-        ServeScripts(c.pulled ? "rec/pulled-at-wipe.zip" : "rec/other-device-at-wipe.zip", scripts);
-        if (flashes > 0) {
-            RunClientCommand(L"reboot");
-            host_.Click(L"Return");
-        }
-        ConnectPhone(RecoveryUrl(c.pulled ? "rec/pulled-at-wipe.zip" : "rec/other-device-at-wipe.zip"));
-        ChooseRom(WriteRom(L"mi4.zip", "cancro", "MI 4LTE"));
-        DecideToFlash();
-        CompleteBackup(++flashes);
-        ASSERT_TRUE(uiharness::PumpUntil([&] { return testsupport::PathExists(note); }, kFlashLimitMs));
+        ServeScripts("rec/at-the-wipe.zip", scripts);
+        FlashAgainFrom("rec/at-the-wipe.zip", flashes);
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return Calls().find("--wipe_data") != std::string::npos; },
+                                         kFlashLimitMs));
         if (c.pulled) {
-            uiharness::PumpFor(3000);  // Windows reports the removal late
-            host_.Send(L"romflash_Disconnect");
-            uiharness::PumpFor(3000);
-            SetKoviReplies({{"push", kPushed}});  // plugged back, in recovery
+            SetKoviReplies(pulled);
+            const ULONGLONG at = GetTickCount64();
+            bool back = false, reported = false, released = false;
+            size_t looksAtReport = 0;
+            // The wipe call ends once the report has been taken (by the
+            // flash's look that follows it, and one more).
+            ASSERT_TRUE(uiharness::PumpUntil(
+                [&] {
+                    const ULONGLONG elapsed = GetTickCount64() - at;
+                    if (!back && elapsed >= c.awayMs) {
+                        SetKoviReplies(there);  // plugged back, in recovery
+                        back = true;
+                    }
+                    if (!reported && elapsed >= 3000) {
+                        host_.Send(L"romflash_Disconnect");  // Windows reports the removal late
+                        looksAtReport = Looks();
+                        reported = true;
+                    }
+                    if (reported && !released && Looks() >= looksAtReport + 2) {
+                        Leave("released.txt");
+                        released = true;
+                    }
+                    return back && host_.CurrentPage() == 4;
+                },
+                kFlashLimitMs));
         } else {
-            host_.Send(L"romflash_Disconnect");
+            adb_->SetScenario(std::string(kPhoneScenario) + "others=TAB0001\tdevice\n");
+            ASSERT_TRUE(AwaitNextLook());
+            adb_->SetScenario(kPhoneScenario);
+            ASSERT_TRUE(AwaitNextLook());
+            Leave("released.txt");
         }
         ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
         EXPECT_EQ(c.result, host_.TextOf(L"DonePageInfo"));
+        ExpectNothingOfTheFlashRunsOn();
+    }
+}
+
+// A good flash: the phone stays in recovery for the whole wipe and every
+// call succeeds, but one adb list while the wipe runs is odd (the phone
+// offline for a moment; the empty first list of the adb server the script
+// restarted), or the script's final reboot comes right after the wipe-done
+// marker and takes the phone away, and Windows reports its removal, before
+// the flash reads the marker. The flash ends in success. The orders are
+// forced by the stand-ins: the wipe call returns only once the flash's look
+// has taken the odd list and the next, and the look made while the marker is
+// printed is held until the reboot is reported.
+TEST_F(EndToEnd, OneOddListOrTheFinalRebootIsNoLostPhone) {
+    const std::string offline = "List of devices attached\r\nE2E0001\toffline\r\n\r\n";
+    const std::string inRecovery = "List of devices attached\r\nE2E0001\trecovery\r\n\r\n";
+    const std::string freshServer =
+        "* daemon not running; starting now at tcp:5037\r\n* daemon started successfully\r\n" + std::string(kNoPhone);
+    const std::string adb = "\"%~dp0adb\\Kovi_adb.exe\" ";
+    const struct Case {
+        const char* name;
+        std::string firstCall;  // the script's own first call
+        std::vector<std::pair<std::string, std::string>> scene;  // the adb answers during the wipe
+    } cases[] = {
+        {"offline for a moment, listed at the next look", "",
+         {{"devices", "#once odd\n" + offline}, {"devices", "#once back\n" + inRecovery},
+          {"--wipe_data", "#until back.once\n"}}},
+        {"the adb server restarted, its first list empty", adb + "kill-server\r\n",
+         {{"devices", "#once odd\n" + freshServer}, {"devices", "#once back\n" + inRecovery},
+          {"--wipe_data", "#until back.once\n"}}},
+        {"the final reboot while the flash looks, reported before the marker is read", "",
+         {{"devices", "#once held\n#until reported.txt\n" + std::string(kNoPhone)},
+          {"--wipe_cache", "#until held.once\n"}}},
+    };
+    int flashes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"odd.once", "back.once", "held.once", "rebooted.txt", "reported.txt", "calls.log"})
+            DeleteFileW(StandInFile(name).c_str());
+        std::vector<std::pair<std::string, std::string>> scene = c.scene;
+        scene.push_back({"push", kPushed});
+        WriteKoviReplies(L"scene", scene);
+        WriteKoviReplies(L"rebooting", {{"devices", kNoPhone}});
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        scripts.wipe = "@echo off\r\n" + c.firstCall + SwitchKoviReplies(L"scene") + adb +
+                       "shell recovery --wipe_data\r\n" + adb +
+                       "shell recovery --wipe_cache\r\n"
+                       "echo rec-bat+wipe-done+++\r\n" +
+                       adb + "reboot\r\n" + SwitchKoviReplies(L"rebooting") + LeaveLine("rebooted.txt") +
+                       "echo brush-bat+final-reboot+++\r\n"
+                       "echo brush-bat-end===\r\n";
+        ServeScripts("rec/odd-list.zip", scripts);
+        SetKoviReplies({{"push", kPushed}});
+        FlashAgainFrom("rec/odd-list.zip", flashes);
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return testsupport::PathExists(StandInFile("rebooted.txt")); },
+                                         kFlashLimitMs));
+        host_.Send(L"romflash_Disconnect");  // the rebooting phone's removal
+        Leave("reported.txt");
+        ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+        EXPECT_EQ(kFlashed, host_.TextOf(L"DonePageInfo"));
+        for (const std::string& tag : flashfixtures::OnceTags(c.scene))
+            EXPECT_TRUE(testsupport::PathExists(StandInFile(tag + ".once"))) << tag;
         ExpectNothingOfTheFlashRunsOn();
     }
 }

@@ -9,6 +9,7 @@
 #include "controls/UIOption.h"
 #include "controls/UITabLayout.h"
 #include "record/PackageRecord.h"
+#include "win32/FlashUnderWay.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,49 @@ TEST_F(PageTest, ResultPageHidesTheStepIndex) {
     host_.Send(L"romflash_runcmd_error");
     EXPECT_EQ(4, host_.CurrentPage());
     EXPECT_FALSE(host_.Find(L"StepIndexTab")->IsVisible());
+}
+
+// A flash's result holds an update back (the flash-result mark) until the
+// user leaves the result page: by "Return", by any other page, or by the
+// frame's close, which hides the window. No other page holds it, nor a
+// result page in a hidden window, which nobody could leave.
+TEST_F(PageTest, TheResultPageHoldsAnUpdateUntilTheUserLeavesIt) {
+    for (int page : {1, 2, 3, 0}) {
+        ShowPage(page);
+        EXPECT_FALSE(FlashResultShownAnywhere()) << "page " << page;
+    }
+    HWND window = host_.Window().Hwnd();
+    const struct {
+        const char* leave;
+        std::function<void()> act;
+    } cases[] = {
+        {"Return", [&] { host_.Click(L"Return"); }},
+        {"another page", [&] { ShowPage(2); }},
+        {"the frame's close", [&] { ShowWindow(window, SW_HIDE); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leave);
+        ShowPage(3);
+        EXPECT_FALSE(FlashResultShownAnywhere());
+        host_.Send(L"romflash_runcmd_error");  // the flash's result
+        ASSERT_EQ(4, host_.CurrentPage());
+        EXPECT_TRUE(FlashResultShownAnywhere());
+        host_.Send(L"romflash_Disconnect");  // the page stays, and so does the hold
+        EXPECT_TRUE(FlashResultShownAnywhere());
+        c.act();
+        EXPECT_FALSE(FlashResultShownAnywhere());
+        // Shown again, the page the user left holds nothing.
+        ShowWindow(window, SW_SHOW);
+        host_.Window().Settle();
+        EXPECT_FALSE(FlashResultShownAnywhere());
+    }
+    ShowWindow(window, SW_HIDE);
+    ShowPage(3);
+    host_.Send(L"romflash_runcmd_done");
+    EXPECT_EQ(4, host_.CurrentPage());
+    EXPECT_FALSE(FlashResultShownAnywhere());
+    ShowWindow(window, SW_SHOW);
+    host_.Window().Settle();
 }
 
 TEST_F(PageTest, BackwardAndForwardStopAtTheEnds) {

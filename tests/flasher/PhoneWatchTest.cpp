@@ -11,6 +11,7 @@ namespace {
 const PhoneListing kInSystem{PhonePresence::Listed, "device"};
 const PhoneListing kInRecovery{PhonePresence::Listed, "recovery"};
 const PhoneListing kEmpty{PhonePresence::Unlisted, ""};
+const PhoneListing kOffline{PhonePresence::Unlisted, "offline"};
 const PhoneListing kUnreadable{PhonePresence::Unknown, ""};
 
 TEST(PhoneWatch, DeviceListsAreRead) {
@@ -55,19 +56,43 @@ protected:
             removals, pollMs);
     }
 
+    // A step armed for a phone that must stay in recovery looks at the list
+    // once for each of `listings`: its removal is reported before the look
+    // `reportBefore` and the checkpoint taken before the look
+    // `checkpointBefore` (-1: neither; past the last look: after it).
+    // Returns whether the last look found the phone.
+    bool LookAtEach(PhoneWatch& watch, const std::deque<PhoneListing>& listings, int reportBefore,
+                    int checkpointBefore = -1) {
+        answers = listings;
+        watch.Arm(60000, true);
+        bool present = false;
+        const int looks = static_cast<int>(listings.size());
+        for (int look = 0; look < looks; ++look) {
+            if (look == checkpointBefore) watch.Checkpoint();
+            if (look == reportBefore) ++*removals;
+            present = watch.ConfirmPresent();
+        }
+        if (checkpointBefore >= looks) watch.Checkpoint();
+        return present;
+    }
+
     std::deque<PhoneListing> answers;
     std::shared_ptr<std::atomic<int>> removals = std::make_shared<std::atomic<int>>(0);
     int polls = 0;
 };
 
-TEST_F(Watched, ARemovalTheListDeniesIsNotTheStepsPhone) {
+// A removal report is checked against the list at once: a phone listed
+// again (plugged back, or rebooted by the step) does not end the step, but
+// the step knows it was away.
+TEST_F(Watched, ARemovalTheListDeniesDoesNotEndTheStep) {
     answers = {kInSystem};
     PhoneWatch watch = Watch(60000);
     watch.Arm(0, false);
     EXPECT_FALSE(watch.Gone());
-    ++*removals;  // another USB device went
+    ++*removals;
     EXPECT_FALSE(watch.Gone());
     EXPECT_EQ(2, polls);  // the report was checked at once, not at the next poll
+    EXPECT_TRUE(watch.HadAwaySpell());
 }
 
 TEST_F(Watched, ARemovalTheListConfirmsIsGoneAtOnce) {
@@ -166,35 +191,85 @@ TEST_F(Watched, APhoneBackInTheWrongModeIsStillAway) {
 }
 
 // A step on which the phone must stay learns of any moment it was away,
-// though it is back now: one list without it, or a removal the list could
-// not deny. A removal the list denies (another device) is no such moment,
-// and each step counts its own.
+// though it is back now: its own removal reported (the main program reports
+// no other device's), the list missing it at two looks in a row, or a phone
+// back in the wrong mode. One odd list (offline for a moment, the empty
+// first answer of a restarted adb server) is no such moment, and each step
+// counts its own.
 TEST_F(Watched, AnAwaySpellIsRememberedForTheStep) {
     const struct Case {
         const char* name;
-        std::deque<PhoneListing> answers;
-        bool reported;  // a removal report before the second look
+        std::deque<PhoneListing> answers;  // one per look; the phone is back at the last
+        int reportBefore;                  // the look before which its removal is reported (-1: none)
         bool spell;
     } cases[] = {
-        {"always listed", {kInRecovery}, false, false},
-        {"another device removed", {kInRecovery}, true, false},
-        {"one empty list, then back", {kInRecovery, kEmpty, kInRecovery}, false, true},
-        {"removed, the list unreadable, then back", {kInRecovery, kUnreadable, kInRecovery}, true, true},
-        {"removed, back in its system", {kInRecovery, kInSystem, kInRecovery}, true, true},
+        {"always listed", {kInRecovery, kInRecovery, kInRecovery}, -1, false},
+        {"one empty list, then back", {kInRecovery, kEmpty, kInRecovery}, -1, false},
+        {"one offline list, then back", {kInRecovery, kOffline, kInRecovery}, -1, false},
+        {"one empty list, an unreadable one, then back", {kEmpty, kUnreadable, kInRecovery}, -1, false},
+        {"empty, unreadable, empty, then back", {kEmpty, kUnreadable, kEmpty, kInRecovery}, -1, true},
+        {"two empty lists in a row, then back", {kInRecovery, kEmpty, kOffline, kInRecovery}, -1, true},
+        {"its removal reported, listed at every look", {kInRecovery, kInRecovery, kInRecovery}, 1, true},
+        {"removed, the list unreadable, then back", {kInRecovery, kUnreadable, kInRecovery}, 1, true},
+        {"removed, back in its system, then in recovery", {kInRecovery, kInSystem, kInRecovery}, 1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        answers = c.answers;
         PhoneWatch watch = Watch(60000);
-        watch.Arm(60000, true);
-        EXPECT_TRUE(watch.ConfirmPresent());
-        if (c.reported) ++*removals;
-        watch.ConfirmPresent();
-        EXPECT_TRUE(watch.ConfirmPresent());  // back now
+        EXPECT_TRUE(LookAtEach(watch, c.answers, c.reportBefore));  // back now
         EXPECT_EQ(c.spell, watch.HadAwaySpell());
         watch.Arm(60000, true);
         EXPECT_FALSE(watch.HadAwaySpell());
     }
+}
+
+// A removal reported before a step began is the pause's or the last step's:
+// the step's first look tells whether the phone is back. Found, the step has
+// no away spell; not found, the phone is away from the step's start.
+TEST_F(Watched, ARemovalBeforeTheStepIsTheFirstLooksToConfirm) {
+    for (const bool back : {true, false}) {
+        SCOPED_TRACE(back ? "back at the first look" : "not back");
+        answers = {back ? kInRecovery : kEmpty};
+        PhoneWatch watch = Watch(60000);
+        ++*removals;
+        watch.Arm(60000, true);
+        EXPECT_EQ(back, watch.ConfirmPresent());
+        EXPECT_EQ(!back, watch.HadAwaySpell());
+    }
+}
+
+// A marker is judged on what the watch took before the last checkpoint (all
+// the script printed until then was read): a look or a report taken after
+// it may come after the marker was printed, and is not counted for it.
+TEST_F(Watched, AMarkerIsJudgedOnWhatWasTakenBeforeTheLastCheckpoint) {
+    const struct Case {
+        const char* name;
+        std::deque<PhoneListing> answers;  // one per look
+        int reportBefore;                  // the look before which its removal is reported (-1: none)
+        int checkpointBefore;              // the look before which the checkpoint is taken (past the end: after all)
+        bool away;
+    } cases[] = {
+        {"reported, then the checkpoint", {kInRecovery, kInRecovery}, 1, 2, true},
+        {"the checkpoint, then reported", {kInRecovery, kInRecovery}, 1, 1, false},
+        {"two empty lists before the checkpoint", {kEmpty, kEmpty, kInRecovery}, -1, 2, true},
+        {"the second empty list after the checkpoint", {kInRecovery, kEmpty, kEmpty}, -1, 2, false},
+        {"always listed", {kInRecovery, kInRecovery}, -1, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhoneWatch watch = Watch(60000);
+        LookAtEach(watch, c.answers, c.reportBefore, c.checkpointBefore);
+        EXPECT_EQ(c.away, watch.AwayBeforeCheckpoint());
+        EXPECT_TRUE(!c.away || watch.HadAwaySpell());
+    }
+    // A phone still away when a step begins is away before its first checkpoint.
+    answers = {kEmpty};
+    PhoneWatch watch = Watch(60000);
+    watch.Arm(60000, true);
+    ++*removals;
+    watch.ConfirmPresent();
+    watch.Arm(60000, true);
+    EXPECT_TRUE(watch.AwayBeforeCheckpoint());
 }
 
 }  // namespace

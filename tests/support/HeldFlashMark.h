@@ -1,7 +1,7 @@
-// A flash under way as the suite's programs see it, held by a thread of the
-// test: the flash-under-way mark, taken on construction and let go by
-// Release() or the destructor. It stands for a flash whose end the test
-// chooses.
+// A flash as the suite's programs see it, held by a thread of the test: the
+// flash-under-way mark (or the mark of its result page showing), taken on
+// construction and let go by Release() or the destructor. It stands for a
+// flash, or a result page, whose end the test chooses.
 #pragma once
 
 #include <windows.h>
@@ -12,13 +12,15 @@ namespace testsupport {
 
 class HeldFlashMark {
 public:
+    enum Which { kUnderWay, kResultShown };
+
     // Returns once the mark is held (or could not be taken within 30 s).
-    HeldFlashMark();
+    explicit HeldFlashMark(Which which = kUnderWay);
     ~HeldFlashMark();
     HeldFlashMark(const HeldFlashMark&) = delete;
     HeldFlashMark& operator=(const HeldFlashMark&) = delete;
 
-    // Ends the flash: the mark is gone when this returns.
+    // Ends the flash (or leaves its result page): the mark is gone when this returns.
     void Release();
 
 private:

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "HeldFlashMark.h"
 #include "PngWriter.h"
@@ -20,6 +22,7 @@
 #include "core/RefusalDay.h"
 #include "ui/FakeProgressUI.h"
 #include "ui/InfoListUI.h"
+#include "ui/OutOfTheWay.h"
 #include "ui/UpdaterFrame.h"
 #include "win32/FileUtil.h"
 #include "win32/TextConvert.h"
@@ -44,6 +47,17 @@ bool RunMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs) {
         if (GetTickCount() - start > timeoutMs) return false;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
+}
+
+// What the window shows, also kept as bin\screenshots\<name> to look at.
+uiharness::Snapshot SaveScreenshot(HWND window, const wchar_t* name) {
+    const uiharness::Snapshot shot = uiharness::CaptureWindow(window);
+    std::vector<uint32_t> argb(shot.pixels.size());
+    for (size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000u | shot.pixels[i];
+    const std::wstring folder = testsupport::ProgramFolder() + L"screenshots\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    testsupport::WritePng(folder + name, shot.width, shot.height, argb);
+    return shot;
 }
 
 class UpdateDialogTest : public ::testing::Test {
@@ -124,12 +138,7 @@ TEST_F(UpdateDialogTest, ALongChangeListScrollsWithItsScrollBarImages) {
     EXPECT_EQ(track.right - track.left, 10);
     ASSERT_GT(thumb.bottom - thumb.top, 10);
 
-    const uiharness::Snapshot shot = uiharness::CaptureWindow(window);
-    std::vector<uint32_t> argb(shot.pixels.size());
-    for (size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000u | shot.pixels[i];
-    const std::wstring folder = testsupport::ProgramFolder() + L"screenshots\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    testsupport::WritePng(folder + L"updater-long-change-list.png", shot.width, shot.height, argb);
+    const uiharness::Snapshot shot = SaveScreenshot(window, L"updater-long-change-list.png");
     auto count = [&](const RECT& rc, DWORD colour) {
         int n = 0;
         for (int y = rc.top; y < rc.bottom; ++y)
@@ -197,37 +206,151 @@ TEST_F(UpdateDialogTest, OkAppliesTicksTheChangesAndReports) {
               "report?mac=00-11-22-33-44-55&os=Windows%207%2064-bit&version=1.0.0&msg=UpTo2.0.0&channel=web");
 }
 
-// A flash under way in the main program: "Ok" and the automatic start alike
-// wait for it to end before anything is closed or replaced, and the dialog
-// answers meanwhile.
-TEST_F(UpdateDialogTest, TheUpdateWaitsForAFlashUnderWayThenApplies) {
-    for (const bool automatic : {false, true}) {
-        SCOPED_TRACE(automatic ? "class 1, no click" : "Ok");
+// A window standing in for the main program's (class "UIMainFrame", title
+// "Kovi刷机"), where the user is to see how a flash ends.
+class MainWindowStandIn {
+public:
+    explicit MainWindowStandIn(const RECT& at) {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"UIMainFrame";
+        RegisterClassW(&windowClass);
+        hwnd_ = CreateWindowExW(0, L"UIMainFrame", L"Kovi\x5237\x673A", WS_POPUP | WS_VISIBLE, at.left, at.top,
+                                at.right - at.left, at.bottom - at.top, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                nullptr);
+    }
+    ~MainWindowStandIn() { DestroyWindow(hwnd_); }
+    HWND Hwnd() const { return hwnd_; }
+
+private:
+    HWND hwnd_ = nullptr;
+};
+
+RECT WindowRect(HWND window) {
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+bool Topmost(HWND window) { return (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
+const wchar_t kWaitsForFlash[] = L"正在刷机，刷机结束后将自动升级…";
+const wchar_t kWaitsForResultLeft[] = L"刷机已结束，请查看刷机结果，返回后将自动升级…";
+
+// A flash under way in the main program, then its result page showing: "Ok"
+// and the automatic start alike wait until the user has left that page
+// before anything is closed or replaced. Meanwhile the dialog says what it
+// waits for in place of the progress, ticks nothing, answers, and keeps off
+// the main window: no longer topmost, beside it where the screen has room
+// (the screen is 1280 x 1024), else minimized; its title says what it waits
+// for. Then the update goes as before, in front.
+TEST_F(UpdateDialogTest, TheUpdateWaitsForAFlashToBeSeenThroughThenApplies) {
+    const struct {
+        bool automatic;
+        RECT mainWindow;
+        bool roomBeside;
+    } cases[] = {{false, {0, 0, 800, 600}, true}, {true, {240, 212, 1040, 812}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.automatic ? "class 1, no click" : "Ok");
         testsupport::WriteFileBytes(values.request.paths.base + L"readme.txt", "version 1");
         testsupport::WriteFileBytes(values.request.paths.curjson, updatertest::VersionJson("1.0.0"));
         testsupport::WriteFileBytes(values.request.paths.newjson, updatertest::VersionJson("2.0.0"));
         testsupport::WriteFileBytes(values.request.paths.package,
                                     updatertest::PackageOf({{"readme.txt", "version 2"}}));
-        testsupport::HeldFlashMark flash;
-        values.automatic = automatic;
-        ASSERT_NE(Open(), nullptr);
-        if (!automatic) Click(L"Ok");
-        EXPECT_FALSE(Find(L"Ok")->IsVisible());
-        // The dialog runs its messages: the ticks come while the flash goes on.
-        EXPECT_TRUE(RunMessagesUntil([&] { return List()->TickedRows() == 3; }, 20000));
-        DWORD_PTR answer = 0;
-        EXPECT_NE(SendMessageTimeoutW(frame->GetHWND(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0);
+        MainWindowStandIn main(c.mainWindow);
+        ASSERT_NE(main.Hwnd(), nullptr);
+        auto flash = std::make_unique<testsupport::HeldFlashMark>();
+        values.automatic = c.automatic;
+        HWND window = Open();
+        ASSERT_NE(window, nullptr);
+        if (!c.automatic) Click(L"Ok");
+        auto* progress = static_cast<CFakeProgressUI*>(Find(L"Progress"));
+        const auto expectWaiting = [&](const wchar_t* text) {
+            EXPECT_FALSE(Find(L"Ok")->IsVisible());
+            EXPECT_FALSE(Find(L"ProgressLayout")->IsVisible());
+            EXPECT_TRUE(Find(L"WaitingText")->IsVisible());
+            EXPECT_STREQ(Find(L"WaitingText")->GetText(), text);
+            EXPECT_EQ(List()->TickedRows(), 0);
+            auto* row = static_cast<UiLib::CContainerUI*>(List()->GetItemAt(0));
+            EXPECT_FALSE(row->GetItemAt(1)->IsVisible());  // no mark, let alone a tick
+            EXPECT_EQ(progress->GetValue(), 0);
+            EXPECT_FALSE(frame->Finished());
+            EXPECT_EQ(testsupport::ReadFileBytes(values.request.paths.base + L"readme.txt"), "version 1");
+            EXPECT_EQ(testsupport::ReadFileBytes(values.request.paths.curjson), updatertest::VersionJson("1.0.0"));
+            // The dialog answers, and covers nothing of the main window.
+            DWORD_PTR answer = 0;
+            EXPECT_NE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0);
+            EXPECT_FALSE(Topmost(window));
+            wchar_t title[128] = {};
+            GetWindowTextW(window, title, 128);
+            EXPECT_STREQ(title, text);
+            if (c.roomBeside) {
+                RECT covered = {};
+                const RECT own = WindowRect(window), kept = WindowRect(main.Hwnd());
+                EXPECT_FALSE(IntersectRect(&covered, &own, &kept));
+                EXPECT_FALSE(IsIconic(window));
+            } else {
+                EXPECT_TRUE(IsIconic(window));
+            }
+        };
+        // Ticks come 200 ms apart and the bar steps every 300 ms once they run.
         RunMessagesUntil([] { return false; }, 2000);
-        EXPECT_FALSE(frame->Finished());
-        EXPECT_EQ(testsupport::ReadFileBytes(values.request.paths.base + L"readme.txt"), "version 1");
-        EXPECT_EQ(testsupport::ReadFileBytes(values.request.paths.curjson), updatertest::VersionJson("1.0.0"));
+        expectWaiting(kWaitsForFlash);
+        if (c.roomBeside) SaveScreenshot(window, L"updater-waits-for-flash.png");
 
-        // The flash has its result: the update goes as before.
-        flash.Release();
+        // The flash ends: its result page takes its mark before the flash's goes.
+        auto result = std::make_unique<testsupport::HeldFlashMark>(testsupport::HeldFlashMark::kResultShown);
+        flash.reset();
+        ASSERT_TRUE(RunMessagesUntil([&] { return Find(L"WaitingText")->GetText() == kWaitsForResultLeft; }, 10000));
+        RunMessagesUntil([] { return false; }, 1500);
+        expectWaiting(kWaitsForResultLeft);
+
+        // The user leaves the result page: the update goes as before, in front.
+        result.reset();
+        ASSERT_TRUE(RunMessagesUntil([&] { return List()->TickedRows() >= 1; }, 10000));
+        EXPECT_TRUE(Find(L"ProgressLayout")->IsVisible());
+        EXPECT_FALSE(Find(L"WaitingText")->IsVisible());
+        EXPECT_TRUE(Topmost(window));
+        EXPECT_FALSE(IsIconic(window));
+        EXPECT_TRUE(IsWindowVisible(window));
+        wchar_t title[64] = {};
+        GetWindowTextW(window, title, 64);
+        EXPECT_STREQ(title, L"Updater");
         ASSERT_TRUE(RunMessagesUntil([&] { return frame->Finished(); }, 30000));
+        EXPECT_EQ(List()->TickedRows(), 3);
         EXPECT_EQ(testsupport::ReadFileBytes(values.request.paths.base + L"readme.txt"), "version 2");
         EXPECT_EQ(testsupport::ReadFileBytes(values.request.paths.curjson), updatertest::VersionJson("2.0.0"));
         TearDown();
+    }
+}
+
+// Where the waiting dialog goes: beside the window it keeps clear of (right,
+// left, below, above) where the work area has room, else where it covers
+// the least of it.
+TEST(DialogPlacement, BesideTheMainWindowWhereThereIsRoomElseCoveringTheLeast) {
+    const RECT screen = {0, 0, 1280, 1024};
+    const SIZE dialog = {602, 402};
+    const struct {
+        RECT keep;
+        POINT at;
+        bool clear;
+    } cases[] = {
+        {{0, 0, 600, 400}, {600, 0}, true},             // right
+        {{680, 0, 1280, 400}, {78, 0}, true},           // left
+        {{0, 0, 1000, 500}, {0, 500}, true},            // below
+        {{0, 600, 1000, 1024}, {0, 198}, true},         // above
+        {{-100, 900, 500, 1100}, {500, 622}, true},     // right, kept on the screen
+        {{240, 212, 1040, 812}, {0, 0}, false},         // no room: a corner covers least
+        {{0, 0, 1280, 1024}, {678, 0}, false},          // nothing but the main window
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.keep.left << "," << c.keep.top << "," << c.keep.right << ","
+                                        << c.keep.bottom);
+        const Placement place = PlaceOutOfTheWay(dialog, c.keep, screen);
+        EXPECT_EQ(place.topLeft.x, c.at.x);
+        EXPECT_EQ(place.topLeft.y, c.at.y);
+        EXPECT_EQ(place.clear, c.clear);
     }
 }
 

@@ -294,19 +294,23 @@ void CloseDialog(HWND dialog) {
 }
 
 // A forced update (class 1, no click) that comes while the main program
-// flashes waits for the flash to end: the main program is neither asked to
-// quit nor killed, and no file changes, until the flash has ended or the
-// program running it has died. Then the update applies as before.
+// flashes waits until the flash is seen through: the main program is neither
+// asked to quit nor killed, and no file changes, while the flash runs nor
+// while its result page shows, until the user has left that page or the
+// program has died. Then the update applies as before.
 TEST_F(UpdaterProcessTest, AForcedUpdateWaitsWhileTheMainProgramFlashes) {
     InstallVersion1({{"readme.txt", "version 1"}});
     const std::string base = "http://" + peer.HostAndPort() + "/";
     const std::wstring flashing = installation + L"flashing";
+    const std::wstring result = installation + L"result";
+    enum Ending { kResultLeft, kKilledFlashing, kKilledOnTheResult };
     struct Case {
         const char* version;
-        bool killed;         // the flash ends by its program's death, not by its result
+        Ending ending;
         const char* readme;  // of its own length: a package on disk of the same size counts as fetched
     };
-    for (const Case& c : {Case{"2.0.0", false, "version 2"}, Case{"3.0.0", true, "version three"}}) {
+    for (const Case& c : {Case{"2.0.0", kResultLeft, "version 2"}, Case{"3.0.0", kKilledFlashing, "version three"},
+                          Case{"4.0.0", kKilledOnTheResult, "the fourth version"}}) {
         SCOPED_TRACE(c.version);
         const std::wstring zip = scratch.File(Utf8ToWide(std::string(c.version) + ".zip"));
         testsupport::WriteFileBytes(zip, updatertest::PackageOf({{"Quellart.exe", BinaryFile(L"Quellart.exe")},
@@ -320,6 +324,11 @@ TEST_F(UpdaterProcessTest, AForcedUpdateWaitsWhileTheMainProgramFlashes) {
         peer.SetJson("index.php?c=feedback&a=getSoftwareUpdate", offered);
         DeleteFileW((installation + L"mainprogram.log").c_str());
         testsupport::WriteFileBytes(flashing, "");
+        testsupport::WriteFileBytes(result, "");
+        const auto unchanged = [&] {
+            EXPECT_EQ(testsupport::ReadFileBytes(installation + L"readme.txt"), readme);
+            EXPECT_EQ(testsupport::ReadFileBytes(paths.curjson), installed);
+        };
 
         ScopedHandle mainProgram = Start(installation + L"Torvanik.exe");
         ASSERT_TRUE(mainProgram);
@@ -333,26 +342,35 @@ TEST_F(UpdaterProcessTest, AForcedUpdateWaitsWhileTheMainProgramFlashes) {
         // The dialog is up and started; the flash goes on, and so does the program.
         EXPECT_EQ(WaitForSingleObject(mainProgram.Get(), 5000), static_cast<DWORD>(WAIT_TIMEOUT));
         EXPECT_EQ(MainProgramLog(installation).size(), 2u);
-        EXPECT_EQ(testsupport::ReadFileBytes(installation + L"readme.txt"), readme);
-        EXPECT_EQ(testsupport::ReadFileBytes(paths.curjson), installed);
+        unchanged();
 
-        if (c.killed) {
+        if (c.ending == kKilledFlashing) {
             TerminateProcess(mainProgram.Get(), 9);
         } else {
+            // The flash ends; its result shows, and the update still waits.
             DeleteFileW(flashing.c_str());
+            ASSERT_TRUE(WaitFor([&] { return MainProgramLog(installation).size() >= 4; }, 20000));
+            EXPECT_EQ(MainProgramLog(installation)[2].first, "result");
+            EXPECT_EQ(MainProgramLog(installation)[3].first, "flash-end");
+            EXPECT_EQ(WaitForSingleObject(mainProgram.Get(), 5000), static_cast<DWORD>(WAIT_TIMEOUT));
+            EXPECT_EQ(MainProgramLog(installation).size(), 4u);
+            unchanged();
+            if (c.ending == kKilledOnTheResult) TerminateProcess(mainProgram.Get(), 9);
+            else DeleteFileW(result.c_str());  // the user leaves the result page
         }
         const int exitCode = ExitCodeWithin(mainProgram, 30000);
-        EXPECT_EQ(exitCode, c.killed ? 9 : 0);
+        EXPECT_EQ(exitCode, c.ending == kResultLeft ? 0 : 9);
         ASSERT_TRUE(WaitFor([&] { return testsupport::ReadFileBytes(paths.curjson) == offered; }, 60000));
         EXPECT_EQ(testsupport::ReadFileBytes(installation + L"readme.txt"), c.readme);
-        if (!c.killed) {
+        if (c.ending == kResultLeft) {
             const auto log = MainProgramLog(installation);
-            ASSERT_EQ(log.size(), 4u);
-            EXPECT_EQ(log[2].first, "flash-end");
-            EXPECT_EQ(log[3].first, "quit");
+            ASSERT_EQ(log.size(), 6u);
+            EXPECT_EQ(log[4].first, "result-left");
+            EXPECT_EQ(log[5].first, "quit");
         }
         CloseDialog(WaitForEndedDialog());
         DeleteFileW(flashing.c_str());
+        DeleteFileW(result.c_str());
     }
 }
 

@@ -49,12 +49,12 @@ void CloseMainProgram(const ProductFlavour& flavour) {
     TerminateProcessesByImage(flavour.mainImage);
 }
 
-void CloseMainProgramOnceNoFlash(const ProductFlavour& flavour) {
-    if (FlashUnderWayAnywhere()) {
-        UpdaterTrace(L" a flash is under way: the update waits for its end");
-        WaitUntilNoFlash(INFINITE);
-    }
-    CloseMainProgram(flavour);
+void WaitUntilMainProgramsFlashIsSeenThrough(const std::function<void(FlashWait)>& waiting) {
+    WaitUntilFlashSeenThrough(INFINITE, [&waiting](FlashWait stage) {
+        UpdaterTrace(stage == FlashWait::UnderWay ? L" a flash is under way: the update waits for its end"
+                                                  : L" a flash's result shows: the update waits until it is left");
+        if (waiting) waiting(stage);
+    });
 }
 
 bool RestartMainProgram(const std::wstring& installationFolder, const ProductFlavour& flavour) {

@@ -10,6 +10,7 @@
 #include "core/manager/UIScrollBar.h"
 #include "ui/FakeProgressUI.h"
 #include "ui/InfoListUI.h"
+#include "ui/OutOfTheWay.h"
 #include "win32/TextConvert.h"
 
 using namespace UiLib;
@@ -18,6 +19,13 @@ namespace {
 
 const wchar_t kFailedText[] = L"\x5347\x7EA7\x5931\x8D25\xFF0C\x5DF2\x6062\x590D\x539F\x6709\x6587\x4EF6";  // 升级失败，已恢复原有文件
 const wchar_t kFailedTitle[] = L"\x5347\x7EA7\x5931\x8D25";  // 升级失败
+// 正在刷机，刷机结束后将自动升级…
+const wchar_t kWaitsForFlash[] =
+    L"\x6B63\x5728\x5237\x673A\xFF0C\x5237\x673A\x7ED3\x675F\x540E\x5C06\x81EA\x52A8\x5347\x7EA7\x2026";
+// 刷机已结束，请查看刷机结果，返回后将自动升级…
+const wchar_t kWaitsForResultLeft[] =
+    L"\x5237\x673A\x5DF2\x7ED3\x675F\xFF0C\x8BF7\x67E5\x770B\x5237\x673A\x7ED3\x679C\xFF0C\x8FD4\x56DE\x540E"
+    L"\x5C06\x81EA\x52A8\x5347\x7EA7\x2026";
 
 }  // namespace
 
@@ -62,6 +70,12 @@ LRESULT CUpdaterFrame::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case kFinishedMessage:
         ShowResult(static_cast<ApplyResult>(wParam));
+        return 0;
+    case kWaitingMessage:
+        if (applying_) ShowWaiting(static_cast<FlashWait>(wParam));
+        return 0;
+    case kApplyStartsMessage:
+        if (applying_) ShowApplying();
         return 0;
     default:
         return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
@@ -133,12 +147,11 @@ void CUpdaterFrame::StartUpdate() {
     for (const wchar_t* name : {L"Ok", L"Cancel"})
         if (CControlUI* button = Find(name)) button->SetVisible(false);
     if (CControlUI* close = Find(L"Close1")) close->SetEnabled(false);
-    if (CControlUI* layout = Find(L"ProgressLayout")) layout->SetVisible(true);
-    if (progress_) {
-        progressMaximum_ = progress_->GetMaxValue();
-        progress_->Start();
-    }
-    if (changeList_) changeList_->StartTicking();
+    if (progress_) progressMaximum_ = progress_->GetMaxValue();
+    // The flash's mark first, then its result's: the order they are handed over in.
+    if (FlashUnderWayAnywhere()) ShowWaiting(FlashWait::UnderWay);
+    else if (FlashResultShownAnywhere()) ShowWaiting(FlashWait::ResultShown);
+    else ShowApplying();
     // The package is checked before the main program is closed for it.
     const ApplyRequest& request = values_.request;
     switch (CheckPackage(request.paths.package, request.paths.base, request.keepList)) {
@@ -153,12 +166,50 @@ void CUpdaterFrame::StartUpdate() {
         ::PostMessageW(m_hWnd, kFinishedMessage, static_cast<WPARAM>(ApplyResult::Failed), 0);
         return;
     }
-    // The main program is closed off the UI thread: a flash under way there
-    // is waited for first, and the dialog stays responsive meanwhile.
+    // The main program is closed off the UI thread: a flash there is first
+    // seen through (its result page left), and the dialog stays responsive
+    // meanwhile.
     applyThread_ = std::thread([this] {
-        CloseMainProgramOnceNoFlash(values_.flavour);
+        WaitUntilMainProgramsFlashIsSeenThrough([this](FlashWait stage) {
+            ::PostMessageW(m_hWnd, kWaitingMessage, static_cast<WPARAM>(stage), 0);
+        });
+        ::PostMessageW(m_hWnd, kApplyStartsMessage, 0, 0);
+        CloseMainProgram(values_.flavour);
         RunApply();
     });
+}
+
+// The update waits: a line says for what, in place of the progress, which
+// with the ticks starts only when the update does; and the dialog keeps off
+// the main window, where the user is to see how the flash ends.
+void CUpdaterFrame::ShowWaiting(FlashWait stage) {
+    const wchar_t* text = stage == FlashWait::UnderWay ? kWaitsForFlash : kWaitsForResultLeft;
+    if (CControlUI* layout = Find(L"ProgressLayout")) layout->SetVisible(false);
+    if (CControlUI* line = Find(L"WaitingText")) {
+        line->SetText(text);
+        line->SetVisible(true);
+    }
+    if (!waiting_) {
+        waiting_ = true;
+        wchar_t title[64] = {};
+        ::GetWindowTextW(m_hWnd, title, 64);
+        title_ = title;
+        KeepOutOfTheWay(m_hWnd, FindMainWindow(values_.flavour));
+    }
+    // The title says it too: the taskbar shows it, also while minimized.
+    ::SetWindowTextW(m_hWnd, text);
+}
+
+void CUpdaterFrame::ShowApplying() {
+    if (CControlUI* line = Find(L"WaitingText")) line->SetVisible(false);
+    if (CControlUI* layout = Find(L"ProgressLayout")) layout->SetVisible(true);
+    if (progress_) progress_->Start();
+    if (changeList_) changeList_->StartTicking();
+    if (!waiting_) return;
+    waiting_ = false;
+    ::SetWindowTextW(m_hWnd, title_.c_str());
+    // The main program is being closed: the update's progress comes to the front.
+    BringBackToFront(m_hWnd);
 }
 
 // The apply thread: replaces the files, then reports. It talks to the dialog

@@ -1,7 +1,9 @@
 // The update dialog: the offered version and its changes, "Ok" to update now
-// and "Cancel" for not today. While the update runs a progress bar replaces
-// the buttons and the changes are ticked off; then a second page with "Done",
-// which starts the main program again.
+// and "Cancel" for not today. While the update waits for a flash in the main
+// program to be seen through, a line saying so replaces the buttons and the
+// dialog keeps off the main window; while the update runs a progress bar
+// replaces them and the changes are ticked off; then a second page with
+// "Done", which starts the main program again.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +17,7 @@
 #include "core/InstallReport.h"
 #include "core/RefusedOffer.h"
 #include "core/window/WindowImplBase.h"
+#include "win32/FlashUnderWay.h"
 
 class CInfoListUI;
 class CFakeProgressUI;
@@ -45,6 +48,10 @@ public:
     static constexpr UINT kProgressMessage = WM_APP + 1;
     // Posted by the apply thread: wParam the ApplyResult.
     static constexpr UINT kFinishedMessage = WM_APP + 2;
+    // Posted by the apply thread: wParam the FlashWait it waits for.
+    static constexpr UINT kWaitingMessage = WM_APP + 3;
+    // Posted by the apply thread once nothing is waited for any more.
+    static constexpr UINT kApplyStartsMessage = WM_APP + 4;
 
 protected:
     UiLib::CUiString GetSkinDirectory() override { return L""; }
@@ -57,6 +64,8 @@ private:
     void OnWindowInit();
     void FillChangeList();
     void StartUpdate();
+    void ShowWaiting(FlashWait stage);
+    void ShowApplying();
     void RunApply();
     void ShowProgress(int value);
     void ShowResult(ApplyResult result);
@@ -71,4 +80,6 @@ private:
     std::atomic<bool> applying_{false};
     std::atomic<bool> finished_{false};
     std::atomic<int> progressMaximum_{100};
+    bool waiting_ = false;  // the waiting line shows and the dialog keeps off the main window
+    std::wstring title_;    // the window's title before the wait put the waiting line there
 };

@@ -11,9 +11,13 @@
 // they are in use while it runs. Started with a file "flashing" beside it,
 // it runs a flash as the suite sees one (the flash-under-way mark) until that
 // file is removed: "flash <pid>" when the mark is held, "flash-end <pid>"
-// when it is let go.
+// when it is let go. With a file "result" beside it too, its UI thread then
+// shows the flash's result as the suite sees it (the flash-result mark,
+// taken before the flash's mark goes) until that file is removed: "result
+// <pid>" when the mark is held, "result-left <pid>" when it is let go.
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -39,9 +43,30 @@ void Record(const char* what) {
 }
 
 constexpr UINT_PTR kGiveUpTimer = 1;
+constexpr UINT_PTR kResultTimer = 2;
+constexpr UINT kShowResult = WM_APP + 1;  // wParam: the event to set once the result shows
+
+std::unique_ptr<FlashResultShownMark> g_resultShown;  // the UI thread's
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::wstring ResultFile() { return LogPath().substr(0, LogPath().find_last_of(L'\\') + 1) + L"result"; }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_TIMER && wp == kGiveUpTimer) ExitProcess(3);
+    if (msg == kShowResult) {
+        g_resultShown = std::make_unique<FlashResultShownMark>();
+        Record("result");
+        SetTimer(hwnd, kResultTimer, 100, nullptr);
+        SetEvent(reinterpret_cast<HANDLE>(wp));
+        return 0;
+    }
+    if (msg == WM_TIMER && wp == kResultTimer && !Exists(ResultFile())) {
+        KillTimer(hwnd, kResultTimer);
+        g_resultShown.reset();
+        Record("result-left");
+        return 0;
+    }
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
@@ -69,11 +94,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
             LoadLibraryW((folder + library).c_str());
     Record("start");
     const std::wstring flashing = folder + L"flashing";
-    if (GetFileAttributesW(flashing.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        std::thread([flashing] {
+    if (Exists(flashing)) {
+        std::thread([flashing, window] {
             FlashUnderWayMark mark;
             Record("flash");
-            while (GetFileAttributesW(flashing.c_str()) != INVALID_FILE_ATTRIBUTES) Sleep(100);
+            while (Exists(flashing)) Sleep(100);
+            if (Exists(ResultFile())) {
+                HANDLE shown = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+                PostMessageW(window, kShowResult, reinterpret_cast<WPARAM>(shown), 0);
+                WaitForSingleObject(shown, 30000);
+                CloseHandle(shown);
+            }
             Record("flash-end");
         }).detach();
     }

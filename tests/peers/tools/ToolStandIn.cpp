@@ -10,9 +10,13 @@
 // "<pattern>\n<byte count>\n<bytes>"; an empty pattern matches every call.
 // The bytes may begin with directive lines, which are not printed:
 // "#wait <ms>" stays alive that long after printing (a tool that hangs on a
-// phone that is gone; its process id goes to waiting.log), "#exit <code>"
-// ends with that status. The scenario is read at each call, so a test can
-// change it while a caller runs.
+// phone that is gone; its process id goes to waiting.log), "#until <file>"
+// stays alive after printing until that file exists in the folder (at most
+// five minutes; its process id goes to waiting.log too), "#exit <code>" ends
+// with that status, and "#once <tag>" makes the record answer one call only:
+// that call leaves "<tag>.once" in the folder (so a test or a script can wait
+// for it), and later calls pass the record over. The scenario is read at each
+// call, so a test can change it while a caller runs.
 //
 // As Kovi_adb (the flashing scripts' adb) a "reboot [<target>]" call also
 // asks the adb server on 127.0.0.1:5037 to reboot the phone, so a scripted
@@ -34,6 +38,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -71,8 +76,49 @@ std::wstring OwnName() {
     return name.substr(0, name.rfind(L'.'));
 }
 
-// The reply of the first record that matches; none when no record does.
-std::optional<std::string> Reply(const std::string& scenario, const std::string& arguments) {
+std::wstring FromUtf8(const std::string& text) {
+    int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(size, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+const char* const kDirectives[] = {"#wait ", "#exit ", "#until ", "#once "};
+
+// Whether the text at `at` begins with a directive line (which is not printed).
+bool IsDirectiveLine(const std::string& bytes, size_t at = 0) {
+    for (const char* directive : kDirectives)
+        if (bytes.compare(at, std::strlen(directive), directive) == 0) return true;
+    return false;
+}
+
+// The value of the directive line "<directive><value>" among the reply's
+// leading directive lines; none when it has no such line.
+std::optional<std::string> Directive(const std::string& bytes, const char* directive) {
+    const size_t length = std::strlen(directive);
+    for (size_t at = 0; IsDirectiveLine(bytes, at);) {
+        const size_t end = bytes.find('\n', at);
+        const std::string line = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (line.compare(0, length, directive) == 0) return line.substr(length);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+// A "#once" record is the first caller's: creating its mark file is the claim,
+// so two calls at the same moment never both take it.
+bool ClaimOnce(const std::wstring& dir, const std::string& tag) {
+    HANDLE mark = CreateFileW((dir + L"\\" + FromUtf8(tag) + L".once").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (mark == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(mark);
+    return true;
+}
+
+// The reply of the first record that matches (and, when it answers once,
+// is still unclaimed); none when no record does.
+std::optional<std::string> Reply(const std::string& scenario, const std::string& arguments, const std::wstring& dir) {
     size_t at = 0;
     while (at < scenario.size()) {
         size_t patternEnd = scenario.find('\n', at);
@@ -82,11 +128,15 @@ std::optional<std::string> Reply(const std::string& scenario, const std::string&
         std::string pattern = scenario.substr(at, patternEnd - at);
         size_t count = std::strtoul(scenario.substr(patternEnd + 1, countEnd - patternEnd - 1).c_str(), nullptr, 10);
         std::string bytes = scenario.substr(countEnd + 1, count);
-        if (arguments.find(pattern) != std::string::npos) return bytes;
         at = countEnd + 1 + count;
+        if (arguments.find(pattern) == std::string::npos) continue;
+        const std::optional<std::string> once = Directive(bytes, "#once ");
+        if (!once || ClaimOnce(dir, *once)) return bytes;
     }
     return std::nullopt;
 }
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Prints the lines of standard input that hold the quoted text.
 int Filter(const std::string& arguments) {
@@ -145,7 +195,7 @@ int main() {
         std::ifstream in((dir + L"\\" + name + L".scenario").c_str(), std::ios::binary);
         scenario.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    const std::optional<std::string> record = Reply(scenario, arguments);
+    const std::optional<std::string> record = Reply(scenario, arguments, dir);
     std::string reply = record.value_or(std::string());
     if (kovi && reply.empty()) {
         const std::wstring apk = InstallTarget(Arguments());
@@ -156,22 +206,26 @@ int main() {
         if (arguments.compare(0, 9, "wait-for-") == 0) return adbthroughserver::WaitFor(arguments.substr(9));
     }
     if (!scripted) return 0;
-    DWORD waitMs = 0;
-    int exitCode = 0;
-    while (reply.compare(0, 6, "#wait ") == 0 || reply.compare(0, 6, "#exit ") == 0) {
+    const std::optional<std::string> until = Directive(reply, "#until ");
+    const std::optional<std::string> wait = Directive(reply, "#wait ");
+    const std::optional<std::string> exit = Directive(reply, "#exit ");
+    const DWORD waitMs = wait ? static_cast<DWORD>(std::strtoul(wait->c_str(), nullptr, 10)) : 0;
+    const int exitCode = exit ? std::atoi(exit->c_str()) : 0;
+    while (IsDirectiveLine(reply)) {
         const size_t end = reply.find('\n');
-        const std::string value = reply.substr(6, end == std::string::npos ? std::string::npos : end - 6);
-        if (reply[1] == 'w') waitMs = static_cast<DWORD>(std::strtoul(value.c_str(), nullptr, 10));
-        else exitCode = std::atoi(value.c_str());
         reply = end == std::string::npos ? std::string() : reply.substr(end + 1);
     }
     _setmode(_fileno(stdout), _O_BINARY);  // the reply's line ends exactly as given
     fwrite(reply.data(), 1, reply.size(), stdout);
     fflush(stdout);
-    if (waitMs) {
+    if (waitMs || until) {
         // Its process id, so that a test can see whether it was ended.
         std::ofstream((dir + L"\\waiting.log").c_str(), std::ios::binary | std::ios::app) << GetCurrentProcessId() << '\n';
         Sleep(waitMs);
+    }
+    if (until) {
+        const std::wstring awaited = dir + L"\\" + FromUtf8(*until);
+        for (ULONGLONG begun = GetTickCount64(); !Exists(awaited) && GetTickCount64() - begun < 300000;) Sleep(20);
     }
     return exitCode;
 }
