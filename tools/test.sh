@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs, builds and runs every test under Wine, in a private network
 # namespace (only loopback exists there, and fixed ports such as adb's 5037
-# cannot clash with anything else on the machine). Arguments go to CTest.
+# cannot clash with anything else on the machine). Tests that use what one
+# Wine session has only once run each in a session of their own (see
+# tools/wine-isolated). Arguments go to CTest.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/paths.sh"
@@ -15,6 +17,7 @@ ip link set lo up
 . "$here/wine-session.sh"
 trap 'wine_session_stop "$TEST_BUILD_DIR"' EXIT
 wine_session_start "$TEST_BUILD_DIR"
+wine_isolation_prepare "$TEST_BUILD_DIR"
 echo "Testing the $TORVANIK_TEST_ARCH build in $TEST_BUILD_DIR"
 cd "$TEST_BUILD_DIR"
 # A test that fails is run once more before it counts as failed: Wine under
@@ -24,7 +27,8 @@ cd "$TEST_BUILD_DIR"
 log="$(mktemp)"
 # A program a test started that outlives the test keeps the test's output
 # open, and CTest then waits for it until the time-out. The watch notes every
-# Windows program of this session, other than the tests and Wine's own, that
+# Windows program of this session and of the isolated ones (whose prefix has
+# the same path in their own view), other than the tests and Wine's own, that
 # has run for four minutes, so a time-out names what held it.
 lingering="$(mktemp)"
 (

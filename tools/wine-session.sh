@@ -118,6 +118,37 @@ wine_session_owned() {
     [ -z "$pid" ] || [ "$pid" = "$$" ] || ! kill -0 "$pid" 2>/dev/null
 }
 
+# wine_prefix_prepare <prefix>: makes a Wine prefix ready once: created, and
+# set so that a program that crashes ends at once (Wine's default debugger
+# would keep it alive, and its ports, mutexes and windows with it, while it
+# waits on a console that never comes here; the unhandled-fault line still
+# prints). The server that does it ends, saving the registry, before this
+# returns; a stamp in the prefix says it is done. A server left running in
+# the prefix by a session that was killed is ended first, or the wait for
+# the end would wait for it.
+wine_prefix_prepare() (
+    local view
+    export WINEPREFIX="$1"
+    [ ! -f "$WINEPREFIX/.torvanik-prepared" ] || exit 0
+    mkdir -p "$WINEPREFIX"
+    wineserver -k >/dev/null 2>&1 </dev/null || true
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        "$WINE_LOADER" wineboot -i >/dev/null 2>&1 </dev/null || true
+    fi
+    for view in 64 32; do
+        "$WINE_LOADER" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+            /d 'no-debugger-in-this-session.exe %ld %ld' /f "/reg:$view" >/dev/null 2>&1 </dev/null || true
+    done
+    timeout 120 wineserver -w >/dev/null 2>&1 </dev/null || true
+    touch "$WINEPREFIX/.torvanik-prepared"
+)
+
+# Starts the session's persistent Wine server and its desktop.
+wine_server_start() {
+    setsid wineserver -p >/dev/null 2>&1 </dev/null || true
+    wine_desktop_start
+}
+
 wine_session_start() {
     local build="$1"
     wine_env "$build"
@@ -127,20 +158,8 @@ wine_session_start() {
         wine_display_start
     fi
     echo "$DISPLAY" >"$build/.wine-display"
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        "$WINE_LOADER" wineboot -i >/dev/null 2>&1 </dev/null || true
-        wineserver -w >/dev/null 2>&1 </dev/null || true
-    fi
-    setsid wineserver -p >/dev/null 2>&1 </dev/null || true
-    wine_desktop_start
-    # A program that crashes ends at once: Wine's default debugger would keep
-    # it alive (and its ports, mutexes and windows with it) while it waits on
-    # a console that never comes here. The unhandled-fault line still prints.
-    local view
-    for view in 64 32; do
-        "$WINE_LOADER" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
-            /d 'no-debugger-in-this-session.exe %ld %ld' /f "/reg:$view" >/dev/null 2>&1 </dev/null || true
-    done
+    wine_prefix_prepare "$WINEPREFIX"
+    wine_server_start
 }
 
 wine_session_stop() {
@@ -157,4 +176,66 @@ wine_session_stop() {
         kill "$TORVANIK_XVFB_PID" 2>/dev/null || true
         wait "$TORVANIK_XVFB_PID" 2>/dev/null || true
     fi
+}
+
+# Isolated sessions. A test that uses what a Wine session has only once (adb's
+# port 5037 and the other fixed ports, the main program's single instance and
+# its named mutexes, windows found by class or title, the scripts folder
+# beside the plug-in, the display's focus and cursor) runs in a session of its
+# own, so such tests run side by side. tools/wine-isolated runs it in private
+# network, mount and process namespaces; there only loopback exists, /tmp is
+# an empty memory file system (the Wine server's socket folder and the
+# display live there), and the build's Wine prefix, bin/ and installation/
+# are copy-on-write views of the real ones: what the test writes there is
+# its own and goes away with it. The prefix's view starts from a template
+# prefix made once per build, which nothing runs in, so it does not change
+# under the views. When the runner ends, however it ends (CTest kills it at
+# a time-out), the kernel ends every process of its namespace, the Wine
+# server, the display and what the test left running among them, and drops
+# the views.
+
+# The template prefix of the isolated sessions of a build.
+wine_isolation_template() { echo "$1/isolation/wineprefix"; }
+
+# wine_isolation_prepare <build>: makes the template once; runners started
+# meanwhile wait for it.
+wine_isolation_prepare() {
+    local template lock
+    template="$(wine_isolation_template "$1")"
+    [ ! -f "$template/.torvanik-prepared" ] || return 0
+    mkdir -p "${template%/*}"
+    exec {lock}>>"${template%/*}/.prepare.lock"
+    flock "$lock"
+    wine_prefix_prepare "$template" {lock}>&-
+    exec {lock}>&-
+}
+
+# wine_overlay <folder> <scratch> [<lower>]: the folder becomes a
+# copy-on-write view of <lower> (by default of itself), its changes kept in
+# <scratch>.
+wine_overlay() {
+    mkdir -p "$2/upper" "$2/work"
+    mount -t overlay overlay -o "lowerdir=${3:-$1},upperdir=$2/upper,workdir=$2/work" "$1"
+}
+
+# wine_isolated_start <build>: run inside the namespaces tools/wine-isolated
+# enters. Exports DISPLAY and the Wine settings of the build.
+wine_isolated_start() {
+    local build="$1" own=/tmp/isolated shots
+    ip link set lo up
+    mount -t tmpfs -o mode=1777 tmpfs /tmp
+    mkdir -p "$build/wineprefix"
+    wine_overlay "$build/wineprefix" "$own/wineprefix" "$(wine_isolation_template "$build")"
+    # Screenshots are kept: they are there for looking at after the test.
+    shots="$build/bin/screenshots"
+    mkdir -p "$shots" "$own/screenshots"
+    mount --bind "$shots" "$own/screenshots"
+    wine_overlay "$build/bin" "$own/bin"
+    mount --move "$own/screenshots" "$shots"
+    if [ -d "$build/installation" ]; then
+        wine_overlay "$build/installation" "$own/installation"
+    fi
+    wine_env "$build"
+    wine_display_start
+    wine_server_start
 }

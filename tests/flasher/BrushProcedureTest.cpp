@@ -616,7 +616,7 @@ TEST_F(BrushProcedureTest, ThePhoneMustBeListedWhenTheWipeIsDone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         page_ = RecordingPage();
-        ClearStandInFiles({"released.txt", "pulled.txt"});
+        ClearStandInFiles({"released.txt", "pulled.txt", "waiting.log"});
         std::vector<std::pair<std::string, std::string>> replies = {{"devices", kInSystem},
                                                                      {"push", "%%\r\nPushing  100.00%\r\n"}};
         SetAdbReplies(replies);
@@ -654,7 +654,13 @@ TEST_F(BrushProcedureTest, ThePhoneMustBeListedWhenTheWipeIsDone) {
                 ++*removals_;
                 return;
             }
-            if (!AwaitWhileRunning(done, [&] { return Calls().find("--wipe_data") != std::string::npos; })) return;
+            // The wipe call has read its answer and holds (its process id is
+            // in waiting.log): answers changed from now on are not its own.
+            if (!AwaitWhileRunning(done, [&] {
+                    return Calls().find("--wipe_data") != std::string::npos &&
+                           testsupport::PathExists(StandInFile("waiting.log"));
+                }))
+                return;
             if (c.scene == Scene::kAnotherDevice) {
                 listing(kBesideATablet);
                 if (!AwaitWhileRunning(done, looked(Looks() + 1))) return;

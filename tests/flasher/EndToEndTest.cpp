@@ -470,7 +470,7 @@ TEST_F(EndToEnd, APullAndReplugDuringTheWipeIsNoSuccess) {
     int flashes = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* name : {"released.txt", "calls.log"}) DeleteFileW(StandInFile(name).c_str());
+        for (const char* name : {"released.txt", "calls.log", "waiting.log"}) DeleteFileW(StandInFile(name).c_str());
         // The wipe call takes until the case has happened (and fails when the
         // cable goes). The reboot names the phone, so that a pulled phone is
         // not rebooted by it.
@@ -488,8 +488,14 @@ TEST_F(EndToEnd, APullAndReplugDuringTheWipeIsNoSuccess) {
                        "exit /b 0\r\n";
         ServeScripts("rec/at-the-wipe.zip", scripts);
         FlashAgainFrom("rec/at-the-wipe.zip", flashes);
-        ASSERT_TRUE(uiharness::PumpUntil([&] { return Calls().find("--wipe_data") != std::string::npos; },
-                                         kFlashLimitMs));
+        // The wipe call has read its answer and holds (its process id is in
+        // waiting.log): answers changed from now on are not its own.
+        ASSERT_TRUE(uiharness::PumpUntil(
+            [&] {
+                return Calls().find("--wipe_data") != std::string::npos &&
+                       testsupport::PathExists(StandInFile("waiting.log"));
+            },
+            kFlashLimitMs));
         if (c.pulled) {
             SetKoviReplies(pulled);
             const ULONGLONG at = GetTickCount64();

@@ -777,17 +777,22 @@ TEST_F(UpdaterProcessTest, AnUnpackKilledAtRandomMomentsIsWholeOldOrWholeNewAfte
         return next && ExitCodeWithin(next, 60000) == 0;
     };
 
-    // How long an unpack of this package takes, from its journal to its end.
-    long long unpackMicroseconds = 0;
-    {
+    // How long an unpack of this package takes, from its journal to its end:
+    // the middle of three, as one slowed by a busy moment (or the session's
+    // first) would put most kills past the end of the unpacks that follow.
+    std::vector<long long> measures;
+    for (int measure = 0; measure < 3; ++measure) {
         Installation at;
         install(at);
         ASSERT_TRUE(startMainProgram(at));
-        unpackMicroseconds = applyWith(at, L"measure");
+        measures.push_back(applyWith(at, L"measure"));
         TerminateProcessesByImage(L"Torvanik.exe");
-        ASSERT_GT(unpackMicroseconds, 0);
+        ASSERT_TRUE(WaitFor([] { return FindWindowW(L"UIMainFrame", nullptr) == nullptr; }, 10000));
+        ASSERT_GT(measures.back(), 0);
         EXPECT_EQ(updatertest::ReadFiles(at.folder, newFiles), newFiles);
     }
+    std::sort(measures.begin(), measures.end());
+    const long long unpackMicroseconds = measures[1];
 
     const int kKills = 24;
     unsigned seed = GetTickCount();
