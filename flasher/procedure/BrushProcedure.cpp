@@ -189,11 +189,18 @@ bool BrushProcedure::StepMustEnd() {
         overran_ = GetTickCount64() - closingMarkerAt_ >= settings_.endMarkerWaitMs;
         return overran_;
     }
-    return PhoneGone() || StepStalled(false);
+    // A phone found gone ends the step at the next ask, once the runner has
+    // read what the script printed while the watch looked: a look that
+    // returned only after the script's wipe-done marker and final reboot
+    // must not undo the wipe.
+    const bool goneAtLastAsk = goneAtLastAsk_;
+    goneAtLastAsk_ = PhoneGone();
+    return (goneAtLastAsk && goneAtLastAsk_) || StepStalled(false);
 }
 
 void BrushProcedure::BeginStep(ULONGLONG ceilingMs) {
     progress_.Begin(GetTickCount64());
+    goneAtLastAsk_ = false;
     stepCeilingMs_ = ceilingMs;
 }
 

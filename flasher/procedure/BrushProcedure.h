@@ -180,6 +180,8 @@ private:
     // its script was ended for running on too long after it.
     ULONGLONG closingMarkerAt_ = 0;
     bool overran_ = false;
+    // The running script's last stop check found the phone gone.
+    bool goneAtLastAsk_ = false;
     // When the script printed its failure marker (0: it has not).
     ULONGLONG failureMarkerAt_ = 0;
     // The running step's progress and ceiling; the failure a stalled step

@@ -733,20 +733,24 @@ TEST_F(BrushProcedureTest, OneOddListOrTheFinalRebootNeverUndoesTheWipe) {
         bool inFlashingScript;  // the odd list comes while push_brush.bat runs, else while wipe.bat does
         std::string firstCall;  // the script's own first call, when the scene begins
         Replies scene;          // the adb answers from then on
+        DWORD reportLateMs;     // how long after the reboot Windows reports the removal
     } cases[] = {
         {"offline for a moment, listed at the next look", false, "",
          {{"devices", "#once odd\n" + kOffline}, {"devices", "#once back\n" + kInRecovery},
-          {"--wipe_data", "#until back.once\n"}}},
+          {"--wipe_data", "#until back.once\n"}}, 0},
         {"the adb server restarted, its first list empty", false, adb + "kill-server\r\n",
          {{"devices", "#once odd\n" + kFreshServer}, {"devices", "#once back\n" + kInRecovery},
-          {"--wipe_data", "#until back.once\n"}}},
+          {"--wipe_data", "#until back.once\n"}}, 0},
         {"offline at the last look before the marker, the next look after the final reboot", false, "",
          {{"devices", "#once odd\n" + kOffline}, {"devices", heldOverTheReboot}, {"--wipe_data", "#until odd.once\n"},
-          {"--wipe_cache", "#until held.once\n"}}},
+          {"--wipe_cache", "#until held.once\n"}},
+         // The look that took the odd list and the one held over the reboot
+         // span more than the absence the step allows.
+         4000},
         {"the final reboot while the flash looks, reported before the marker is read", false, "",
-         {{"devices", heldOverTheReboot}, {"--wipe_cache", "#until held.once\n"}}},
+         {{"devices", heldOverTheReboot}, {"--wipe_cache", "#until held.once\n"}}, 0},
         {"offline for a moment in the flashing script, after the plug-in's push", true, "",
-         {{"devices", "#once odd\n" + kOffline}, {"shell ls", "#until odd.once\n"}}},
+         {{"devices", "#once odd\n" + kOffline}, {"shell ls", "#until odd.once\n"}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -775,6 +779,7 @@ TEST_F(BrushProcedureTest, OneOddListOrTheFinalRebootNeverUndoesTheWipe) {
         std::thread windows([&] {
             // The final reboot takes the phone away: Windows reports its removal.
             if (!AwaitWhileRunning(done, [&] { return testsupport::PathExists(StandInFile("rebooted.txt")); })) return;
+            Sleep(c.reportLateMs);
             ++*removals_;
             Leave("reported.txt");
         });
@@ -863,8 +868,10 @@ std::string PacedPercentages(int lines, DWORD paceMs) {
 // ceiling. Nothing of the step runs on. (Should a step not end, the test
 // lets it go after 90 s, so that it fails instead of hanging.)
 TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWaitedFor) {
-    scriptStallMs_ = pushStallMs_ = 3000;
-    stepCeilingMs_ = 12000;
+    // Bounds well above what a busy machine takes to start a script and
+    // print its first line, so that only the stall ends a step.
+    scriptStallMs_ = pushStallMs_ = 8000;
+    stepCeilingMs_ = 25000;
     const std::string stalledPush = "#wait 600000\n%%\r\nPushing   12.50%\r\n";
     const std::string silent = "#wait 600000\n";
     const struct Case {
@@ -930,20 +937,20 @@ TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWai
 // list (its absence has its own allowance), a push whose percentages keep
 // rising, an install that keeps printing.
 TEST_F(BrushProcedureTest, AStepThatKeepsMovingIsNotCut) {
-    scriptStallMs_ = pushStallMs_ = 3000;
+    scriptStallMs_ = pushStallMs_ = 8000;
     phonePollMs_ = 200;
-    // A ROM whose push may take 16 s at the floor rate: the push below is not
+    // A ROM whose push may take 32 s at the floor rate: the push below is not
     // cut by its ceiling either.
-    testsupport::WriteFileBytes(rom_, flashfixtures::RomPackage("cancro", "MI 4LTE", 8 << 20));
+    testsupport::WriteFileBytes(rom_, flashfixtures::RomPackage("cancro", "MI 4LTE", 16 << 20));
     const struct Case {
         const char* name;
         bool slowReboot;
         std::vector<std::pair<std::string, std::string>> replies;
     } cases[] = {
         {"a reboot into recovery", true, {{"push", "%%\r\nPushing  100.00%\r\n"}, {"wait-for-recovery", "#await back.txt\n"}}},
-        {"a push that keeps moving", false, {{"push", PacedPercentages(40, 250)}}},
+        {"a push that keeps moving", false, {{"push", PacedPercentages(80, 250)}}},
         {"an install that keeps printing", false,
-         {{"push", "%%\r\nPushing  100.00%\r\n"}, {"shell ls", PacedLines("minzip: Extracted file", 40, 250)}}},
+         {{"push", "%%\r\nPushing  100.00%\r\n"}, {"shell ls", PacedLines("minzip: Extracted file", 80, 250)}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -41,6 +41,10 @@ const char kPhoneScenario[] = "state=device\nserial=E2E0001\nreboots=yes\nprop.r
 const wchar_t kLostPhone[] = L"与手机的连接已断开，刷机未完成，请重新连接手机后重试！";
 const wchar_t kFlashed[] = L"恭喜，设备已完成刷机！";
 
+// The bound on a step without progress in these tests: well above what a
+// busy machine takes to start a script and print its first line.
+constexpr DWORD kStallBoundMs = 10000;
+
 // Shortens the flash's bound on a step without progress while it lives.
 class StallBound {
 public:
@@ -607,7 +611,7 @@ TEST_F(EndToEnd, OneOddListOrTheFinalRebootIsNoLostPhone) {
 // end, the test lets it go after two minutes, so that it fails instead of
 // hanging.)
 TEST_F(EndToEnd, AStepThatStallsWhileThePhoneIsListedEndsByItself) {
-    StallBound stall(5000);
+    StallBound stall(kStallBoundMs);
     const struct Case {
         const char* name;
         std::string phone;  // the adb server's scenario
@@ -661,16 +665,16 @@ TEST_F(EndToEnd, AStepThatStallsWhileThePhoneIsListedEndsByItself) {
 }
 
 // With the same shortened bound, steps that take longer but keep moving run
-// to the flash's success: the plug-in's push of a 12 MiB ROM over a link of
+// to the flash's success: the plug-in's push of a 24 MiB ROM over a link of
 // 1 MiB a second, and the recovery's install printing a line every half
-// second for ten seconds.
+// second for twenty seconds.
 TEST_F(EndToEnd, AStepThatKeepsMovingIsNotCut) {
-    StallBound stall(5000);
+    StallBound stall(kStallBoundMs);
     adb_->SetScenario(std::string(kPhoneScenario) + "send.rate=1048576\n");
     std::string install = "#pace 500\n";
-    for (int i = 1; i <= 20; ++i) install += "minzip: Extracted file system/app/App" + std::to_string(i) + ".apk\r\n";
+    for (int i = 1; i <= 40; ++i) install += "minzip: Extracted file system/app/App" + std::to_string(i) + ".apk\r\n";
     SetKoviReplies({{"shell ls", install}});
-    const std::wstring rom = WriteRom(L"mi4-large.zip", "cancro", "MI 4LTE", 12 << 20);
+    const std::wstring rom = WriteRom(L"mi4-large.zip", "cancro", "MI 4LTE", 24 << 20);
     ConnectPhone(RecoveryUrl("rec/cancro.zip"));
     ChooseRom(rom);
     DecideToFlash();
