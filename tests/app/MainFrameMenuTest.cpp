@@ -23,6 +23,7 @@
 #include "HeldFlashMark.h"
 #include "InProcessUi.h"
 #include "TestPaths.h"
+#include "ToolStandIns.h"
 #include "TorvanikProcess.h"
 #include "UpdaterFixture.h"
 #include "WebServicePeer.h"
@@ -444,6 +445,8 @@ public:
 
     // The call comes back failing, and the flash ends.
     void EndTheCall() { flashfixtures::EndProcessesIn(AdbFolder()); }
+    // How many held calls are still alive.
+    size_t HeldCalls() const { return StillWaitingIn(tools_.Path(), 0).size(); }
 
     int PageShown() {
         auto* steps = static_cast<CTabLayoutUI*>(manager_.FindControl(L"StepContentsTab"));
@@ -489,9 +492,10 @@ TEST_F(FrameMenus, TheExitAndTheCloseAreRefusedWhileAFlashRuns) {
     EXPECT_EQ(kExitRefused, boxes.Words()[1]);
     EXPECT_EQ(kExitRefused, boxes.Words()[2]);
     EXPECT_TRUE(IsWindowVisible(hwnd_));
-    // The flash went on: its script's call still waits on the phone.
+    // The flash went on: its script's call still waits on the phone (the
+    // flash's own looks at the adb list may run beside it).
     EXPECT_EQ(3, pageShown());
-    EXPECT_EQ(1, flashfixtures::LiveProcessesIn(adbFolder));
+    EXPECT_EQ(1u, flash.HeldCalls());
 
     // The call comes back failing; the flash ends, and the exit goes.
     flash.EndTheCall();
@@ -520,7 +524,7 @@ TEST_F(FrameMenus, TheUpdatersCloseWaitsUntilTheFlashsResultIsLeft) {
         ASSERT_TRUE(apptest::SendCopyData(hwnd_, L"UpdateClose"));
         EXPECT_FALSE(Pump(3000));
         EXPECT_EQ(3, flash.PageShown());
-        EXPECT_EQ(1, flashfixtures::LiveProcessesIn(HeldFlash::AdbFolder()));
+        EXPECT_EQ(1u, flash.HeldCalls());
 
         // The call comes back failing while this thread, the UI thread, runs
         // no messages: the page cannot show the result, and the flash keeps

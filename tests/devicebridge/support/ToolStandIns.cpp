@@ -54,21 +54,33 @@ void ToolStandIns::ReplyOnly(const std::string& tool, const std::string& pattern
     CopyFileW(next.c_str(), file.c_str(), FALSE);  // never left with the old replies
 }
 
-std::vector<unsigned long> ToolStandIns::WaitingIds() const {
-    std::istringstream log(ReadAll(dir_.File(L"waiting.log")));
+namespace {
+
+std::vector<unsigned long> WaitingIdsIn(const std::wstring& dir) {
+    std::wstring file = dir;
+    if (file.empty() || file.back() != L'\\') file += L'\\';
+    std::istringstream log(ReadAll(file + L"waiting.log"));
     std::vector<unsigned long> ids;
     for (unsigned long id; log >> id;) ids.push_back(id);
     return ids;
 }
 
-std::vector<unsigned long> ToolStandIns::StillWaiting(unsigned long timeoutMs) const {
+}  // namespace
+
+std::vector<unsigned long> StillWaitingIn(const std::wstring& dir, unsigned long timeoutMs) {
     std::vector<unsigned long> alive;
-    for (unsigned long id : WaitingIds()) {
+    for (unsigned long id : WaitingIdsIn(dir)) {
         HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
         if (process && WaitForSingleObject(process, timeoutMs) != WAIT_OBJECT_0) alive.push_back(id);
         if (process) CloseHandle(process);
     }
     return alive;
+}
+
+std::vector<unsigned long> ToolStandIns::WaitingIds() const { return WaitingIdsIn(dir_.Path()); }
+
+std::vector<unsigned long> ToolStandIns::StillWaiting(unsigned long timeoutMs) const {
+    return StillWaitingIn(dir_.Path(), timeoutMs);
 }
 
 std::vector<std::string> ToolStandIns::Calls() const {

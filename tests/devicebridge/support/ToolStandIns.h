@@ -9,6 +9,11 @@
 
 #include "TestPaths.h"
 
+// The process ids of the stand-in calls that stayed alive after their reply
+// ("#wait", "#until"), as logged in the stand-ins' folder `dir`, that are
+// still alive after waiting up to `timeoutMs` for each.
+std::vector<unsigned long> StillWaitingIn(const std::wstring& dir, unsigned long timeoutMs);
+
 class ToolStandIns {
 public:
     ToolStandIns();
