@@ -192,15 +192,16 @@ TEST_F(ApplyUpdateTest, AFileHeldByAnotherProgramFailsForNowAndTheSamePackageApp
 
 // A program reading curjson while the version files advance (opened as a
 // reader opens it, without delete sharing) keeps it from being replaced:
-// the update does not count as done and keeps its marker, and the next start
-// completes it once the reader has let go.
+// every file is new and the update counts as applied, but it keeps its
+// marker, and the next start completes the version files once the reader has
+// let go.
 TEST_F(ApplyUpdateTest, VersionFilesHeldByAReaderAdvanceAtTheNextStart) {
     WritePackage(updatertest::PackageOf(kPackageFiles));
     {
         ScopedHandle reader(CreateFileW(request.paths.curjson.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(reader);
-        EXPECT_EQ(ApplyUpdate(request), ApplyResult::Failed);
+        EXPECT_EQ(ApplyUpdate(request), ApplyResult::Applied);
         EXPECT_EQ(testsupport::ReadFileBytes(request.paths.base + L"Hemlar.dll"), "new bridge");
         EXPECT_TRUE(FileExists(request.paths.appliedMarker));
         EXPECT_TRUE(FileExists(request.paths.newjson));

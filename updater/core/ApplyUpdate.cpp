@@ -189,7 +189,10 @@ ApplyResult ApplyUpdate(const ApplyRequest& request, ApplyObserver* observer) {
     }
     UpdaterTrace(L" every file of " + AnsiToWide(request.version) + L" is in place");
     if (observer) observer->OnFilesReplaced();
-    if (!FinishApplied(paths)) return ApplyResult::Failed;
+    // Every file is new: the update is applied even when the version files
+    // could not advance yet; the next start (the restarted main program's)
+    // completes them from the marker that stays.
+    if (!FinishApplied(paths)) return ApplyResult::Applied;
     UpdaterTrace(L" version files advanced to " + AnsiToWide(request.version));
     return ApplyResult::Applied;
 }

@@ -33,8 +33,7 @@ enum class ApplyResult {
     TestRun,  // "flagtestsubmit": nothing was changed
     Refused,  // the package failed for what it holds; the installation and the version files are as they were
     Failed,   // the same, for a cause of the moment (a file in use, a full disk, an earlier
-              // update whose rollback has not finished): worth another try; or every file is in
-              // place but curjson could not be replaced yet, which the next start completes
+              // update whose rollback has not finished): worth another try
     Busy,     // another apply of this installation runs: nothing was done
 };
 
