@@ -190,6 +190,32 @@ TEST_F(ApplyUpdateTest, AFileHeldByAnotherProgramFailsForNowAndTheSamePackageApp
     EXPECT_EQ(testsupport::ReadFileBytes(request.paths.base + L"Hemlar.dll"), "new bridge");
 }
 
+// A program reading curjson while the version files advance (opened as a
+// reader opens it, without delete sharing) keeps it from being replaced:
+// every file is new and the update counts as applied, but it keeps its
+// marker, and the next start completes the version files once the reader has
+// let go.
+TEST_F(ApplyUpdateTest, VersionFilesHeldByAReaderAdvanceAtTheNextStart) {
+    WritePackage(updatertest::PackageOf(kPackageFiles));
+    {
+        ScopedHandle reader(CreateFileW(request.paths.curjson.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(ApplyUpdate(request), ApplyResult::Applied);
+        EXPECT_EQ(testsupport::ReadFileBytes(request.paths.base + L"Hemlar.dll"), "new bridge");
+        EXPECT_TRUE(FileExists(request.paths.appliedMarker));
+        EXPECT_TRUE(FileExists(request.paths.newjson));
+        EXPECT_EQ(RecoverInterruptedApply(request.paths), Recovery::Incomplete);
+        EXPECT_TRUE(FileExists(request.paths.appliedMarker));
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(request.paths.curjson), updatertest::VersionJson("1.0.0"));
+    EXPECT_EQ(RecoverInterruptedApply(request.paths), Recovery::Completed);
+    EXPECT_EQ(testsupport::ReadFileBytes(request.paths.curjson), updatertest::VersionJson("2.0.0"));
+    EXPECT_EQ(testsupport::ReadFileBytes(request.paths.oldjson), updatertest::VersionJson("1.0.0"));
+    EXPECT_FALSE(FileExists(request.paths.newjson));
+    EXPECT_FALSE(FileExists(request.paths.appliedMarker));
+}
+
 // A journal that lists a new file under the name of a folder that was there
 // (as an older updater wrote it): the rollback leaves the folder where it is.
 TEST_F(ApplyUpdateTest, RecoveryNeverMovesAFolderThatWasThere) {

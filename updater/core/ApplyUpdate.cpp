@@ -113,19 +113,32 @@ void CarryPackageSettings(const UpdatePaths& paths, const ApplyJournal& journal)
 }
 
 // curjson becomes oldjson's content and newjson takes its place; the rename
-// itself is one step, so curjson always names a whole version.
-void AdvanceVersionFiles(const UpdatePaths& paths) {
-    if (!FileExists(paths.newjson)) return;  // done before
+// itself is one step, so curjson always names a whole version. A program
+// reading curjson (the main program, a scanner) keeps it from being replaced
+// while it has it open, so the rename is tried again for a few seconds.
+bool AdvanceVersionFiles(const UpdatePaths& paths) {
+    if (!FileExists(paths.newjson)) return true;  // done before
     if (FileExists(paths.curjson)) CopyFileW(paths.curjson.c_str(), paths.oldjson.c_str(), FALSE);
-    MoveFileExW(paths.newjson.c_str(), paths.curjson.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    const DWORD start = GetTickCount();
+    while (!MoveFileExW(paths.newjson.c_str(), paths.curjson.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (GetTickCount() - start > 5000) return false;
+        Sleep(50);
+    }
+    return true;
 }
 
-void FinishApplied(const UpdatePaths& paths) {
+// The marker goes only once the version files name the new version, so a
+// start after a failed advance completes it.
+bool FinishApplied(const UpdatePaths& paths) {
     ApplyJournal journal;
     ReadApplyJournal(paths.appliedMarker, journal);
     CarryPackageSettings(paths, journal);
-    AdvanceVersionFiles(paths);
+    if (!AdvanceVersionFiles(paths)) {
+        UpdaterTrace(L" the version files could not advance, completed at the next start: " + paths.curjson);
+        return false;
+    }
     RemoveFileEvenIfReadOnly(paths.appliedMarker);
+    return true;
 }
 
 }  // namespace
@@ -176,7 +189,10 @@ ApplyResult ApplyUpdate(const ApplyRequest& request, ApplyObserver* observer) {
     }
     UpdaterTrace(L" every file of " + AnsiToWide(request.version) + L" is in place");
     if (observer) observer->OnFilesReplaced();
-    FinishApplied(paths);
+    // Every file is new: the update is applied even when the version files
+    // could not advance yet; the next start (the restarted main program's)
+    // completes them from the marker that stays.
+    if (!FinishApplied(paths)) return ApplyResult::Applied;
     UpdaterTrace(L" version files advanced to " + AnsiToWide(request.version));
     return ApplyResult::Applied;
 }
@@ -194,8 +210,7 @@ Recovery RecoverInterruptedApply(const UpdatePaths& paths) {
     }
     if (FileExists(paths.appliedMarker)) {
         UpdaterTrace(L" an update was cut off after unpacking: completing it");
-        FinishApplied(paths);
-        return Recovery::Completed;
+        return FinishApplied(paths) ? Recovery::Completed : Recovery::Incomplete;
     }
     return Recovery::Nothing;
 }
