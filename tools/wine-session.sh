@@ -218,12 +218,35 @@ wine_overlay() {
     mount -t overlay overlay -o "lowerdir=${3:-$1},upperdir=$2/upper,workdir=$2/work" "$1"
 }
 
+# wine_private_tmp <folder>...: an empty /tmp in memory replaces the shared
+# one. A given folder that lives under /tmp (a clone made there) keeps its
+# place: the folder of /tmp that holds it is carried over into the new one.
+# /mnt, in this private mount namespace, holds the old /tmp meanwhile.
+wine_private_tmp() {
+    local folder top tops=()
+    for folder in "$@"; do
+        case "$folder/" in
+        /tmp/?*) top="${folder#/tmp/}"; tops+=("${top%%/*}") ;;
+        esac
+    done
+    [ ${#tops[@]} -eq 0 ] || mount --rbind /tmp /mnt
+    mount -t tmpfs -o mode=1777 tmpfs /tmp
+    [ ${#tops[@]} -gt 0 ] || return 0
+    for top in "${tops[@]}"; do
+        if [ ! -d "/tmp/$top" ]; then
+            mkdir -p "/tmp/$top"
+            mount --rbind "/mnt/$top" "/tmp/$top"
+        fi
+    done
+    umount -l /mnt
+}
+
 # wine_isolated_start <build>: run inside the namespaces tools/wine-isolated
 # enters. Exports DISPLAY and the Wine settings of the build.
 wine_isolated_start() {
     local build="$1" own=/tmp/isolated shots
     ip link set lo up
-    mount -t tmpfs -o mode=1777 tmpfs /tmp
+    wine_private_tmp "$build" "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
     mkdir -p "$build/wineprefix"
     wine_overlay "$build/wineprefix" "$own/wineprefix" "$(wine_isolation_template "$build")"
     # Screenshots are kept: they are there for looking at after the test.
