@@ -6,6 +6,7 @@
 
 #include "PluginLog.h"
 #include "ScriptRunner.h"
+#include "TrimmedOutput.h"
 #include "win32/TextConvert.h"
 
 namespace {
@@ -13,17 +14,11 @@ namespace {
 constexpr size_t kOutputLimit = 64 * 1024;
 constexpr size_t kReasonLimit = 160;  // characters shown
 
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    return text;
-}
-
 std::vector<std::string_view> Lines(std::string_view output) {
     std::vector<std::string_view> lines;
     while (!output.empty()) {
         const size_t end = output.find('\n');
-        const std::string_view line = Trimmed(output.substr(0, end));
+        const std::string_view line = TrimmedOutput(output.substr(0, end));
         if (!line.empty()) lines.push_back(line);
         if (end == std::string_view::npos) break;
         output.remove_prefix(end + 1);
@@ -68,7 +63,7 @@ AppInstallResult ReadInstallOutput(std::string_view output, bool exitedCleanly) 
         const size_t open = output.find('[', failure);
         const size_t close = open == std::string_view::npos ? open : output.find(']', open);
         if (close != std::string_view::npos && output.substr(failure, open - failure).find('\n') == std::string_view::npos) {
-            result.reason = ToolText(Trimmed(output.substr(open + 1, close - open - 1)));
+            result.reason = ToolText(TrimmedOutput(output.substr(open + 1, close - open - 1)));
             return result;
         }
     }

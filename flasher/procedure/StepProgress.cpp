@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "TrimmedOutput.h"
+
 namespace {
 
 // Enough for any script's distinct lines; a step that prints more is
@@ -9,12 +11,6 @@ namespace {
 constexpr size_t kLinesRemembered = 64 * 1024;
 // A line longer than this counts as printed whole.
 constexpr size_t kLongestLine = 4096;
-
-std::string_view Trimmed(std::string_view line) {
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-    return line;
-}
 
 }  // namespace
 
@@ -25,7 +21,7 @@ void StepProgress::Begin(ULONGLONG now) {
 }
 
 bool StepProgress::Line(std::string_view line) {
-    line = Trimmed(line);
+    line = TrimmedOutput(line);
     if (line.empty()) return false;
     if (seen_.size() >= kLinesRemembered) seen_.clear();
     return seen_.insert(std::hash<std::string_view>()(line)).second;
@@ -47,7 +43,7 @@ bool StepProgress::Feed(std::string_view chunk, ULONGLONG now) {
     }
     // A line still being printed (dots, a counter without a line end) moves
     // as it grows.
-    if (!Trimmed(partial_).empty() && chunk.find_first_of("\r\n") == std::string_view::npos) moved = true;
+    if (!TrimmedOutput(partial_).empty() && chunk.find_first_of("\r\n") == std::string_view::npos) moved = true;
     if (moved) lastProgress_ = now;
     return moved;
 }
