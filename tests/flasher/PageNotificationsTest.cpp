@@ -2,12 +2,15 @@
 // program's notifications move its pages, its buttons send the main window
 // its messages, the backup items make the backup mask, requests the page
 // cannot take are refused at once (an app install and a flash never run
-// together), and install results stay to be read, one box at a time.
+// together), install results stay to be read, one box at a time, and every
+// result of a flash shows whole on the result page.
 #include "HostWindow.h"
 #include "TestPaths.h"
 #include "controls/UILabel.h"
 #include "controls/UIOption.h"
 #include "controls/UITabLayout.h"
+#include "core/render/UIRender.h"
+#include "procedure/FlashSteps.h"
 #include "record/PackageRecord.h"
 #include "win32/FlashUnderWay.h"
 
@@ -510,6 +513,62 @@ TEST_F(PageTest, ALongInstallReasonShowsWholeInItsBox) {
     EXPECT_GT(box.inkRowsWhole, 0);
     EXPECT_EQ(box.inkRowsWhole, box.inkRowsShown);
     SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr);
+}
+
+// Every result a flash can end with shows whole on the result page: its
+// label holds as much ink as the same text drawn on one line where nothing
+// cuts it, none of it at the label's edges, and centred under the icon.
+TEST_F(PageTest, EveryResultTextShowsWholeOnTheResultPage) {
+    // The result page as a flash's end shows it: without the step index.
+    ShowPage(3);
+    host_.Send(L"romflash_runcmd_error");
+    ASSERT_EQ(4, host_.CurrentPage());
+    uiharness::PumpFor(1200);  // the page's slide-in ends
+    auto* label = static_cast<UiLib::CLabelUI*>(host_.Find(L"DonePageInfo")->GetInterface(L"Label"));
+    ASSERT_NE(nullptr, label);
+    std::vector<int> finals;
+    for (int step = flashsteps::kSucceeded; step < 1000; ++step)
+        if (!flashsteps::ResultText(step).empty()) finals.push_back(step);
+    ASSERT_GE(finals.size(), 20u);
+    std::wstring widest;
+    LONG widestInk = 0;
+    for (int step : finals) {
+        const std::wstring text = flashsteps::ResultText(step);
+        SCOPED_TRACE("step " + std::to_string(step));
+        label->SetText(text.c_str());
+        host_.Window().Settle();
+        const RECT rc = label->GetPos();
+        const InkSpread shown = InkIn(uiharness::CaptureWindow(host_.Window().Hwnd()), rc);
+        const RECT line = {0, 0, 3000, 120};
+        const InkSpread whole = InkIn(uiharness::CaptureInto(line.right, line.bottom, [&](HDC dc) {
+                                          FillRect(dc, &line, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+                                          RECT at = {20, 20, line.right - 20, line.bottom - 20};
+                                          UiLib::CRenderEngine::DrawTextW(dc, &host_.Manager(), at, text.c_str(),
+                                                                          label->GetTextColor(), label->GetFont(),
+                                                                          DT_SINGLELINE | DT_NOPREFIX);
+                                      }),
+                                      line);
+        ASSERT_GT(whole.pixels, 100);
+        const LONG wide = whole.bounds.right - whole.bounds.left;
+        if (wide > widestInk) {
+            widestInk = wide;
+            widest = text;
+        }
+        // Glyphs land on whole pixels wherever a line breaks: the same ink.
+        EXPECT_NEAR(whole.pixels, shown.pixels, whole.pixels / 100)
+            << "ink in the label " << rc.left << "," << rc.top << ".." << rc.right << "," << rc.bottom;
+        EXPECT_GE(shown.bounds.left, rc.left + 2) << "ink at the label's left edge";
+        EXPECT_LE(shown.bounds.right, rc.right - 2) << "ink at the label's right edge";
+        EXPECT_GE(shown.bounds.top, rc.top + 2) << "ink at the label's top edge";
+        EXPECT_LE(shown.bounds.bottom, rc.bottom - 2) << "ink at the label's bottom edge";
+        // A line's ink sits off its centre by the bearings of its end glyphs
+        // (a full-width mark's most of all); a text not centred sits far off.
+        EXPECT_NEAR((rc.left + rc.right) / 2, (shown.bounds.left + shown.bounds.right) / 2, 12) << "centred";
+    }
+    label->SetText(widest.c_str());
+    host_.Find(L"DonePageIcon")->SetBkImage(L"result_error.png");
+    host_.Screenshot(L"brevlin-10-widest-result.png");
+    host_.Click(L"Return");
 }
 
 }  // namespace

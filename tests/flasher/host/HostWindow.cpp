@@ -118,14 +118,28 @@ static std::wstring InfoText(HWND dialog) {
     return info ? std::wstring(info->GetText().GetData()) : std::wstring();
 }
 
-// Rows of `shot` inside `rc` that hold ink: a pixel clearly darker than the
-// box's white.
+bool IsInk(DWORD pixel) {
+    return ((pixel >> 16) & 0xFF) < 0xC0 || ((pixel >> 8) & 0xFF) < 0xC0 || (pixel & 0xFF) < 0xC0;
+}
+
+InkSpread InkIn(const uiharness::Snapshot& shot, const RECT& rc) {
+    InkSpread ink;
+    for (int y = std::max<int>(rc.top, 0); y < std::min<int>(rc.bottom, shot.height); ++y)
+        for (int x = std::max<int>(rc.left, 0); x < std::min<int>(rc.right, shot.width); ++x) {
+            if (!IsInk(shot.At(x, y))) continue;
+            ink.bounds = ink.pixels++ == 0 ? RECT{x, y, x + 1, y + 1}
+                                           : RECT{std::min<LONG>(ink.bounds.left, x), ink.bounds.top,
+                                                  std::max<LONG>(ink.bounds.right, x + 1), y + 1};
+        }
+    return ink;
+}
+
+// Rows of `shot` inside `rc` that hold ink (on the box's white).
 static int InkRows(const uiharness::Snapshot& shot, const RECT& rc) {
     int rows = 0;
     for (int y = std::max<int>(rc.top, 0); y < std::min<int>(rc.bottom, shot.height); ++y) {
         for (int x = std::max<int>(rc.left, 0); x < std::min<int>(rc.right, shot.width); ++x) {
-            const DWORD pixel = shot.At(x, y);
-            if (((pixel >> 16) & 0xFF) < 0xC0 || ((pixel >> 8) & 0xFF) < 0xC0 || (pixel & 0xFF) < 0xC0) {
+            if (IsInk(shot.At(x, y))) {
                 ++rows;
                 break;
             }

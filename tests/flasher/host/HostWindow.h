@@ -73,6 +73,16 @@ private:
     std::thread thread_;
 };
 
+// Text ink on the page's white: a pixel clearly darker than it.
+bool IsInk(DWORD pixel);
+// The ink inside `rc` of `shot`: how many pixels, and the rectangle that
+// holds them (empty when there are none).
+struct InkSpread {
+    int pixels = 0;
+    RECT bounds = {0, 0, 0, 0};
+};
+InkSpread InkIn(const uiharness::Snapshot& shot, const RECT& rc);
+
 class BrevlinHost {
 public:
     BrevlinHost();
