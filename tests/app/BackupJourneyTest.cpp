@@ -299,14 +299,23 @@ struct BackupFixture : ::testing::Test {
         if (!uiharness::PumpUntil([&] { return app->RestoreResults().size() >= before + 2; }, 60000)) return false;
         const std::vector<std::string> results = app->RestoreResults();
         EXPECT_EQ((std::vector<std::string>{"1:ok", "4:ok"}), std::vector<std::string>(results.begin() + before, results.end()));
-        EXPECT_EQ("restore_5_" + stamp + "_" + stamp, service->Requests().back());
+        EXPECT_EQ("restore_5_" + stamp + "_" + stamp, LastRestoreRequest());
         // The phone's counts, read after each item it confirmed, are the
         // evidence a retry weighs: the phone has answered them before the
         // test changes it.
-        if (!CountsAnsweredAfter("restore_5_" + stamp + "_" + stamp, 2)) return false;
+        // (A phone whose serial cannot be read is told from no other: nothing
+        // is kept for it, and nothing read.)
+        if (serial != "unknown" && !CountsAnsweredAfter("restore_5_" + stamp + "_" + stamp, 2)) return false;
         return uiharness::PumpUntil([&] {
             return uiharness::CountTinted(uiharness::CaptureScreen(window), kEditButton, 0) > 20;
         }, 20000);
+    }
+    // The last restore request the phone service was sent; empty: none.
+    std::string LastRestoreRequest() const {
+        const std::vector<std::string> requests = service->Requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+            if (it->compare(0, 8, "restore_") == 0) return *it;
+        return std::string();
     }
     // Whether the phone has answered `count` counts requests made after the
     // request `after` (and every counts request before them).
@@ -336,6 +345,8 @@ struct BackupFixture : ::testing::Test {
     // restore results and `asked` the phone service's requests from before.
     bool RestoreIn(HWND window, const std::string& serial, size_t& before, size_t& asked) {
         adb.SetScenario(PhoneScenario(serial));
+        // After a success "开始还原" first brings the list back ("编辑" above it).
+        if (uiharness::CountTinted(uiharness::CaptureScreen(window), kEditButton, 0) <= 20) Click(window, kRestoreRun);
         before = app->RestoreResults().size();
         asked = service->Requests().size();
         Click(window, kFirstRestorePoint);
@@ -467,7 +478,7 @@ TEST_F(BackupFixture, BackUpThroughTheWindowThenRestoreBitForBit) {
         EXPECT_EQ((std::vector<std::string>{"1:ok", "2:ok", "4:ok"}), app->RestoreResults());
         const auto requests = service->Requests();
         EXPECT_NE(requests.end(), std::find(requests.begin(), requests.end(), "getDir"));
-        EXPECT_EQ("restore_7_" + stamp + "_" + stamp, requests.back());
+        EXPECT_EQ("restore_7_" + stamp + "_" + stamp, LastRestoreRequest());
         // "恭喜，还原成功！" in green.
         EXPECT_TRUE(uiharness::PumpUntil([&] {
             return uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8) > 20;
@@ -636,7 +647,7 @@ TEST_F(BackupFixture, ARestoreWhosePhoneRefusesOneFileIsNoSuccessAndItsRetryRest
     Click(window, kRestoreRun);
     ASSERT_TRUE(uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 3; }, 60000));
     EXPECT_EQ((std::vector<std::string>{"1:ok", "4:ok", "2:ok"}), app->RestoreResults());
-    EXPECT_EQ("restore_2_" + stamp + "_" + stamp, service->Requests().back());
+    EXPECT_EQ("restore_2_" + stamp + "_" + stamp, LastRestoreRequest());
     EXPECT_TRUE(uiharness::PumpUntil([&] {
         return uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8) > 20;
     }, 10000));
@@ -669,7 +680,7 @@ TEST_F(BackupFixture, ARetryOnAnotherPhoneAfterAPartialRestoreRestoresTheWholeBa
     std::vector<std::string> restored = app->RestoreResults();
     std::sort(restored.begin(), restored.end());
     EXPECT_EQ((std::vector<std::string>{"1:ok", "2:ok", "4:ok"}), restored);
-    EXPECT_EQ("restore_7_" + stamp + "_" + stamp, service->Requests().back());
+    EXPECT_EQ("restore_7_" + stamp + "_" + stamp, LastRestoreRequest());
     // Each file once into the restore folder (after its copy to the legacy storage).
     EXPECT_EQ(3u, CountRequests(adb.Requests(), std::string("sync SEND ") + PhoneServiceApp::kRestoreFolder))
         << ::testing::PrintToString(adb.Requests());
@@ -730,7 +741,7 @@ TEST_F(BackupFixture, ARetryFromANewWindowRestoresOnTheSamePhoneOnlyWhatTheParti
         EXPECT_EQ(1, std::count_if(requests.begin() + static_cast<std::ptrdiff_t>(asked), requests.end(),
                                    [](const std::string& request) { return request.compare(0, 8, "restore_") == 0; }))
             << ::testing::PrintToString(requests);
-        EXPECT_EQ("restore_" + std::to_string(mask) + "_" + c.stamp + "_" + c.stamp, requests.back());
+        EXPECT_EQ("restore_" + std::to_string(mask) + "_" + c.stamp + "_" + c.stamp, LastRestoreRequest());
         EXPECT_EQ(c.restored.size(), CountRequests(adb.Requests(), std::string("sync SEND ") + PhoneServiceApp::kRestoreFolder))
             << ::testing::PrintToString(adb.Requests());
         PostMessageW(window, WM_CLOSE, 1, 0);
@@ -853,8 +864,7 @@ TEST_F(BackupFixture, AWindowClosedAfterItsRestoreRequestStillRecordsWhatThePhon
     adb.SetScenario(PhoneScenario("BACKUP01") + "send.refuse=.xml\n");
     Click(window, kFirstRestorePoint);
     Click(window, kRestoreRun);
-    ASSERT_TRUE(uiharness::PumpUntil([&] { return !service->Requests().empty() && service->Requests().back() == request; },
-                                     60000))
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return LastRestoreRequest() == request; }, 60000))
         << ::testing::PrintToString(service->Requests());
     CloseBackupWindow(window);
     *windowGone = true;
