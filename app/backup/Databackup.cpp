@@ -433,7 +433,8 @@ void CDatabackup::CheckLink() {
     }
     std::wstring text = L"与手机的连接已断开，还原未完成，请检查手机连接后";
     // Items not confirmed yet are restored again by a retry on this phone;
-    // those confirmed are not, until the program ends and forgets them.
+    // those confirmed are not, while the phone's counts still show them and
+    // until the program ends and forgets them.
     if (!restorePhone_.empty() && RestoredOnPhone() != 0)
         text += L"在关闭程序前重试，只还原" + ItemNames(pendingRestore_ | restoreFailed_);
     else
@@ -447,8 +448,9 @@ int CDatabackup::RestoredOnPhone() const { return partials_.Restored(restorePhon
 
 // Items of the restore did not reach the phone. When the phone holds other
 // items of this backup the restore ended in part, and a retry on this phone
-// before the program ends restores only what failed; on a phone whose serial
-// could not be read, or after a new start, it restores whole.
+// before the program ends restores only what failed (while the phone's
+// counts still show the rest); on a phone whose serial could not be read, or
+// after a new start, it restores whole.
 void CDatabackup::FailRestoredItems() {
     const std::wstring failed = ItemNames(restoreFailed_);
     if (RestoredOnPhone() == 0) {
@@ -482,7 +484,6 @@ void CDatabackup::Fail(const wchar_t* text) {
     if (restoring_) {
         restoring_ = false;
         shared_->Cancel();  // transfers not under way yet never start
-        partials_.EndedUnfinished(restorePhone_, restorePath_, restoredNow_);
         ClearRestoreChoice();
         ShowRestoreList();
         SayOnRestorePage(text);
@@ -748,6 +749,8 @@ void CDatabackup::StartRestore() {
     restorePath_ = path;
     restoreAvailable_ = available;
     restorePhone_.clear();
+    countsAwaited_ = false;
+    leftOut_ = 0;
     busy_ = true;
     restoring_ = true;
     HideCompletion();
@@ -776,13 +779,32 @@ void CDatabackup::StartRestore() {
 void CDatabackup::OnRestorePhoneRead(WORD run) {
     if (!busy_ || !restoring_ || run != restoreRun_ || pushesLeft_ > 0 || pendingRestore_ != 0) return;
     restorePhone_ = shared_->Phone();
+    leftOut_ = 0;
     // A retry on the phone a restore of this backup ended on in part: what
-    // that phone already holds is not restored a second time.
-    const int mask = partials_.Remaining(restorePhone_, restorePath_, restoreAvailable_);
-    if (mask == 0) {
-        Fail(L"这个备份的文件已不在电脑上");
+    // the phone's counts still show of it is not restored a second time.
+    if (partials_.Has(restorePhone_, restorePath_)) {
+        countsAwaited_ = true;
+        SendToFrame(appmsg::kSendPhoneRequest2, "queryData");
         return;
     }
+    StartPushes();
+}
+
+void CDatabackup::OnRestoreCounts(const PhoneCounts& counts) {
+    if (!busy_ || !restoring_ || !countsAwaited_) return;
+    countsAwaited_ = false;
+    leftOut_ = partials_.StillOnPhone(restorePhone_, restorePath_, counts);
+    StartPushes();
+}
+
+void CDatabackup::StartPushes() {
+    const int mask = restoreAvailable_ & ~leftOut_;
+    if (mask == 0) {
+        // The phone's counts show every item of the backup from before.
+        ShowRestored();
+        return;
+    }
+    const WORD run = restoreRun_;
     const std::wstring base = AnsiToWide(restorePath_);
     std::vector<std::pair<int, std::wstring>> counted;  // item bit, file
     for (const Item& item : kItems) {
@@ -825,9 +847,15 @@ void CDatabackup::ShowCount(int bit, int count) {
     SetText(item->count, text);
 }
 
-void CDatabackup::OnRestoreFolder(const char* text) {
+// The phone's restore folder, or its counts.
+void CDatabackup::OnOtherReply(const char* text) {
     std::string folder;
-    if (!text || !ParseRestoreDirReply(text, folder)) return;
+    if (!text) return;
+    if (!ParseRestoreDirReply(text, folder)) {
+        PhoneCounts counts;
+        if (std::strchr(text, '(') && ParsePhoneCounts(text, counts)) OnRestoreCounts(counts);
+        return;
+    }
     // The folder goes on an adb command line: a quote or a ".." step in it is refused.
     if (!IsPlainPhonePath(folder)) {
         if (busy_ && restoring_) Fail(L"手机给出的还原文件夹无效，已拒绝，还原失败");
@@ -854,6 +882,8 @@ void CDatabackup::OnTransferEnded(int bit, bool pushed, WORD run) {
         return;
     }
     const std::string stamp(backups_[chosen_].time, BoundedLength(backups_[chosen_].time, sizeof backups_[chosen_].time));
+    // From here the phone's replies are recorded whatever becomes of the window.
+    partials_.Asked(restorePhone_, restorePath_, pendingRestore_, (pendingRestore_ | leftOut_) == restoreAvailable_);
     char request[128];
     std::snprintf(request, sizeof request, "restore_%d_%s_%s", pendingRestore_, stamp.c_str(), stamp.c_str());
     SendToFrame(appmsg::kSendPhoneRequest2, request);
@@ -873,7 +903,12 @@ void CDatabackup::OnRestoreReply(const char* text) {
         FailRestoredItems();
         return;
     }
-    partials_.Completed(restorePhone_, restorePath_);
+    ShowRestored();
+}
+
+// The phone holds every item of the backup: confirmed in this restore, or
+// shown by its counts from the last one.
+void CDatabackup::ShowRestored() {
     busy_ = false;
     WatchLink();
     ClearRestoreChoice();
@@ -891,7 +926,7 @@ LRESULT CDatabackup::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             break;
         }
         case appmsg::kAndroidMsgOther:
-            OnRestoreFolder(reinterpret_cast<const char*>(wParam));
+            OnOtherReply(reinterpret_cast<const char*>(wParam));
             break;
         case appmsg::kBackupPulled:
             OnTransferEnded(static_cast<int>(wParam), LOWORD(lParam) != 0, HIWORD(lParam));

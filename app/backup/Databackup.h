@@ -69,12 +69,15 @@ private:
     void StartBackup();
     void StartRestore();
     void OnRestorePhoneRead(WORD run);
+    void OnRestoreCounts(const PhoneCounts& counts);
+    void StartPushes();
+    void ShowRestored();
     void OnBackupReply(const char* text, const char* phoneName);
     void OnBackupCopied();
     void ShowBackupDone();
     void OnRestoreReply(const char* text);
     void ShowCount(int bit, int count);
-    void OnRestoreFolder(const char* text);
+    void OnOtherReply(const char* text);
     void OnTransferEnded(int bit, bool pushed, WORD run);
     void FailRestoredItems();
     int RestoredOnPhone() const;
@@ -116,6 +119,8 @@ private:
     std::string restorePath_;  // the backup being restored
     int restoreAvailable_ = 0;  // its items whose files are on this PC
     std::string restorePhone_;  // the adb serial of the phone restored to; empty: unknown or not read yet
+    bool countsAwaited_ = false;  // the phone's counts decide what the restore leaves out
+    int leftOut_ = 0;  // items an earlier restore put on the phone that its counts still show
     PartialRestores& partials_ = PartialRestores::ThisRun();  // what restores in part put on phones
     bool completionShown_ = false;
     RECT itemsPos_ = {};  // where the items stood before the completion moved them

@@ -1,17 +1,26 @@
-// The items of each backup that restores in this run of the program have
-// already put on a phone while the backup as a whole did not complete, kept
-// for that phone (its adb serial). Every backup window shares the one record
-// of the run, so a retry of such a backup on the same phone, from any window,
-// restores only the other items: the phone adds what it restores, so an item
-// restored twice would stand twice on it. Another phone, or one whose serial
-// could not be read, gets the backup whole. Nothing is kept past the run: the
-// phone's data may have changed before the next start, so a restore then is
-// whole. Safe to use from any thread.
+// What restores in this run of the program have put on phones while a
+// backup as a whole did not reach them: for a phone (its adb serial) and a
+// backup, the items the phone confirmed and the phone's own counts read
+// right after. A retry of such a backup on that phone leaves an item out
+// only while the phone's counts still show what the restore put there: the
+// phone adds what it restores, so an item restored twice stands twice on it,
+// but one that was wiped since (a flash, a factory reset, another phone
+// reporting the same serial) must be restored again. Another phone, or one
+// whose serial cannot be read, gets the backup whole; nothing is kept past
+// the run.
+//
+// The record hears every reply of the phone service (the restore replies
+// and the counts), whether or not a backup window is open to show them, so
+// a window closed while its restore runs still records what the phone
+// confirmed. Safe to use from any thread.
 #pragma once
+
+#include "phonelink/PhoneCounts.h"
 
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 class PartialRestores {
@@ -19,20 +28,49 @@ public:
     // The record of this run of the program.
     static PartialRestores& ThisRun();
 
-    // The items of `available` (bits 1, 2, 4) still to restore from the
-    // backup at `path` to the phone `phone` (empty: its serial is unknown).
-    int Remaining(const std::string& phone, const std::string& path, int available) const;
-    // Items of the backup the phone has confirmed as restored.
+    // Whether a restore of the backup at `path` ended in part on the phone
+    // `phone` (empty: its serial is unknown, never recorded).
+    bool Has(const std::string& phone, const std::string& path) const;
+    // Of the items an earlier restore put on the phone, those its counts
+    // `now` still show; the others leave the record and are restored again.
+    int StillOnPhone(const std::string& phone, const std::string& path, const PhoneCounts& now);
+    // Items of the backup the record holds as restored on the phone.
     int Restored(const std::string& phone, const std::string& path) const;
-    // A restore of the backup to the phone ended before every item was
-    // restored; the phone confirmed `restored`. Nothing is kept for a phone
-    // whose serial is unknown: it could not be told from another.
-    void EndedUnfinished(const std::string& phone, const std::string& path, int restored);
-    // Every item of the backup is restored on the phone: a later choice
-    // restores it whole there.
-    void Completed(const std::string& phone, const std::string& path);
+    // The restore request went to the phone: the items `asked` of the
+    // backup; `whole` when with them the phone holds every item of it.
+    void Asked(const std::string& phone, const std::string& path, int asked, bool whole);
+    // A reply of the phone service. True when the record wants the phone's
+    // counts read now: the phone confirmed an item of a restore that does
+    // not complete the backup.
+    bool Heard(std::string_view reply);
+    // The link to the phone service was made anew: counts asked before may
+    // come from another phone, or from the phone after it was wiped. (A
+    // restore asked for goes on over the new link: its replies still count.)
+    void LinkRenewed();
+    // A flash ran on the phone: what restores put there is gone. An empty
+    // serial (the phone could not be told) forgets every phone's records.
+    void Flashed(const std::string& phone);
 
 private:
-    mutable std::mutex mutex_;  // guards restored_
-    std::map<std::pair<std::string, std::string>, int> restored_;  // by phone and backup path
+    using Key = std::pair<std::string, std::string>;  // phone, backup path
+    struct Entry {
+        int restored = 0;              // items the phone confirmed
+        PhoneCounts after{-1, -1, -1};  // its counts read after the last of them
+    };
+    struct UnderWay {
+        Key key;
+        int asked = 0;
+        int confirmed = 0;
+        bool whole = false;
+        bool active = false;
+    };
+    bool Confirmed(int bit);
+    void CountsRead(const PhoneCounts& counts);
+    void ForgetBackup(const Key& key);
+
+    mutable std::mutex mutex_;  // guards the members below
+    std::map<Key, Entry> entries_;
+    UnderWay underWay_;  // the restore asked for last
+    Key countsFor_;      // the entry whose counts are awaited
+    int countsDue_ = 0;  // counts replies asked for it and not heard yet
 };

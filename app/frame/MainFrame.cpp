@@ -171,6 +171,7 @@ void VOvoduReridOro::Init() {
     // A timer's message comes only once nothing is left to paint: the first
     // paint of a shown frame goes first.
     SetTimer(m_hWnd, kAfterFirstPaintTimer, USER_TIMER_MINIMUM, nullptr);
+    SetTimer(m_hWnd, kFlashWatchTimer, FlashedPhoneWatch::kLookMs, nullptr);
     OutputDebugStringA("PNT VOvoduReridOro::Ini End");
 }
 
@@ -235,6 +236,10 @@ LRESULT VOvoduReridOro::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             if (wParam == kHeldUpdateCloseTimer) {
                 HonourHeldUpdateClose();
+                return 0;
+            }
+            if (wParam == kFlashWatchTimer) {
+                flashWatch_.Look();
                 return 0;
             }
             if (wParam != kAfterFirstPaintTimer) return WindowImplBase::HandleMessage(uMsg, wParam, lParam);

@@ -15,6 +15,7 @@
 
 #include "backup/BackupCompletion.h"
 #include "backup/BackupPulls.h"
+#include "backup/FlashedPhoneWatch.h"
 #include "connect/PhoneConnectRecord.h"
 #include "connect/PhoneWorkers.h"
 #include "controls/UIMenuObserver.h"
@@ -219,6 +220,8 @@ private:
     bool refusingExit_ = false;  // the refusal's box is open
     bool updateCloseHeld_ = false;  // "UpdateClose" came during a flash
     static constexpr UINT_PTR kHeldUpdateCloseTimer = 0x7A32;
+    static constexpr UINT_PTR kFlashWatchTimer = 0x7A33;
+    FlashedPhoneWatch flashWatch_;  // a flash forgets what restores put on its phone
     PhoneServerData phone_;    // the web service's data of the connected phone
     std::wstring phoneName_;
     char largeIconUrl_[260] = {};

@@ -12,6 +12,7 @@
 #include "backup/BackupListFile.h"
 #include "backup/BackupReply.h"
 #include "backup/Databackup.h"
+#include "backup/PartialRestores.h"
 #include "device/DeviceBridge.h"
 #include "log/Log.h"
 #include "messages/AppMessages.h"
@@ -134,6 +135,7 @@ void VOvoduReridOro::StartPhoneLink() {
         DeviceBridge(hemlar_).PortToPC();
     }
     // A new link replaces the running one; requests made meanwhile wait for it.
+    PartialRestores::ThisRun().LinkRenewed();
     client_.Start(m_hWnd, L"127.0.0.1", kPhoneServicePort);
 }
 
@@ -151,14 +153,20 @@ void VOvoduReridOro::OnAndroidMsg(const char* received) {
     const std::string text = received ? received : "";
     CLog::AgentLog(L"AndroidRespond___%s", AnsiToWide(text).substr(0, 259).c_str());
     if (text.find("Server___Fail") != std::string::npos) return;
+    // What restores put on the phone is recorded here, for every reply,
+    // whether or not a backup window is open to show it; the phone's counts
+    // right after a restore in part are its evidence.
+    if (PartialRestores::ThisRun().Heard(text)) SendToPhoneService("queryData");
+    HWND backup = FindBackupWindow();
     if (text.find('(') != std::string::npos) {
         PhoneCounts counts;
         if (ParsePhoneCounts(text, counts)) phoneCounts_ = counts;
         ShowPhoneSummary(text);
         SendToPlugin(L"romflash_phonedata_status", reinterpret_cast<WPARAM>(text.c_str()), 0);
+        // A restore's retry decides by them what the phone still holds.
+        if (backup) ::SendMessageW(backup, appmsg::kAndroidMsgOther, reinterpret_cast<WPARAM>(text.c_str()), 0);
         return;
     }
-    HWND backup = FindBackupWindow();
     const bool done = text.find("backup_") != std::string::npos || text.find("restore_") != std::string::npos;
     if (!done) {
         if (backup) ::SendMessageW(backup, appmsg::kAndroidMsgOther, reinterpret_cast<WPARAM>(text.c_str()), 0);

@@ -87,7 +87,9 @@ void VOvoduReridOro::ShowPhoneSummary(const std::string& reply) {
         summary_.haveCounts = true;
     }
     if (!summary_.Open()) return;
-    ::ShowWindow(summary_.popup, SW_SHOW);
+    // It stays hidden while a backup window is up: a restore there has the
+    // phone's counts read after each item it restores.
+    if (!::FindWindowW(CDatabackup::kClassName, CDatabackup::kTitle)) ::ShowWindow(summary_.popup, SW_SHOW);
     PhoneMsg::PostReplyCopy(summary_.popup, reply);
     SetVisible(L"Backupgif", false);
     RECT frame = {};

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include "AdbTestPeers.h"
 #include "FlashFixtures.h"
+#include "HeldFlashMark.h"
 #include "PhoneServiceApp.h"
 #include "PhoneServicePeer.h"
 #include "PngWriter.h"
@@ -208,7 +210,7 @@ struct BackupFixture : ::testing::Test {
     // every item chosen; the window, or null. The program ends with the test.
     HWND StartOnBackupPage() {
         SetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", L"BtnBackupNow");
-        torvanik = std::make_unique<TorvanikProcess>(dir.Path());
+        StartProgram();
         SetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", nullptr);
         HWND frame = StartLinked(*torvanik);
         HWND window = frame ? WaitForBackupWindow() : nullptr;
@@ -217,12 +219,21 @@ struct BackupFixture : ::testing::Test {
         for (POINT option : kOptionPoints) Click(window, option);  // enabled only for counts above 0
         return window;
     }
+    // Starts the program anew, the one before ended first: the plug-in's
+    // log starts empty, so the waits for its lines wait for this program's.
+    void StartProgram() {
+        torvanik.reset();
+        DeleteFileW(dir.File(L"plugin.log").c_str());
+        torvanik = std::make_unique<TorvanikProcess>(dir.Path());
+    }
+    // The window the plug-in's click or restore request opens; a busy
+    // machine may take seconds to create and show it.
     static HWND WaitForBackupWindow() {
         HWND window = nullptr;
         uiharness::PumpUntil([&] {
             window = FindWindowW(L"ConnectFailDialog", L"Databackup");
             return window && IsWindowVisible(window);
-        }, 10000);
+        }, 30000);
         uiharness::PumpFor(500);
         return window;
     }
@@ -253,7 +264,7 @@ struct BackupFixture : ::testing::Test {
     // restore request (below). The program ends with the test; `frame` is
     // its window.
     HWND OpenRestoreWindow() {
-        torvanik = std::make_unique<TorvanikProcess>(dir.Path());
+        StartProgram();
         frame = StartLinked(*torvanik);
         return frame ? OpenRestoreWindowAgain() : nullptr;
     }
@@ -288,10 +299,76 @@ struct BackupFixture : ::testing::Test {
         if (!uiharness::PumpUntil([&] { return app->RestoreResults().size() >= before + 2; }, 60000)) return false;
         const std::vector<std::string> results = app->RestoreResults();
         EXPECT_EQ((std::vector<std::string>{"1:ok", "4:ok"}), std::vector<std::string>(results.begin() + before, results.end()));
-        EXPECT_EQ("restore_5_" + stamp + "_" + stamp, service->Requests().back());
+        EXPECT_EQ("restore_5_" + stamp + "_" + stamp, LastRestoreRequest());
+        // The phone's counts, read after each item it confirmed, are the
+        // evidence a retry weighs: the phone has answered them before the
+        // test changes it.
+        // (A phone whose serial cannot be read is told from no other: nothing
+        // is kept for it, and nothing read.)
+        if (serial != "unknown" && !CountsAnsweredAfter("restore_5_" + stamp + "_" + stamp, 2)) return false;
         return uiharness::PumpUntil([&] {
             return uiharness::CountTinted(uiharness::CaptureScreen(window), kEditButton, 0) > 20;
         }, 20000);
+    }
+    // The last restore request the phone service was sent; empty: none.
+    std::string LastRestoreRequest() const {
+        const std::vector<std::string> requests = service->Requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+            if (it->compare(0, 8, "restore_") == 0) return *it;
+        return std::string();
+    }
+    // Whether the phone has answered `count` counts requests made after the
+    // request `after` (and every counts request before them).
+    bool CountsAnsweredAfter(const std::string& after, size_t count) {
+        return uiharness::PumpUntil([&] {
+            const std::vector<std::string> requests = service->Requests();
+            const auto from = std::find(requests.rbegin(), requests.rend(), after);
+            if (from == requests.rend()) return false;
+            const size_t asked = static_cast<size_t>(std::count(requests.rbegin(), from, std::string("queryData")));
+            return asked >= count &&
+                   static_cast<size_t>(app->CountsAnswered()) >= CountRequests(requests, "queryData");
+        }, 20000);
+    }
+    void CloseBackupWindow(HWND window) {
+        PostMessageW(window, WM_CLOSE, 1, 0);
+        ASSERT_TRUE(uiharness::PumpUntil([] { return !FindWindowW(L"ConnectFailDialog", L"Databackup"); }, 10000));
+    }
+    // The phone's link ends, as when it is unplugged, and is made again at
+    // the program's next request.
+    void Replug() {
+        const int ended = service->Disconnections();
+        service->CloseClients();
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return service->Disconnections() > ended; }, 10000));
+    }
+    // The listed backup restored from `window` to the phone of adb serial
+    // `serial`; whether "恭喜，还原成功！" came. `before` gets the phone's
+    // restore results and `asked` the phone service's requests from before.
+    bool RestoreIn(HWND window, const std::string& serial, size_t& before, size_t& asked) {
+        adb.SetScenario(PhoneScenario(serial));
+        // After a success "开始还原" first brings the list back ("编辑" above it).
+        if (uiharness::CountTinted(uiharness::CaptureScreen(window), kEditButton, 0) <= 20) Click(window, kRestoreRun);
+        before = app->RestoreResults().size();
+        asked = service->Requests().size();
+        Click(window, kFirstRestorePoint);
+        Click(window, kRestoreRun);
+        return uiharness::PumpUntil([&] {
+            return uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8) > 20;
+        }, 60000);
+    }
+    // The phone's restore results since `before`, sorted.
+    std::vector<std::string> RestoredSince(size_t before) const {
+        std::vector<std::string> results = app->RestoreResults();
+        results.erase(results.begin(), results.begin() + static_cast<std::ptrdiff_t>(before));
+        std::sort(results.begin(), results.end());
+        return results;
+    }
+    // The restore requests among the phone service's requests since `asked`.
+    std::vector<std::string> RestoreRequestsSince(size_t asked) const {
+        std::vector<std::string> found;
+        const std::vector<std::string> requests = service->Requests();
+        for (size_t i = asked; i < requests.size(); ++i)
+            if (requests[i].compare(0, 8, "restore_") == 0) found.push_back(requests[i]);
+        return found;
     }
     // Nothing of that folder's copy is on this PC: not the escaping file,
     // not the folder under the backup's stamp.
@@ -401,7 +478,7 @@ TEST_F(BackupFixture, BackUpThroughTheWindowThenRestoreBitForBit) {
         EXPECT_EQ((std::vector<std::string>{"1:ok", "2:ok", "4:ok"}), app->RestoreResults());
         const auto requests = service->Requests();
         EXPECT_NE(requests.end(), std::find(requests.begin(), requests.end(), "getDir"));
-        EXPECT_EQ("restore_7_" + stamp + "_" + stamp, requests.back());
+        EXPECT_EQ("restore_7_" + stamp + "_" + stamp, LastRestoreRequest());
         // "恭喜，还原成功！" in green.
         EXPECT_TRUE(uiharness::PumpUntil([&] {
             return uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8) > 20;
@@ -570,7 +647,7 @@ TEST_F(BackupFixture, ARestoreWhosePhoneRefusesOneFileIsNoSuccessAndItsRetryRest
     Click(window, kRestoreRun);
     ASSERT_TRUE(uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 3; }, 60000));
     EXPECT_EQ((std::vector<std::string>{"1:ok", "4:ok", "2:ok"}), app->RestoreResults());
-    EXPECT_EQ("restore_2_" + stamp + "_" + stamp, service->Requests().back());
+    EXPECT_EQ("restore_2_" + stamp + "_" + stamp, LastRestoreRequest());
     EXPECT_TRUE(uiharness::PumpUntil([&] {
         return uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8) > 20;
     }, 10000));
@@ -603,7 +680,7 @@ TEST_F(BackupFixture, ARetryOnAnotherPhoneAfterAPartialRestoreRestoresTheWholeBa
     std::vector<std::string> restored = app->RestoreResults();
     std::sort(restored.begin(), restored.end());
     EXPECT_EQ((std::vector<std::string>{"1:ok", "2:ok", "4:ok"}), restored);
-    EXPECT_EQ("restore_7_" + stamp + "_" + stamp, service->Requests().back());
+    EXPECT_EQ("restore_7_" + stamp + "_" + stamp, LastRestoreRequest());
     // Each file once into the restore folder (after its copy to the legacy storage).
     EXPECT_EQ(3u, CountRequests(adb.Requests(), std::string("sync SEND ") + PhoneServiceApp::kRestoreFolder))
         << ::testing::PrintToString(adb.Requests());
@@ -664,12 +741,150 @@ TEST_F(BackupFixture, ARetryFromANewWindowRestoresOnTheSamePhoneOnlyWhatTheParti
         EXPECT_EQ(1, std::count_if(requests.begin() + static_cast<std::ptrdiff_t>(asked), requests.end(),
                                    [](const std::string& request) { return request.compare(0, 8, "restore_") == 0; }))
             << ::testing::PrintToString(requests);
-        EXPECT_EQ("restore_" + std::to_string(mask) + "_" + c.stamp + "_" + c.stamp, requests.back());
+        EXPECT_EQ("restore_" + std::to_string(mask) + "_" + c.stamp + "_" + c.stamp, LastRestoreRequest());
         EXPECT_EQ(c.restored.size(), CountRequests(adb.Requests(), std::string("sync SEND ") + PhoneServiceApp::kRestoreFolder))
             << ::testing::PrintToString(adb.Requests());
         PostMessageW(window, WM_CLOSE, 1, 0);
         ASSERT_TRUE(uiharness::PumpUntil([] { return !FindWindowW(L"ConnectFailDialog", L"Databackup"); }, 10000));
     }
+}
+
+// A restore ends in part (the phone, holding nothing before, refuses the
+// messages); before the retry of the same backup what that restore put on
+// the phone is gone, or the retry's phone is another one, or the program was
+// started anew. The retry restores the whole backup, each file pushed once,
+// and "恭喜，还原成功！" shows only once the phone holds all of it. A phone
+// wiped holds the backup once at the end.
+TEST_F(BackupFixture, ARetryWhereWhatThePartialRestorePutIsGoneRestoresTheWholeBackup) {
+    const std::array<int, 3> backupOnce = {120, 300, 60};
+    const std::array<int, 3> twiceContactsAndCalls = {240, 300, 120};
+    const struct {
+        const char* name;
+        std::string stamp;   // each case restores a backup of its own
+        const char* serial;  // the phone's adb serial at both restores
+        void (*between)(BackupFixture& test, HWND& window);
+        std::array<int, 3> held;  // what the phone holds at the end
+    } cases[] = {
+        {"the phone wiped and plugged back, the same window", "2015-06-07-08-09-20", "BACKUP01",
+         [](BackupFixture& test, HWND&) {
+             test.app->Wipe();
+             test.Replug();
+         },
+         backupOnce},
+        {"the phone wiped, a new window", "2015-06-07-08-09-21", "BACKUP01",
+         [](BackupFixture& test, HWND& window) {
+             test.CloseBackupWindow(window);
+             test.app->Wipe();
+             window = test.OpenRestoreWindowAgain();
+         },
+         backupOnce},
+        {"a whole restore while the serial read \"unknown\", then a reset", "2015-06-07-08-09-22", "BACKUP01",
+         [](BackupFixture& test, HWND& window) {
+             size_t before = 0, asked = 0;
+             ASSERT_TRUE(test.RestoreIn(window, "unknown", before, asked));
+             EXPECT_EQ((std::vector<std::string>{"1:ok", "2:ok", "4:ok"}), test.RestoredSince(before));
+             test.app->Wipe();
+             test.Replug();
+         },
+         backupOnce},
+        {"another phone reporting the same serial", "2015-06-07-08-09-23", "0123456789ABCDEF",
+         [](BackupFixture& test, HWND& window) {
+             test.CloseBackupWindow(window);
+             test.StartService(false);  // that phone's own companion app, its phone empty
+             test.app->Wipe();
+             window = test.OpenRestoreWindowAgain();
+         },
+         backupOnce},
+        // Its counts come back as high as before (contacts synced from an
+        // account): only the flash tells that the backup's records are gone.
+        {"the phone flashed by this program", "2015-06-07-08-09-24", "BACKUP01",
+         [](BackupFixture& test, HWND&) {
+             test.adb.ClearRequests();
+             testsupport::HeldFlashMark flash;
+             ASSERT_TRUE(uiharness::PumpUntil([&] {
+                 return CountRequests(test.adb.Requests(), "host:get-serialno") > 0;
+             }, 20000)) << ::testing::PrintToString(test.adb.Requests());
+             flash.Release();
+             test.Replug();
+         },
+         twiceContactsAndCalls},
+        {"a new start of the program", "2015-06-07-08-09-25", "BACKUP01",
+         [](BackupFixture& test, HWND& window) { window = test.OpenRestoreWindow(); },
+         twiceContactsAndCalls},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListBackupOnPc(backups.File(AnsiToWide(c.stamp)), c.stamp);
+        StartService(false);
+        app->Wipe();
+        adb.SetScenario(PhoneScenario(c.serial));
+        HWND window = torvanik ? OpenRestoreWindowAgain() : OpenRestoreWindow();
+        ASSERT_NE(nullptr, window);
+        ASSERT_TRUE(RestoreRefusingTheMessagesIn(window, c.stamp, c.serial));
+        EXPECT_EQ((std::array<int, 3>{120, 0, 60}), app->Held());
+        c.between(*this, window);
+        ASSERT_NE(nullptr, window);
+
+        adb.ClearRequests();
+        size_t before = 0, asked = 0;
+        const bool restored = RestoreIn(window, c.serial, before, asked);
+        Screenshot(window, L"databackup-retry-whole.png");
+        ASSERT_TRUE(restored) << ::testing::PrintToString(app->RestoreResults());
+        uiharness::PumpFor(1000);
+        EXPECT_EQ((std::vector<std::string>{"1:ok", "2:ok", "4:ok"}), RestoredSince(before));
+        EXPECT_EQ(std::vector<std::string>{"restore_7_" + c.stamp + "_" + c.stamp}, RestoreRequestsSince(asked))
+            << ::testing::PrintToString(service->Requests());
+        EXPECT_EQ(3u, CountRequests(adb.Requests(), std::string("sync SEND ") + PhoneServiceApp::kRestoreFolder))
+            << ::testing::PrintToString(adb.Requests());
+        EXPECT_EQ(c.held, app->Held());
+        CloseBackupWindow(window);
+    }
+}
+
+// The user closes the window once the restore request has gone to the
+// phone, which then restores the contacts and call records (it refused the
+// messages file). What it confirmed is recorded all the same: the retry
+// from a new window restores only the messages, and every record stands
+// once on the phone.
+TEST_F(BackupFixture, AWindowClosedAfterItsRestoreRequestStillRecordsWhatThePhoneConfirmed) {
+    const std::string stamp = "2015-06-07-08-09-26";
+    const std::string request = "restore_5_" + stamp + "_" + stamp;
+    ListBackupOnPc(backups.File(L"closed-after-request"), stamp);
+    // The phone answers the restore request once the window is gone
+    // (shared with the responder, which may answer until the program ends).
+    auto windowGone = std::make_shared<std::atomic<bool>>(false);
+    StartService(false, [this, windowGone](const std::string& asked) -> std::vector<std::string> {
+        if (asked.compare(0, 8, "restore_") == 0)
+            for (int i = 0; i < 3000 && !*windowGone; ++i) Sleep(20);
+        return app->Responder()(asked);
+    });
+    app->Wipe();
+    HWND window = OpenRestoreWindow();
+    ASSERT_NE(nullptr, window);
+    adb.SetScenario(PhoneScenario("BACKUP01") + "send.refuse=.xml\n");
+    Click(window, kFirstRestorePoint);
+    Click(window, kRestoreRun);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return LastRestoreRequest() == request; }, 60000))
+        << ::testing::PrintToString(service->Requests());
+    CloseBackupWindow(window);
+    *windowGone = true;
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 2; }, 30000));
+    EXPECT_EQ((std::vector<std::string>{"1:ok", "4:ok"}), app->RestoreResults());
+    ASSERT_TRUE(CountsAnsweredAfter(request, 2));
+
+    window = OpenRestoreWindowAgain();
+    ASSERT_NE(nullptr, window);
+    adb.ClearRequests();
+    size_t before = 0, asked = 0;
+    const bool restored = RestoreIn(window, "BACKUP01", before, asked);
+    Screenshot(window, L"databackup-closed-after-request-retry.png");
+    ASSERT_TRUE(restored) << ::testing::PrintToString(app->RestoreResults());
+    uiharness::PumpFor(1000);
+    EXPECT_EQ(std::vector<std::string>{"2:ok"}, RestoredSince(before));
+    EXPECT_EQ(std::vector<std::string>{"restore_2_" + stamp + "_" + stamp}, RestoreRequestsSince(asked));
+    EXPECT_EQ(1u, CountRequests(adb.Requests(), std::string("sync SEND ") + PhoneServiceApp::kRestoreFolder))
+        << ::testing::PrintToString(adb.Requests());
+    EXPECT_EQ((std::array<int, 3>{120, 300, 60}), app->Held());
 }
 
 // The user closes the window while the phone takes its time over the

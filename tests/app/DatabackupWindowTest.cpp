@@ -22,6 +22,7 @@
 #include "UiHarness.h"
 #include "backup/BackupListFile.h"
 #include "backup/Databackup.h"
+#include "backup/PartialRestores.h"
 #include "core/manager/UIManager.h"
 #include "messages/AppMessages.h"
 #include "win32/TextConvert.h"
@@ -37,8 +38,11 @@ constexpr POINT kRestoreRun = kBackupRun;  // "BtnRestoerRun" stands where "BtnD
 constexpr POINT kFirstRestorePoint = {652, 140};
 constexpr LONG kListItemHeight = 51;
 
-// Stands in for the main window: records the requests the window sends it
-// and answers its questions about the link to the phone.
+// Stands in for the main window: records the requests the window sends it,
+// answers its questions about the link to the phone and, as the main window
+// does, has the phone's counts read when asked ("queryData", not recorded):
+// they reach the record of partial restores and the backup window, a moment
+// later as the phone's answer does.
 class RequestSink {
 public:
     RequestSink() {
@@ -55,12 +59,35 @@ public:
     std::vector<std::string> requests;
     int linkChecks = 0;
     bool linkLost = false;
+    HWND window = nullptr;  // the backup window the phone's answers go to
+    PhoneCounts held{5, 5, 5};  // what the phone's counts say
+    int countsAsked = 0;
+    // The main window's handling of a reply of the phone service.
+    void Heard(const std::string& text) {
+        if (PartialRestores::ThisRun().Heard(text)) AskCounts();
+    }
+    void AskCounts() {
+        ++countsAsked;
+        PostMessageW(hwnd_, kAnswerCounts, 0, 0);
+    }
 
 private:
+    static constexpr UINT kAnswerCounts = WM_APP + 1;
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         auto* self = reinterpret_cast<RequestSink*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (self && (msg == appmsg::kSendPhoneRequest || msg == appmsg::kSendPhoneRequest2) && wp) {
-            self->requests.push_back(reinterpret_cast<const char*>(wp));
+            const std::string request = reinterpret_cast<const char*>(wp);
+            if (request == "queryData") self->AskCounts();
+            else self->requests.push_back(request);
+            return 0;
+        }
+        if (self && msg == kAnswerCounts) {
+            const std::string counts = "contact(" + std::to_string(self->held.contacts) + ")_msg(" +
+                                       std::to_string(self->held.messages) + ")_calllog(" +
+                                       std::to_string(self->held.calls) + ")";
+            self->Heard(counts);
+            if (IsWindow(self->window))
+                SendMessageW(self->window, appmsg::kAndroidMsgOther, reinterpret_cast<WPARAM>(counts.c_str()), 0);
             return 0;
         }
         if (self && msg == appmsg::kPhoneLinkState) {
@@ -189,6 +216,7 @@ struct DatabackupWindow : ::testing::Test {
         const PhoneCounts counts = mode == CDatabackup::kModeBackup ? PhoneCounts{3, 0, 2} : PhoneCounts{0, 0, 0};
         window = CDatabackup::Open(sink.Hwnd(), mode, counts, linkCheckMs);
         ASSERT_NE(nullptr, window);
+        sink.window = window->GetHWND();
         ASSERT_TRUE(uiharness::PumpUntil([&] { return IsWindowVisible(window->GetHWND()) != FALSE; }));
         uiharness::PumpFor(300);
     }
@@ -270,10 +298,12 @@ struct DatabackupWindow : ::testing::Test {
         bool linkLost;
         std::wstring said;  // the restore page's text at the end; empty: the success view
         const char* phone = "WINDOW01";
+        PhoneCounts held{5, 5, 5};  // what the phone's counts say during the restore
     };
     void RestoreRound(const Round& round, const std::string& stamp, int listed = 0) {
         Adb().SetScenario(std::string("state=device\nserial=") + round.phone + "\nsend.refuse=" + round.refused + "\n");
         Adb().ClearRequests();
+        sink.held = round.held;
         // After a success "开始还原" first brings the list back.
         if (!Visible(L"Restore_list_point")) Click(window->GetHWND(), kRestoreRun);
         sink.requests.clear();
@@ -341,6 +371,7 @@ struct DatabackupWindow : ::testing::Test {
         DeleteFileW(BackupListPath().c_str());
     }
     void Reply(const std::string& text) {
+        sink.Heard(text);
         SendMessageW(window->GetHWND(), appmsg::kAndroidMsg, reinterpret_cast<WPARAM>(text.c_str()),
                      reinterpret_cast<LPARAM>("phone"));
     }
@@ -811,6 +842,34 @@ TEST_F(DatabackupWindow, ARetryOnAnotherPhoneRestoresTheBackupWhole) {
         {"a phone whose serial cannot be read",
          {{".xml", 7, 5, {1, 4}, false, L"还原未完成：短信未能复制到手机，其余数据已还原，请检查连接后重试", "unknown"},
           {"", 7, 7, {1, 2, 4}, false, L"", "unknown"}}},
+    });
+}
+
+// A retry leaves an item out only while the phone's own counts, read again
+// at the retry, still show what the restore in part put there: an item
+// whose count has fallen since (the phone wiped, or another phone that
+// reports the same serial) is restored again, and "恭喜，还原成功！" stands
+// only once the phone holds every item. A whole restore that completes on
+// a phone whose serial is unknown may have been on any phone: the backup's
+// records go for all of them.
+TEST_F(DatabackupWindow, ARetryLeavesOutOnlyWhatThePhonesCountsStillShow) {
+    const PhoneCounts wiped{0, 0, 0};
+    RestoreCases("2026-01-02-03-04-17", {
+        {"the phone wiped",
+         {{".xml", 7, 5, {1, 4}, false, kMessagesLeft, "WINDOW01", {5, 0, 5}},
+          {"", 7, 7, {1, 2, 4}, false, L"", "WINDOW01", wiped}}},
+        {"its contacts gone, its call records still there",
+         {{".xml", 7, 5, {1, 4}, false, kMessagesLeft, "WINDOW01", {5, 0, 5}},
+          {"", 3, 3, {1, 2}, false, L"", "WINDOW01", {0, 0, 7}}}},
+        {"the phone wiped, then a retry that fails again in part",
+         {{".xml", 7, 5, {1, 4}, false, kMessagesLeft, "WINDOW01", {5, 0, 5}},
+          {".vcf", 7, 6, {2, 4}, false,
+           L"还原未完成：联系人未能复制到手机，其余已还原，请检查连接后在关闭程序前重试，只还原这些", "WINDOW01", wiped},
+          {"", 1, 1, {1}, false, L"", "WINDOW01", {0, 5, 5}}}},
+        {"a whole restore completed where the serial was unknown",
+         {{".xml", 7, 5, {1, 4}, false, kMessagesLeft, "WINDOW01"},
+          {"", 7, 7, {1, 2, 4}, false, L"", "unknown"},
+          {"", 7, 7, {1, 2, 4}, false, L"", "WINDOW01"}}},
     });
 }
 

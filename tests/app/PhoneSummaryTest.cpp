@@ -258,6 +258,12 @@ TEST(FrameSummary, TheFramesButtonOpensTheSummaryWhichShowsTheCountsAndHidesOnAC
     HWND backup = FindWindowW(L"ConnectFailDialog", L"Databackup");
     ASSERT_NE(nullptr, backup);
     EXPECT_EQ(frameWnd, GetWindow(backup, GW_OWNER));
+    // While the backup window is up the summary stays hidden; counts replies
+    // (a restore has them read after each item) still reach it.
+    EXPECT_FALSE(IsWindowVisible(popup()));
+    frame->ShowPhoneSummary("contact(13)_msg(3)_calllog(40)");
+    EXPECT_FALSE(IsWindowVisible(popup()));
+    EXPECT_TRUE(uiharness::PumpUntil([&] { return TextOf(*summary, L"msgLaontactsA") == L"13"; }));
     DestroyWindow(popup());
     EXPECT_TRUE(IsWindow(backup));
     DestroyWindow(backup);

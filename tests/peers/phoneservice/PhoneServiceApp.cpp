@@ -45,7 +45,17 @@ bool ReadBytes(const std::wstring& path, std::string& bytes) {
 const char PhoneServiceApp::kRestoreFolder[] = "/storage/emulated/0/doruvadedi/restore/";
 
 PhoneServiceApp::PhoneServiceApp(std::wstring phoneFolder, PhoneData data, bool legacyStorage)
-    : phoneFolder_(std::move(phoneFolder)), data_(std::move(data)), legacy_(legacyStorage) {}
+    : phoneFolder_(std::move(phoneFolder)),
+      data_(std::move(data)),
+      legacy_(legacyStorage),
+      held_{data_.contacts, data_.messages, data_.calls} {}
+
+void PhoneServiceApp::SetHeld(int contacts, int messages, int calls) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_[0] = contacts;
+    held_[1] = messages;
+    held_[2] = calls;
+}
 
 PhoneServicePeer::Responder PhoneServiceApp::Responder() {
     return [this](const std::string& request) { return Answer(request); };
@@ -64,9 +74,12 @@ std::wstring PhoneServiceApp::LocalPath(const std::string& phonePath) const {
 
 std::vector<std::string> PhoneServiceApp::Answer(const std::string& request) {
     std::smatch match;
-    if (request == "queryData")
-        return {"contact(" + std::to_string(data_.contacts) + ")_msg(" + std::to_string(data_.messages) +
-                ")_calllog(" + std::to_string(data_.calls) + ")"};
+    if (request == "queryData") {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++countsAnswered_;
+        return {"contact(" + std::to_string(held_[0]) + ")_msg(" + std::to_string(held_[1]) + ")_calllog(" +
+                std::to_string(held_[2]) + ")"};
+    }
     if (request == "getDir") {
         std::error_code ec;
         fs::remove_all(fs::path(LocalPath(kRestoreFolder)), ec);
@@ -100,6 +113,7 @@ std::vector<std::string> PhoneServiceApp::Answer(const std::string& request) {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 restoreResults_.push_back(std::to_string(bit) + (same ? ":ok" : ":differs"));
+                if (same) held_[bit / 2] += bit == 1 ? data_.contacts : bit == 2 ? data_.messages : data_.calls;
             }
             replies.push_back("restore_" + std::to_string(bit) + "_/" + (same ? "ok" : "differs"));
         }
@@ -111,6 +125,16 @@ std::vector<std::string> PhoneServiceApp::Answer(const std::string& request) {
 std::vector<std::string> PhoneServiceApp::RestoreResults() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return restoreResults_;
+}
+
+std::array<int, 3> PhoneServiceApp::Held() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {held_[0], held_[1], held_[2]};
+}
+
+int PhoneServiceApp::CountsAnswered() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return countsAnswered_;
 }
 
 std::string PhoneServiceApp::LastStamp() const {

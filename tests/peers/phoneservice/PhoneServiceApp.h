@@ -1,7 +1,10 @@
 // What the companion app does with the main program's requests, over a
 // phone folder shared with the adb-server stand-in (phone path "/a/b" is
 // <folder>\a\b there too):
-//   "queryData"  -> "contact(N)_msg(M)_calllog(K)"
+//   "queryData"  -> "contact(N)_msg(M)_calllog(K)": what the phone holds,
+//                   at first the counts of its data; each item it restores
+//                   adds that item's records, as the real app does
+
 //   "backup_M"   -> writes <stamp>.vcf/.xml/.vcl for the bits of M under
 //                   /storage/emulated/0/doruvadedi/ and answers one
 //                   "backup_<bit>_/<phone path>" per file, all in one send
@@ -15,6 +18,7 @@
 #include "PhoneData.h"
 #include "PhoneServicePeer.h"
 
+#include <array>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +33,14 @@ public:
     // "<bit>:ok" or "<bit>:differs" per restored item, in order.
     std::vector<std::string> RestoreResults() const;
     std::string LastStamp() const;
+    // What the phone holds from now on, as its counts reply says: a phone
+    // wiped (a flash, a factory reset) holds 0 of each.
+    void SetHeld(int contacts, int messages, int calls);
+    void Wipe() { SetHeld(0, 0, 0); }
+    // What the phone holds: contacts, messages, call records.
+    std::array<int, 3> Held() const;
+    // How many counts replies the app has sent.
+    int CountsAnswered() const;
 
     static const char kRestoreFolder[];  // as the replies name it
 
@@ -43,6 +55,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> restoreResults_;
     std::string lastStamp_;
+    int held_[3];  // contacts, messages, call records on the phone
+    int countsAnswered_ = 0;
 };
 
 }  // namespace testpeers
