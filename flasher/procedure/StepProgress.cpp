@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "FlashSteps.h"
 #include "TrimmedOutput.h"
 
 namespace {
@@ -12,19 +13,30 @@ constexpr size_t kLinesRemembered = 64 * 1024;
 // A line longer than this counts as printed whole.
 constexpr size_t kLongestLine = 4096;
 
+bool IsMarkerLine(std::string_view line) {
+    for (int row = 0; row < flashsteps::kRowCount; ++row)
+        if (line == flashsteps::Marker(row)) return true;
+    return false;
+}
+
 }  // namespace
 
 void StepProgress::Begin(ULONGLONG now) {
     begun_ = lastProgress_ = now;
     seen_.clear();
     partial_.clear();
+    reports_ = false;
 }
 
 bool StepProgress::Line(std::string_view line) {
     line = TrimmedOutput(line);
     if (line.empty()) return false;
+    const bool marker = IsMarkerLine(line);
+    if (marker) reports_ = false;  // the script goes on to its next piece of work
     if (seen_.size() >= kLinesRemembered) seen_.clear();
-    return seen_.insert(std::hash<std::string_view>()(line)).second;
+    const bool fresh = seen_.insert(std::hash<std::string_view>()(line)).second;
+    if (fresh && !marker) reports_ = true;
+    return fresh;
 }
 
 bool StepProgress::Feed(std::string_view chunk, ULONGLONG now) {
@@ -43,7 +55,10 @@ bool StepProgress::Feed(std::string_view chunk, ULONGLONG now) {
     }
     // A line still being printed (dots, a counter without a line end) moves
     // as it grows.
-    if (!TrimmedOutput(partial_).empty() && chunk.find_first_of("\r\n") == std::string_view::npos) moved = true;
+    if (!TrimmedOutput(partial_).empty() && chunk.find_first_of("\r\n") == std::string_view::npos) {
+        moved = true;
+        reports_ = true;
+    }
     if (moved) lastProgress_ = now;
     return moved;
 }

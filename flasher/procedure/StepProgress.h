@@ -5,6 +5,12 @@
 // printed before: a new line (a marker, a push percentage, an installer's
 // report) or a line that grows. A loop that prints the same lines again
 // makes none.
+//
+// Some tools print nothing while they work (a stock adb pushing into a pipe,
+// a recovery installing from "adb shell"): their silence says nothing. So the
+// step also tells whether the work under way has shown that it reports: a
+// new line other than a script's marker since the step began or since its
+// last marker line (each marker starts a new piece of work).
 #pragma once
 
 #include <windows.h>
@@ -26,6 +32,8 @@ public:
     void Hold(ULONGLONG now) { lastProgress_ = now; }
 
     ULONGLONG SinceProgress(ULONGLONG now) const { return now - lastProgress_; }
+    // The work under way has printed a report of its own (see above).
+    bool Reports() const { return reports_; }
     ULONGLONG SinceBegin(ULONGLONG now) const { return now - begun_; }
 
 private:
@@ -36,6 +44,7 @@ private:
     ULONGLONG lastProgress_ = 0;
     std::unordered_set<size_t> seen_;  // hashes of the lines printed so far
     std::string partial_;               // the line still being printed
+    bool reports_ = false;
 };
 
 // How long moving `bytes` takes at `bytesPerSecond` (a floor rate), in ms.

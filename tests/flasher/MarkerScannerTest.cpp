@@ -3,6 +3,7 @@
 // and which output shows that a step still makes progress.
 #include "FlashSteps.h"
 #include "MarkerScanner.h"
+#include "PhoneGoneLines.h"
 #include "StepProgress.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,72 @@ TEST(StepProgress, ANewStepStartsAfreshAndAHoldRestartsTheClock) {
     progress.Begin(200);
     EXPECT_EQ(0u, progress.SinceBegin(200));
     EXPECT_TRUE(progress.Feed("device\r\n", 210));
+}
+
+// Whether the work under way has shown that it reports as it works: a new
+// line of its own since the step began or since the script's last marker
+// line. Markers alone, a silent tool, or blank lines show nothing; a
+// marker begins the next piece of work, whose tool has shown nothing yet.
+TEST(StepProgress, AToolReportsOnceItPrintsALineOfItsOwn) {
+    const struct Case {
+        const char* name;
+        std::vector<std::string> chunks;
+        bool reports;  // after the last chunk
+    } cases[] = {
+        {"nothing yet", {}, false},
+        {"markers only", {"brush-bat-begin---\r\nbrush-bat+push-lup-done+++\r\n", "%%\r\n"}, false},
+        {"blank lines", {"\r\n\r\n"}, false},
+        {"a push percentage after the marker", {"%%\r\nPushing   12.50%\r\n"}, true},
+        {"a percentage split across reads", {"%%\r\nPush", "ing   12.50%\r\n"}, true},
+        {"a recovery's report, holding a marker's text", {"minzip\r\n", "minzip: Extracted file system/app/A.apk\r\n"},
+         true},
+        {"a report, then the next marker", {"Pushing  100.00%\r\n", "brush-bat+push-zip-done+++\r\n"}, false},
+        {"a report, then a marker the step had printed", {"brush-bat-begin---\r\n", "device\r\n", "brush-bat-begin---\r\n"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepProgress progress;
+        progress.Begin(0);
+        for (const std::string& chunk : c.chunks) progress.Feed(chunk, 10);
+        EXPECT_EQ(c.reports, progress.Reports());
+        progress.Begin(20);
+        EXPECT_FALSE(progress.Reports());
+    }
+}
+
+// adb's own lines that say its call failed for want of the phone, and
+// lines that do not.
+TEST(PhoneGoneLines, AdbsWordThatThePhoneIsGone) {
+    for (const char* line : {"error: closed", "error: no devices/emulators found", "adb: error: no devices/emulators found",
+                             "error: device 'E2E0001' not found", "error: device offline",
+                             "adb: error: failed to get feature set: device offline"})
+        EXPECT_TRUE(SaysPhoneGone(line)) << line;
+    for (const char* line : {"E2E0001\toffline", "List of devices attached", "rec-bat+wipe-done+++", "device",
+                             "* daemon not running; starting now at tcp:5037", "Success", "error: device still authorizing"})
+        EXPECT_FALSE(SaysPhoneGone(line)) << line;
+    PhoneGoneLines gone;
+    gone.Feed("wiping\r\nerror: clo");
+    EXPECT_TRUE(!gone.Seen());
+    gone.Feed("sed\r\n");
+    EXPECT_TRUE(gone.Seen());
+    gone.Reset();
+    EXPECT_FALSE(gone.Seen());
+    gone.Feed("error: device '");
+    gone.Feed("E2E0001' not found\r\n");
+    EXPECT_TRUE(gone.Seen());
+}
+
+// How much of a chunk comes before the first marker of a row at or above
+// the one asked for, also when that marker began in the last chunk.
+TEST(MarkerScanner, BytesBeforeAMarker) {
+    MarkerScanner scanner(11);
+    const std::string chunk = "error: closed\r\nrec-bat+wipe-done+++\r\nerror: closed\r\n";
+    EXPECT_EQ(15u, scanner.BytesBefore(chunk, 12));
+    EXPECT_EQ(chunk.size(), scanner.BytesBefore("error: closed\r\nminzip\r\n", 12));
+    EXPECT_EQ(0u, scanner.BytesBefore("brush-bat-end===\r\n", 12));
+    scanner.Feed("ok\r\nrec-bat+wipe");
+    EXPECT_EQ(0u, scanner.BytesBefore("-done+++\r\nerror: closed\r\n", 12));
 }
 
 // The ceiling of a step that moves the ROM: its size at the floor rate.
