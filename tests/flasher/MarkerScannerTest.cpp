@@ -230,7 +230,8 @@ TEST(MarkerScanner, BytesBeforeAMarker) {
     MarkerScanner scanner(11);
     const std::string chunk = "error: closed\r\nrec-bat+wipe-done+++\r\nerror: closed\r\n";
     EXPECT_EQ(15u, scanner.BytesBefore(chunk, 12));
-    EXPECT_EQ(chunk.size(), scanner.BytesBefore("error: closed\r\nminzip\r\n", 12));
+    const std::string lower = "error: closed\r\nminzip\r\n";
+    EXPECT_EQ(lower.size(), scanner.BytesBefore(lower, 12));
     EXPECT_EQ(0u, scanner.BytesBefore("brush-bat-end===\r\n", 12));
     scanner.Feed("ok\r\nrec-bat+wipe");
     EXPECT_EQ(0u, scanner.BytesBefore("-done+++\r\nerror: closed\r\n", 12));
