@@ -73,9 +73,11 @@ struct BrushSettings {
     // phone's state prints the same lines again). A push (the plug-in's or
     // a script's, from the phone found in recovery to the push's end) and
     // the install and wipe after it are ended on silence only once their
-    // tool has shown that it reports as it works, with a new line other than
-    // a script marker since the step began or its last marker line: a push
-    // after `pushStallMs` (the tool prints each new percentage; 1% of a 6 GB
+    // tool has shown that it reports as it works, since the step began or
+    // its last marker line: a line with a percentage, or new lines other than
+    // markers a tenth of the bound apart (a script's echo of the command it
+    // starts comes with the tool's first line). Then a push is ended after
+    // `pushStallMs` (the tool prints each new percentage; 1% of a 6 GB
     // ROM at the floor rate below takes two minutes), an install or wipe
     // after `scriptStallMs` (an installer may work a few minutes without a
     // word). A tool that has shown nothing (a stock adb pushing into a pipe,

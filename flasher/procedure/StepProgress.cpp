@@ -19,23 +19,39 @@ bool IsMarkerLine(std::string_view line) {
     return false;
 }
 
+// A figure with a percent sign ("[ 12%]", "Pushing 12.50%").
+bool ShowsPercentage(std::string_view line) {
+    for (size_t at = line.find('%'); at != std::string_view::npos; at = line.find('%', at + 1))
+        if (at > 0 && line[at - 1] >= '0' && line[at - 1] <= '9') return true;
+    return false;
+}
+
 }  // namespace
 
 void StepProgress::Begin(ULONGLONG now) {
     begun_ = lastProgress_ = now;
     seen_.clear();
     partial_.clear();
-    reports_ = false;
+    percentage_ = fresh_ = false;
 }
 
-bool StepProgress::Line(std::string_view line) {
+void StepProgress::Fresh(ULONGLONG now) {
+    if (!fresh_) firstFreshAt_ = now;
+    fresh_ = true;
+    lastFreshAt_ = now;
+}
+
+bool StepProgress::Line(std::string_view line, ULONGLONG now) {
     line = TrimmedOutput(line);
     if (line.empty()) return false;
     const bool marker = IsMarkerLine(line);
-    if (marker) reports_ = false;  // the script goes on to its next piece of work
+    if (marker) percentage_ = fresh_ = false;  // the script goes on to its next piece of work
     if (seen_.size() >= kLinesRemembered) seen_.clear();
     const bool fresh = seen_.insert(std::hash<std::string_view>()(line)).second;
-    if (fresh && !marker) reports_ = true;
+    if (fresh && !marker) {
+        Fresh(now);
+        if (ShowsPercentage(line)) percentage_ = true;
+    }
     return fresh;
 }
 
@@ -43,13 +59,13 @@ bool StepProgress::Feed(std::string_view chunk, ULONGLONG now) {
     bool moved = false;
     for (char c : chunk) {
         if (c == '\r' || c == '\n') {
-            moved = Line(partial_) || moved;
+            moved = Line(partial_, now) || moved;
             partial_.clear();
             continue;
         }
         partial_ += c;
         if (partial_.size() >= kLongestLine) {
-            moved = Line(partial_) || moved;
+            moved = Line(partial_, now) || moved;
             partial_.clear();
         }
     }
@@ -57,7 +73,7 @@ bool StepProgress::Feed(std::string_view chunk, ULONGLONG now) {
     // as it grows.
     if (!TrimmedOutput(partial_).empty() && chunk.find_first_of("\r\n") == std::string_view::npos) {
         moved = true;
-        reports_ = true;
+        Fresh(now);
     }
     if (moved) lastProgress_ = now;
     return moved;

@@ -1049,6 +1049,7 @@ TEST_F(BrushProcedureTest, AStepThatKeepsMovingIsNotCut) {
         const char* name;
         bool slowReboot;
         std::vector<std::pair<std::string, std::string>> replies;
+        std::string announce = {};  // what the push script prints before its install
     } cases[] = {
         {"a reboot into recovery", true, {{"push", "%%\r\nPushing  100.00%\r\n"}, {"wait-for-recovery", "#await back.txt\n"}}},
         {"a push that keeps moving", false, {{"push", PacedPercentages(80, 250)}}},
@@ -1057,6 +1058,10 @@ TEST_F(BrushProcedureTest, AStepThatKeepsMovingIsNotCut) {
         {"a push silent into its pipe", false, {{"push", "#pace 14000\n\r\n1170 KB/s (16777216 bytes in 14.000s)\r\n"}}},
         {"an install silent for longer than the bound", false,
          {{"push", "%%\r\nPushing  100.00%\r\n"}, {"shell ls", "#wait 14000\n"}}},
+        // The script says what it starts, then the installer is silent: one
+        // moment's line shows nothing of what the installer does.
+        {"an announced install silent for longer than the bound", false,
+         {{"push", "%%\r\nPushing  100.00%\r\n"}, {"shell ls", "#wait 14000\n"}}, "echo Installing update...\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1067,6 +1072,7 @@ TEST_F(BrushProcedureTest, AStepThatKeepsMovingIsNotCut) {
         replies.insert(replies.begin(), {"devices", kInSystem});
         SetAdbReplies(replies);
         flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        scripts.push.insert(scripts.push.find("\"%~dp0adb\\Kovi_adb.exe\" shell ls"), c.announce);
         if (c.slowReboot) {
             scripts.rec.insert(scripts.rec.find("echo rec-bat+fast-find"),
                                "\"%~dp0adb\\Kovi_adb.exe\" wait-for-recovery\r\n");

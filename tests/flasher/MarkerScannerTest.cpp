@@ -170,35 +170,45 @@ TEST(StepProgress, ANewStepStartsAfreshAndAHoldRestartsTheClock) {
     EXPECT_TRUE(progress.Feed("device\r\n", 210));
 }
 
-// Whether the work under way has shown that it reports as it works: a new
-// line of its own since the step began or since the script's last marker
-// line. Markers alone, a silent tool, or blank lines show nothing; a
-// marker begins the next piece of work, whose tool has shown nothing yet.
-TEST(StepProgress, AToolReportsOnceItPrintsALineOfItsOwn) {
+// Whether the work under way has shown that it reports as it works, since
+// the step began or the script's last marker line: a percentage, or new lines
+// of its own at two moments at least the spacing apart. Markers alone, a
+// silent tool, blank lines, or one moment's lines (a script's echo of the
+// command it starts and the tool's first line) show nothing; a marker begins
+// the next piece of work, whose tool has shown nothing yet.
+TEST(StepProgress, AToolReportsOnceItShowsItPrintsAsItWorks) {
+    constexpr ULONGLONG kSpacing = 1000;
     const struct Case {
         const char* name;
-        std::vector<std::string> chunks;
+        std::vector<std::pair<std::string, ULONGLONG>> chunks;  // and when each came
         bool reports;  // after the last chunk
     } cases[] = {
         {"nothing yet", {}, false},
-        {"markers only", {"brush-bat-begin---\r\nbrush-bat+push-lup-done+++\r\n", "%%\r\n"}, false},
-        {"blank lines", {"\r\n\r\n"}, false},
-        {"a push percentage after the marker", {"%%\r\nPushing   12.50%\r\n"}, true},
-        {"a percentage split across reads", {"%%\r\nPush", "ing   12.50%\r\n"}, true},
-        {"a recovery's report, holding a marker's text", {"minzip\r\n", "minzip: Extracted file system/app/A.apk\r\n"},
-         true},
-        {"a report, then the next marker", {"Pushing  100.00%\r\n", "brush-bat+push-zip-done+++\r\n"}, false},
-        {"a report, then a marker the step had printed", {"brush-bat-begin---\r\n", "device\r\n", "brush-bat-begin---\r\n"},
+        {"markers only", {{"brush-bat-begin---\r\nbrush-bat+push-lup-done+++\r\n", 10}, {"%%\r\n", 5000}}, false},
+        {"blank lines", {{"\r\n\r\n", 10}, {"\r\n", 5000}}, false},
+        {"a push percentage after the marker", {{"%%\r\nPushing   12.50%\r\n", 10}}, true},
+        {"a percentage split across reads", {{"%%\r\n[ 1", 10}, {"2%] /sdcard/rom.zip\r\n", 20}}, true},
+        {"a command's echo and the tool's first line", {{"C:\\Rirorivuvi>adb push rom.zip /sdcard/\r\n", 10},
+                                                        {"* daemon started\r\n", 400}}, false},
+        {"a recovery's reports, apart", {{"minzip\r\n", 10}, {"Installing update...\r\n", 20},
+                                        {"minzip: Extracted file system/app/A.apk\r\n", 20 + kSpacing}}, true},
+        {"the same line again, apart", {{"Installing update...\r\n", 10}, {"Installing update...\r\n", 5000}},
+         false},
+        {"a line that grows, apart", {{"Formatting /data", 10}, {"...", 20 + kSpacing}}, true},
+        {"reports, then the next marker", {{"Pushing  10.00%\r\n", 10}, {"Pushing  100.00%\r\n", 5000},
+                                          {"brush-bat+push-zip-done+++\r\n", 5010}}, false},
+        {"reports, then a marker the step had printed", {{"brush-bat-begin---\r\n", 10}, {"device\r\n", 20},
+                                                        {"ready\r\n", 5000}, {"brush-bat-begin---\r\n", 5010}},
          false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StepProgress progress;
         progress.Begin(0);
-        for (const std::string& chunk : c.chunks) progress.Feed(chunk, 10);
-        EXPECT_EQ(c.reports, progress.Reports());
-        progress.Begin(20);
-        EXPECT_FALSE(progress.Reports());
+        for (const auto& [chunk, at] : c.chunks) progress.Feed(chunk, at);
+        EXPECT_EQ(c.reports, progress.Reports(kSpacing));
+        progress.Begin(20000);
+        EXPECT_FALSE(progress.Reports(kSpacing));
     }
 }
 
