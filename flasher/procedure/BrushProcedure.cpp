@@ -34,6 +34,9 @@ constexpr size_t kListLimitBytes = 64 * 1024;
 constexpr UINT kCreepPerQuarterGiBMs = 150;
 constexpr UINT kFastestCreepMs = 50;
 constexpr UINT kScriptCreepMs = 200;
+// A tool reports as it works once its lines came a tenth of its silence
+// bound apart: a script's echo and the tool's first line come at one moment.
+constexpr DWORD kReportSpacingParts = 10;
 
 long long FileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -72,11 +75,16 @@ void BrushProcedure::Fail(int step) {
 }
 
 void BrushProcedure::OnOutput(const char* data, size_t size) {
-    if (echo_) DebugLine("\n #1.4.8 " + std::string(data, size));
-    progress_.Feed(std::string_view(data, size), GetTickCount64());
+    const std::string_view chunk(data, size);
+    if (echo_) DebugLine("\n #1.4.8 " + std::string(chunk));
+    progress_.Feed(chunk, GetTickCount64());
     if (ended_ || phoneLost_) return;
     const int before = scanner_.Current();
-    const MarkerScanner::Result found = scanner_.Feed(std::string_view(data, size));
+    // adb's word that the phone is gone counts for the wipe when it came
+    // before the wipe-done marker, in the step's own output.
+    if (duty_ == PhoneDuty::kMustStay && before < kWipeDone)
+        goneLines_.Feed(chunk.substr(0, scanner_.BytesBefore(chunk, kWipeDone)));
+    const MarkerScanner::Result found = scanner_.Feed(chunk);
     const int now = scanner_.Current();
     if (before < kWipeDone && now >= kWipeDone && !flashsteps::IsFailure(now)) CheckPhoneAtWipe();
     if (phoneLost_) return;  // the step is ended; its later markers mean nothing
@@ -91,7 +99,11 @@ void BrushProcedure::OnOutput(const char* data, size_t size) {
 }
 
 void BrushProcedure::CheckPhoneAtWipe() {
-    if (duty_ == PhoneDuty::kMustStay) {
+    if (duty_ == PhoneDuty::kMustStay && goneLines_.Seen()) {
+        // A call of the step failed for want of the phone: what the step did
+        // after it did not reach the phone, though the script went on.
+        PluginLog("adb said the phone was gone during the wipe step: the wipe is unproven");
+    } else if (duty_ == PhoneDuty::kMustStay) {
         // What the watch took before the marker was printed, in order: a look
         // or a removal report taken now may already be the final reboot's.
         phoneSeenAtWipe_ = !watch_.AwayBeforeCheckpoint();
@@ -178,6 +190,7 @@ bool BrushProcedure::StepMustEnd() {
     // before its last ask: what the watch took until then came before any
     // marker read from now on.
     watch_.Checkpoint();
+    const ULONGLONG asked = GetTickCount64();
     // Nothing of a flash that has its result runs on behind the result page
     // for long. A script that printed its failure may bring the phone back
     // to its system first (a lost phone, a stall or an overrun leave nothing
@@ -193,13 +206,18 @@ bool BrushProcedure::StepMustEnd() {
     // read what the script printed while the watch looked: a look that
     // returned only after the script's wipe-done marker and final reboot
     // must not undo the wipe.
+    // A removal report is taken at one ask and looked into at the next: what
+    // the script printed before it was taken is read first, and whatever it
+    // prints while that look holds the reading up is judged with the report.
+    if (scanner_.Current() < kWipeDone && watch_.TakeReports()) return StepStalled(false, asked);
     const bool goneAtLastAsk = goneAtLastAsk_;
     goneAtLastAsk_ = PhoneGone();
-    return (goneAtLastAsk && goneAtLastAsk_) || StepStalled(false);
+    return (goneAtLastAsk && goneAtLastAsk_) || StepStalled(false, asked);
 }
 
 void BrushProcedure::BeginStep(ULONGLONG ceilingMs) {
     progress_.Begin(GetTickCount64());
+    goneLines_.Reset();
     goneAtLastAsk_ = false;
     stepCeilingMs_ = ceilingMs;
 }
@@ -208,13 +226,17 @@ ULONGLONG BrushProcedure::RomWorkMs() const {
     return WorkAtFloorMs(FileSize(settings_.romPath), settings_.floorBytesPerSecond);
 }
 
-bool BrushProcedure::StepStalled(bool pushing) {
-    const ULONGLONG now = GetTickCount64();
+bool BrushProcedure::StepStalled(bool pushing, ULONGLONG now) {
     if (watch_.SeenAway()) progress_.Hold(now);
     const int step = scanner_.Current();
     const bool pushPhase = pushing || (step >= kRecoveryFound && step < kPushDone);
     const DWORD stallMs = pushing || step == flashsteps::kPushing ? settings_.pushStallMs : settings_.scriptStallMs;
-    const bool stalled = progress_.SinceProgress(now) >= stallMs;
+    // Silence bounds a push or an install only once its tool has shown that
+    // it reports as it works (its lines a tenth of the bound apart, or a
+    // percentage); a silent tool is bounded by the ceiling alone. The way to
+    // recovery (a loop on the phone's state) is bounded as it is.
+    const bool silenceTells = !(pushPhase || step >= kPushDone) || progress_.Reports(stallMs / kReportSpacingParts);
+    const bool stalled = silenceTells && progress_.SinceProgress(now) >= stallMs;
     if (!stalled && progress_.SinceBegin(now) < stepCeilingMs_) return false;
     stalledStep_ = pushPhase ? flashsteps::kPushStalled
                    : step < kRecoveryFound ? flashsteps::kRecoveryStalled
@@ -326,7 +348,10 @@ bool BrushProcedure::PushRom(const std::string& target) {
     const int pushed = scriptrunner::RunPush(
         Tool(L"Rirorivuvi\\adb\\Kovi_adb.exe"), settings_.romPath, target,
         [this](std::string_view chunk) { OnOutput(chunk.data(), chunk.size()); },
-        [this] { return ended_ || PhoneGone() || StepStalled(true); },
+        [this] {
+            const ULONGLONG asked = GetTickCount64();
+            return ended_ || PhoneGone() || StepStalled(true, asked);
+        },
         &status, scriptrunner::Leftovers::kEnd);
     if (pushed == scriptrunner::kRunOk && status == 0) return true;
     if (ended_) return false;  // a failure marker ended it

@@ -12,6 +12,7 @@
 
 #include "HemlarEntries.h"
 #include "MarkerScanner.h"
+#include "PhoneGoneLines.h"
 #include "PhoneWatch.h"
 #include "StepProgress.h"
 
@@ -67,16 +68,27 @@ struct BrushSettings {
     // A step that stalls while its phone stays listed ends by itself. It
     // makes progress while its output shows something it has not shown
     // before; a phone away from the list (rebooting) holds the clock, as its
-    // absence has its own allowance. Without progress a script is ended
+    // absence has its own allowance. On the way to recovery a script is
+    // ended after `scriptStallMs` without progress (a loop that asks the
+    // phone's state prints the same lines again). A push (the plug-in's or
+    // a script's, from the phone found in recovery to the push's end) and
+    // the install and wipe after it are ended on silence only once their
+    // tool has shown that it reports as it works, since the step began or
+    // its last marker line: a line with a percentage, or new lines other than
+    // markers a tenth of the bound apart (a script's echo of the command it
+    // starts comes with the tool's first line). Then a push is ended after
+    // `pushStallMs` (the tool prints each new percentage; 1% of a 6 GB
+    // ROM at the floor rate below takes two minutes), an install or wipe
     // after `scriptStallMs` (an installer may work a few minutes without a
-    // word), a push, the plug-in's or a script's, after `pushStallMs` (the
-    // tool prints each new percentage; 1% of a 6 GB ROM at the floor rate
-    // below takes two minutes).
+    // word). A tool that has shown nothing (a stock adb pushing into a pipe,
+    // a recovery that logs to its own file) is bounded by the ceiling alone.
     DWORD scriptStallMs = 300000;
     DWORD pushStallMs = 180000;
-    // However it progresses, each step ends at its ceiling: `stepCeilingMs`,
-    // plus for the steps that move or install the ROM its size at a floor
-    // rate far below USB 2's (a 3 GB ROM: 100 minutes).
+    // However it progresses, each step ends at its ceiling: `stepCeilingMs`
+    // for rec.bat and wipe.bat; for push_brush.bat that plus the ROM's size
+    // at a floor rate far below USB 2's (a 3 GB ROM: 100 minutes), twice
+    // when the script pushes the ROM itself; for the plug-in's own push
+    // `pushStallMs` plus the ROM's size at the floor rate.
     DWORD stepCeilingMs = 1200000;
     DWORD floorBytesPerSecond = 512 * 1024;
     DWORD failureGraceMs = kFailureGraceMs;
@@ -140,8 +152,10 @@ private:
     bool PhoneKnownGone(DWORD allowanceMs);
     // The wipe step's markers came: the phone must have been there to be
     // wiped. One that had to stay must not have been away before the marker
-    // was printed (the final reboot follows it); one that a step may take
-    // away must be listed again. Otherwise the flash ends with the lost phone.
+    // was printed (the final reboot follows it), nor have failed the step's
+    // calls (adb said it was gone in the step's output before the marker);
+    // one that a step may take away must be listed again. Otherwise the
+    // flash ends with the lost phone.
     void CheckPhoneAtWipe();
     bool PushRom(const std::string& target);
     // The last word: success when the scripts said so and the phone was seen
@@ -155,8 +169,10 @@ private:
     bool StepMustEnd();
     // The running step made no progress within its stall bound, or reached
     // its ceiling: true, with the failure it ends with kept in stalledStep_.
-    // `pushing` for the plug-in's own push.
-    bool StepStalled(bool pushing);
+    // `pushing` for the plug-in's own push. `now` is when the runner asked,
+    // before any look at the phone held it up: all output printed until
+    // shortly before then has been read.
+    bool StepStalled(bool pushing, ULONGLONG now);
     // A step begins: its progress is followed afresh, for at most `ceilingMs`.
     void BeginStep(ULONGLONG ceilingMs);
     // Moving the ROM at the floor rate.
@@ -187,6 +203,9 @@ private:
     // The running step's progress and ceiling; the failure a stalled step
     // ends with (0: none stalled).
     StepProgress progress_;
+    // adb's lines in the running step that said the phone was gone, read
+    // before its wipe-done marker.
+    PhoneGoneLines goneLines_;
     ULONGLONG stepCeilingMs_ = 0;
     int stalledStep_ = 0;
     bool echo_ = false;

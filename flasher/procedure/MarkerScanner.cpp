@@ -18,6 +18,15 @@ constexpr size_t kPercentageLookBack = 7;
 
 }  // namespace
 
+size_t MarkerScanner::BytesBefore(std::string_view chunk, int row) const {
+    std::string text = carry_;
+    text.append(chunk.data(), chunk.size());
+    size_t first = std::string::npos;
+    for (; row < flashsteps::kRowCount; ++row) first = std::min(first, text.find(flashsteps::Marker(row)));
+    if (first == std::string::npos) return chunk.size();
+    return first > carry_.size() ? first - carry_.size() : 0;
+}
+
 MarkerScanner::Result MarkerScanner::Feed(std::string_view chunk) {
     Result result;
     std::string text = carry_;

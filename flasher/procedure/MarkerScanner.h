@@ -18,6 +18,10 @@ public:
     explicit MarkerScanner(int step = 1) : current_(step) {}
 
     Result Feed(std::string_view chunk);
+    // Asked before Feed: how many bytes of `chunk` come before the first
+    // marker of a row at or above `row` (0 when it began in the last
+    // chunk's end); the whole chunk when it holds none.
+    size_t BytesBefore(std::string_view chunk, int row) const;
 
     int Current() const { return current_; }
     int Previous() const { return previous_; }

@@ -58,20 +58,23 @@ void PhoneWatch::Arm(DWORD absenceAllowedMs, bool recoveryExpected) {
     if (away_) awaySince_ = GetTickCount64();
 }
 
-void PhoneWatch::TakeReports() {
-    if (!removals_) return;
+bool PhoneWatch::TakeReports() {
+    if (!removals_) return false;
     const int reported = removals_->load();
-    if (reported == removalsSeen_) return;
+    if (reported == removalsSeen_) return false;
     removalsSeen_ = reported;
     removalReported_ = true;
+    lookDue_ = true;
     // The phone's own device left USB, however briefly: a list that shows
     // it again does not undo that.
     awaySpell_ = true;
+    return true;
 }
 
 bool PhoneWatch::Count(const PhoneListing& listing, ULONGLONG now) {
     lastPoll_ = GetTickCount64();
     polled_ = true;
+    lookDue_ = false;
     if (listing.presence == PhonePresence::Listed) {
         const bool hadGone = away_ || removalReported_;
         if (!hadGone || !recoveryExpected_ || IsRecoveryState(listing.state)) {
@@ -99,10 +102,9 @@ bool PhoneWatch::Count(const PhoneListing& listing, ULONGLONG now) {
 
 bool PhoneWatch::Gone() {
     const ULONGLONG now = GetTickCount64();
-    bool pollNow = !polled_ || now - lastPoll_ >= pollMs_;
-    const bool reported = removalReported_;
     TakeReports();
-    if (removalReported_ && !reported) pollNow = true;  // a removal is checked at once
+    // A removal is checked at once.
+    const bool pollNow = !polled_ || lookDue_ || now - lastPoll_ >= pollMs_;
     if (pollNow && probe_) Count(probe_(), now);
     return away_ && GetTickCount64() - awaySince_ >= allowedMs_;
 }

@@ -74,6 +74,9 @@ public:
     // moment, or the empty first answer of an adb server just restarted) is
     // no away spell.
     bool HadAwaySpell() const { return awaySpell_; }
+    // Takes the removal reports made since the last take, without a look:
+    // true when there was a new one. Its look is the next Gone()'s, at once.
+    bool TakeReports();
 
     // Everything the watch has taken so far came before the output the step
     // reads from now on (its caller has read all the script printed until
@@ -84,7 +87,6 @@ public:
     bool AwayBeforeCheckpoint() const { return checkpointSpell_; }
 
 private:
-    void TakeReports();
     // Counts one answer of the list; true when it shows the phone present.
     bool Count(const PhoneListing& listing, ULONGLONG now);
 
@@ -97,6 +99,7 @@ private:
     bool removalReported_ = false;
     ULONGLONG lastPoll_ = 0;
     bool polled_ = false;
+    bool lookDue_ = false;  // a report taken calls for a look
     int emptyPolls_ = 0;
     bool away_ = false;
     ULONGLONG awaySince_ = 0;

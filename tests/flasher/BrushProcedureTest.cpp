@@ -703,6 +703,106 @@ TEST_F(BrushProcedureTest, ThePhoneMustBeListedWhenTheWipeIsDone) {
     }
 }
 
+// The cable is pulled while wipe.bat's wipe call runs, as a real PC orders
+// it: the call fails at once with adb's own word that the phone is gone, so
+// do the script's next calls, and the script prints its wipe-done marker at
+// once and ends with status 0. Windows reports the removal only after the
+// marker, or not at all. What adb said before the marker fails the wipe,
+// whichever of its lines it was. Where the script hides adb's output, the
+// removal report taken before the marker fails it, also when the look that
+// the report calls for is still running as the marker is printed (that look
+// is held until the marker is printed; the report comes right after a look
+// of the wipe step began, so that no other look comes between). Calls that
+// fail after the marker (the final reboot's) undo nothing.
+TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
+    phoneAbsenceMs_ = 3000;
+    using Replies = std::vector<std::pair<std::string, std::string>>;
+    const std::string adb = "\"%~dp0adb\\Kovi_adb.exe\" ";
+    enum class Pull { kDuringTheWipeCall, kWhileTheReportsLookRuns, kAfterTheMarker };
+    const struct Case {
+        const char* name;
+        Pull pull;
+        std::string said;    // what each failing call prints
+        bool hidden;         // the script sends adb's output to nul
+        int reportLateMs;    // the removal report after the marker (-1: none then)
+        int expected;
+    } cases[] = {
+        {"error: closed, reported 0.1 s after the marker", Pull::kDuringTheWipeCall, "error: closed\r\n", false, 100,
+         flashsteps::kPhoneLost},
+        {"no devices, reported 2 s after the marker", Pull::kDuringTheWipeCall,
+         "error: no devices/emulators found\r\n", false, 2000, flashsteps::kPhoneLost},
+        {"the device not found, never reported", Pull::kDuringTheWipeCall, "error: device 'E2E0001' not found\r\n",
+         false, -1, flashsteps::kPhoneLost},
+        {"the device offline, reported 0.5 s after the marker", Pull::kDuringTheWipeCall,
+         "adb: error: failed to get feature set: device offline\r\n", false, 500, flashsteps::kPhoneLost},
+        {"output hidden, reported while the wipe call runs", Pull::kWhileTheReportsLookRuns, "error: closed\r\n",
+         true, -1, flashsteps::kPhoneLost},
+        {"the final reboot's calls fail after the marker", Pull::kAfterTheMarker,
+         "error: no devices/emulators found\r\n", false, 100, flashsteps::kSucceeded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_ = RecordingPage();
+        ClearStandInFiles({"wiping.once", "looked.once", "held.once", "pulled.txt", "marked.txt", "waiting.log"});
+        // As the flash asks the list while a step runs, two looks take longer
+        // than the script; where the report is the proof, a look a second.
+        phonePollMs_ = c.pull == Pull::kWhileTheReportsLookRuns ? 1000 : 5000;
+        const std::string pushed = "%%\r\nPushing  100.00%\r\n";
+        const std::string failing = "#exit 1\n" + c.said;
+        SetAdbReplies({{"devices", kInSystem}, {"push", pushed}});
+        const std::string wiping = c.pull == Pull::kDuringTheWipeCall ? "#once wiping\n#await pulled.txt\n" + failing : "";
+        WriteAdbReplies(L"recovery", {{"devices", kInRecovery}, {"push", pushed}, {"--wipe_data", wiping}});
+        WriteAdbReplies(L"looking", {{"devices", "#once looked\n" + kInRecovery},
+                                     {"devices", kInRecovery},
+                                     {"--wipe_data", "#once wiping\n#until held.once\n" + failing}});
+        const Replies pulled = {{"devices", kNoPhone}, {"", failing}};
+        WriteAdbReplies(L"pulled", pulled);
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        scripts.rec += SwitchAdbReplies("recovery");
+        const std::string hide = c.hidden ? " >nul 2>nul\r\n" : "\r\n";
+        const std::string scene = c.pull == Pull::kWhileTheReportsLookRuns ? SwitchAdbReplies("looking") : "";
+        scripts.wipe = "@echo off\r\n" + scene + adb + "shell recovery --wipe_data" + hide + adb +
+                       "shell recovery --wipe_cache" + hide +
+                       "echo rec-bat+wipe-done+++\r\n" + LeaveLine("marked.txt") + adb + "reboot\r\n" +
+                       (c.pull == Pull::kAfterTheMarker ? SwitchAdbReplies("pulled") : std::string()) + adb +
+                       "wait-for-device" + hide +
+                       "echo brush-bat+final-reboot+++\r\n"
+                       "echo brush-bat-end===\r\n"
+                       "exit /b 0\r\n";
+        std::atomic<bool> done{false};
+        std::thread cable([&] {
+            const auto exists = [&](const char* name) { return [&, name] { return testsupport::PathExists(StandInFile(name)); }; };
+            if (c.pull != Pull::kAfterTheMarker && !AwaitWhileRunning(done, exists("wiping.once"))) return;
+            if (c.pull == Pull::kWhileTheReportsLookRuns && !AwaitWhileRunning(done, exists("looked.once"))) return;
+            if (c.pull == Pull::kDuringTheWipeCall) {
+                // The cable goes: the held call fails at once, and so does every later one.
+                WriteAdbReplies(L"Kovi_adb", pulled);
+                Leave("pulled.txt");
+            } else if (c.pull == Pull::kWhileTheReportsLookRuns) {
+                // Windows reports the removal just after a look began (the
+                // next comes a second after it). The look the report calls
+                // for is held until the marker is printed, and the wipe call
+                // fails once that look is under way.
+                ++*removals_;
+                Replies scene = {{"devices", "#once held\n#until marked.txt\n" + kNoPhone}};
+                scene.insert(scene.end(), pulled.begin(), pulled.end());
+                WriteAdbReplies(L"Kovi_adb", scene);
+            }
+            if (c.reportLateMs < 0 || !AwaitWhileRunning(done, exists("marked.txt"))) return;
+            Sleep(c.reportLateMs);
+            ++*removals_;
+        });
+        const int step = Run(scripts);
+        done = true;
+        cable.join();
+        ExpectEndedAt(c.expected, step);
+        if (c.pull == Pull::kWhileTheReportsLookRuns) {
+            EXPECT_TRUE(testsupport::PathExists(StandInFile("held.once")));
+        }
+        *removals_ = 0;
+    }
+}
+
 const std::string kOffline = "List of devices attached\r\nE2E0001\toffline\r\n\r\n";
 // What adb prints when its look starts the adb server anew: the fresh
 // server has not found the phone yet.
@@ -864,8 +964,8 @@ std::string PacedPercentages(int lines, DWORD paceMs) {
 // while the phone came back in its system (the loop prints the same state
 // again and again), the plug-in's push or the flashing script's own push
 // stopping after its first percentage, the recovery's install hanging
-// without a word, and a wipe that prints new lines for ever, past its
-// ceiling. Nothing of the step runs on. (Should a step not end, the test
+// without a word (at its ceiling: a silent install is not cut for its
+// silence), and a wipe that prints new lines for ever, past its ceiling. Nothing of the step runs on. (Should a step not end, the test
 // lets it go after 90 s, so that it fails instead of hanging.)
 TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWaitedFor) {
     // Bounds well above what a busy machine takes to start a script and
@@ -935,7 +1035,10 @@ TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWai
 // Steps that take longer than the bound on a step without progress but keep
 // moving are never cut: a reboot into recovery that keeps the phone off the
 // list (its absence has its own allowance), a push whose percentages keep
-// rising, an install that keeps printing.
+// rising, an install that keeps printing. Nor are a push and an install
+// whose tools print nothing while they work (a stock adb pushing into a
+// pipe prints only its summary at the end), for longer than the bound:
+// 1.75 times it, as a 300 s push is to the 3 minutes of the real bound.
 TEST_F(BrushProcedureTest, AStepThatKeepsMovingIsNotCut) {
     scriptStallMs_ = pushStallMs_ = 8000;
     phonePollMs_ = 200;
@@ -946,11 +1049,19 @@ TEST_F(BrushProcedureTest, AStepThatKeepsMovingIsNotCut) {
         const char* name;
         bool slowReboot;
         std::vector<std::pair<std::string, std::string>> replies;
+        std::string announce = {};  // what the push script prints before its install
     } cases[] = {
         {"a reboot into recovery", true, {{"push", "%%\r\nPushing  100.00%\r\n"}, {"wait-for-recovery", "#await back.txt\n"}}},
         {"a push that keeps moving", false, {{"push", PacedPercentages(80, 250)}}},
         {"an install that keeps printing", false,
          {{"push", "%%\r\nPushing  100.00%\r\n"}, {"shell ls", PacedLines("minzip: Extracted file", 80, 250)}}},
+        {"a push silent into its pipe", false, {{"push", "#pace 14000\n\r\n1170 KB/s (16777216 bytes in 14.000s)\r\n"}}},
+        {"an install silent for longer than the bound", false,
+         {{"push", "%%\r\nPushing  100.00%\r\n"}, {"shell ls", "#wait 14000\n"}}},
+        // The script says what it starts, then the installer is silent: one
+        // moment's line shows nothing of what the installer does.
+        {"an announced install silent for longer than the bound", false,
+         {{"push", "%%\r\nPushing  100.00%\r\n"}, {"shell ls", "#wait 14000\n"}}, "echo Installing update...\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -961,6 +1072,7 @@ TEST_F(BrushProcedureTest, AStepThatKeepsMovingIsNotCut) {
         replies.insert(replies.begin(), {"devices", kInSystem});
         SetAdbReplies(replies);
         flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        scripts.push.insert(scripts.push.find("\"%~dp0adb\\Kovi_adb.exe\" shell ls"), c.announce);
         if (c.slowReboot) {
             scripts.rec.insert(scripts.rec.find("echo rec-bat+fast-find"),
                                "\"%~dp0adb\\Kovi_adb.exe\" wait-for-recovery\r\n");

@@ -1,19 +1,20 @@
 // The real Brevlin.dll in a host window against the peers: a phone on the
 // stand-in adb server that reboots to recovery, the web service peer that
-// matches ROMs and serves recovery packages, and the scripts' adb stand-in
-// that records its push. A ROM is chosen from the downloader, matched,
-// backed up once the user decided, its recovery package fetched, the scripts
-// run with their markers and the ROM pushed, to the success page; then a ROM
-// from the downloader that waits for the user's decision, a ROM for another
-// phone, a recovery package the service does not have, a script that stops
-// half-way, a cable pulled during the push or during the flashing script, a
-// retry with the phone left in recovery, a retry while the failed flash's
-// script still waits, a script that waits on after the final reboot, a pull
-// and re-plug during the wipe, a good flash with one odd adb list or its
-// final reboot right after the wipe, a step that stalls while the phone stays
-// listed and steps that are slow but keep moving, a failed script that brings
-// the phone back to its system before it ends, and an app installed on the
-// phone.
+// matches ROMs and serves recovery packages, and the scripts' adb stand-in that
+// records its push. A ROM is chosen from the downloader, matched, backed up
+// once the user decided, its recovery package fetched, the scripts run with
+// their markers and the ROM pushed, to the success page; then a ROM from the
+// downloader that waits for the user's decision, a ROM for another phone, a
+// recovery package the service does not have, a script that stops half-way, a
+// cable pulled during the push or during the flashing script, a retry with the
+// phone left in recovery, a retry while the failed flash's script still waits,
+// a script that waits on after the final reboot, a pull and re-plug during the
+// wipe, a pull at the wipe whose calls fail at once and whose removal is
+// reported after the marker, a good flash with one odd adb list or its final
+// reboot right after the wipe, a step that stalls while the phone stays listed
+// and steps that are slow but keep moving (also silently), a failed script that
+// brings the phone back to its system before it ends, and an app installed on
+// the phone.
 // Screenshots of the page at its steps go to bin\screenshots\.
 #include "AdbTestPeers.h"
 #include "FlashFixtures.h"
@@ -42,8 +43,10 @@ const wchar_t kLostPhone[] = L"与手机的连接已断开，刷机未完成，�
 const wchar_t kFlashed[] = L"恭喜，设备已完成刷机！";
 
 // The bound on a step without progress in these tests: well above what a
-// busy machine takes to start a script and print its first line.
-constexpr DWORD kStallBoundMs = 10000;
+// busy machine takes to start a script and print its first line, or to
+// start the few programs a script runs between two lines (at 10 s, a
+// machine kept busy by other Wine sessions passed that now and then).
+constexpr DWORD kStallBoundMs = 30000;
 
 // Shortens the flash's bound on a step without progress while it lives.
 class StallBound {
@@ -539,6 +542,48 @@ TEST_F(EndToEnd, APullAndReplugDuringTheWipeIsNoSuccess) {
     }
 }
 
+// The cable is pulled while wipe.bat's wipe call runs, as a real PC orders
+// it: the call fails at once ("error: closed"), so do the script's next
+// calls ("error: no devices/emulators found"), and the script prints its
+// wipe-done marker at once and ends with status 0. Windows' removal report
+// reaches the plug-in only 0.1, 0.5 or 2 s after the marker, and the phone
+// is never plugged back. The wipe never reached the phone: the flash ends
+// with the lost phone.
+TEST_F(EndToEnd, APullWhoseCallsFailAtOnceAtTheWipeIsNoSuccess) {
+    const std::vector<std::pair<std::string, std::string>> pulled = {{"devices", kNoPhone}, {"", kNoDevice}};
+    int flashes = 0;
+    for (const DWORD reportLateMs : {100u, 500u, 2000u}) {
+        SCOPED_TRACE("reported " + std::to_string(reportLateMs) + " ms after the marker");
+        for (const char* name : {"wiping.once", "pulled.txt", "marked.txt", "calls.log"})
+            DeleteFileW(StandInFile(name).c_str());
+        // The wipe call works until the cable goes, and fails at once then.
+        SetKoviReplies({{"push", kPushed}, {"--wipe_data", "#once wiping\n#await pulled.txt\n#exit 1\nerror: closed\r\n"}});
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        scripts.wipe = "@echo off\r\n"
+                       "\"%~dp0adb\\Kovi_adb.exe\" shell recovery --wipe_data\r\n"
+                       "\"%~dp0adb\\Kovi_adb.exe\" shell recovery --wipe_cache\r\n"
+                       "echo rec-bat+wipe-done+++\r\n" +
+                       LeaveLine("marked.txt") +
+                       "\"%~dp0adb\\Kovi_adb.exe\" -s E2E0001 reboot\r\n"
+                       "echo brush-bat+final-reboot+++\r\n"
+                       "echo brush-bat-end===\r\n"
+                       "exit /b 0\r\n";
+        ServeScripts("rec/pulled-at-the-wipe.zip", scripts);
+        FlashAgainFrom("rec/pulled-at-the-wipe.zip", flashes);
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return testsupport::PathExists(StandInFile("wiping.once")); },
+                                         kFlashLimitMs));
+        SetKoviReplies(pulled);
+        Leave("pulled.txt");
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return testsupport::PathExists(StandInFile("marked.txt")); },
+                                         kFlashLimitMs));
+        uiharness::PumpFor(reportLateMs);
+        host_.Send(L"romflash_Disconnect");  // Windows reports the removal late
+        ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+        EXPECT_EQ(kLostPhone, host_.TextOf(L"DonePageInfo"));
+        ExpectNothingOfTheFlashRunsOn();
+    }
+}
+
 // A good flash: the phone stays in recovery for the whole wipe and every
 // call succeeds, but one adb list while the wipe runs is odd (the phone
 // offline for a moment; the empty first list of the adb server the script
@@ -665,24 +710,48 @@ TEST_F(EndToEnd, AStepThatStallsWhileThePhoneIsListedEndsByItself) {
 }
 
 // With the same shortened bound, steps that take longer but keep moving run
-// to the flash's success: the plug-in's push of a 24 MiB ROM over a link of
+// to the flash's success: the plug-in's push of a 50 MiB ROM over a link of
 // 1 MiB a second, and the recovery's install printing a line every half
-// second for twenty seconds.
+// second for fifty seconds. So do the same push and install with tools that
+// print nothing while they work: a stock adb pushing into a pipe prints
+// only its summary at the end, and a recovery started from "adb shell"
+// writes to its own log. Each takes 1.67 times the bound, as a 300 s push
+// is to the real bound of 3 minutes.
 TEST_F(EndToEnd, AStepThatKeepsMovingIsNotCut) {
     StallBound stall(kStallBoundMs);
+    constexpr int kWorkSeconds = kStallBoundMs * 5 / 3 / 1000;
     adb_->SetScenario(std::string(kPhoneScenario) + "send.rate=1048576\n");
-    std::string install = "#pace 500\n";
-    for (int i = 1; i <= 40; ++i) install += "minzip: Extracted file system/app/App" + std::to_string(i) + ".apk\r\n";
-    SetKoviReplies({{"shell ls", install}});
-    const std::wstring rom = WriteRom(L"mi4-large.zip", "cancro", "MI 4LTE", 24 << 20);
-    ConnectPhone(RecoveryUrl("rec/cancro.zip"));
-    ChooseRom(rom);
-    DecideToFlash();
-    CompleteBackup();
-    ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
-    EXPECT_EQ(L"恭喜，设备已完成刷机！", host_.TextOf(L"DonePageInfo"));
-    // The phone took the ROM whole.
-    EXPECT_TRUE(testsupport::ReadFileBytes(rom) == testsupport::ReadFileBytes(adb_->PhoneFile(L"/sdcard/update.zip")));
+    const std::wstring rom = WriteRom(L"mi4-large.zip", "cancro", "MI 4LTE", kWorkSeconds << 20);
+    std::string printing = "#pace 500\n";
+    for (int i = 1; i <= 2 * kWorkSeconds; ++i)
+        printing += "minzip: Extracted file system/app/App" + std::to_string(i) + ".apk\r\n";
+    const struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> replies;
+    } cases[] = {
+        {"tools that print as they work", {{"shell ls", printing}}},
+        {"tools silent into their pipe",
+         {{"push", "#quiet\n"}, {"shell ls", "#wait " + std::to_string(kWorkSeconds * 1000) + "\n"}}},
+    };
+    int flashes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetKoviReplies(c.replies);
+        if (flashes > 0) {
+            RunClientCommand(L"reboot");
+            host_.Click(L"Return");
+        }
+        ConnectPhone(RecoveryUrl("rec/cancro.zip"));
+        ChooseRom(rom);
+        DecideToFlash();
+        CompleteBackup(++flashes);
+        ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+        EXPECT_EQ(L"恭喜，设备已完成刷机！", host_.TextOf(L"DonePageInfo"));
+        // The phone took the ROM whole.
+        EXPECT_TRUE(testsupport::ReadFileBytes(rom) ==
+                    testsupport::ReadFileBytes(adb_->PhoneFile(L"/sdcard/update.zip")));
+        DeleteFileW(adb_->PhoneFile(L"/sdcard/update.zip").c_str());
+    }
 }
 
 // push_brush.bat reports a missing ROM zip and then brings the phone back to

@@ -3,6 +3,7 @@
 // and which output shows that a step still makes progress.
 #include "FlashSteps.h"
 #include "MarkerScanner.h"
+#include "PhoneGoneLines.h"
 #include "StepProgress.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,83 @@ TEST(StepProgress, ANewStepStartsAfreshAndAHoldRestartsTheClock) {
     progress.Begin(200);
     EXPECT_EQ(0u, progress.SinceBegin(200));
     EXPECT_TRUE(progress.Feed("device\r\n", 210));
+}
+
+// Whether the work under way has shown that it reports as it works, since
+// the step began or the script's last marker line: a percentage, or new lines
+// of its own at two moments at least the spacing apart. Markers alone, a
+// silent tool, blank lines, or one moment's lines (a script's echo of the
+// command it starts and the tool's first line) show nothing; a marker begins
+// the next piece of work, whose tool has shown nothing yet.
+TEST(StepProgress, AToolReportsOnceItShowsItPrintsAsItWorks) {
+    constexpr ULONGLONG kSpacing = 1000;
+    const struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, ULONGLONG>> chunks;  // and when each came
+        bool reports;  // after the last chunk
+    } cases[] = {
+        {"nothing yet", {}, false},
+        {"markers only", {{"brush-bat-begin---\r\nbrush-bat+push-lup-done+++\r\n", 10}, {"%%\r\n", 5000}}, false},
+        {"blank lines", {{"\r\n\r\n", 10}, {"\r\n", 5000}}, false},
+        {"a push percentage after the marker", {{"%%\r\nPushing   12.50%\r\n", 10}}, true},
+        {"a percentage split across reads", {{"%%\r\n[ 1", 10}, {"2%] /sdcard/rom.zip\r\n", 20}}, true},
+        {"a command's echo and the tool's first line", {{"C:\\Rirorivuvi>adb push rom.zip /sdcard/\r\n", 10},
+                                                        {"* daemon started\r\n", 400}}, false},
+        {"a recovery's reports, apart", {{"minzip\r\n", 10}, {"Installing update...\r\n", 20},
+                                        {"minzip: Extracted file system/app/A.apk\r\n", 20 + kSpacing}}, true},
+        {"the same line again, apart", {{"Installing update...\r\n", 10}, {"Installing update...\r\n", 5000}},
+         false},
+        {"a line that grows, apart", {{"Formatting /data", 10}, {"...", 20 + kSpacing}}, true},
+        {"reports, then the next marker", {{"Pushing  10.00%\r\n", 10}, {"Pushing  100.00%\r\n", 5000},
+                                          {"brush-bat+push-zip-done+++\r\n", 5010}}, false},
+        {"reports, then a marker the step had printed", {{"brush-bat-begin---\r\n", 10}, {"device\r\n", 20},
+                                                        {"ready\r\n", 5000}, {"brush-bat-begin---\r\n", 5010}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepProgress progress;
+        progress.Begin(0);
+        for (const auto& [chunk, at] : c.chunks) progress.Feed(chunk, at);
+        EXPECT_EQ(c.reports, progress.Reports(kSpacing));
+        progress.Begin(20000);
+        EXPECT_FALSE(progress.Reports(kSpacing));
+    }
+}
+
+// adb's own lines that say its call failed for want of the phone, and
+// lines that do not.
+TEST(PhoneGoneLines, AdbsWordThatThePhoneIsGone) {
+    for (const char* line : {"error: closed", "error: no devices/emulators found", "adb: error: no devices/emulators found",
+                             "error: device 'E2E0001' not found", "error: device offline",
+                             "adb: error: failed to get feature set: device offline"})
+        EXPECT_TRUE(SaysPhoneGone(line)) << line;
+    for (const char* line : {"E2E0001\toffline", "List of devices attached", "rec-bat+wipe-done+++", "device",
+                             "* daemon not running; starting now at tcp:5037", "Success", "error: device still authorizing"})
+        EXPECT_FALSE(SaysPhoneGone(line)) << line;
+    PhoneGoneLines gone;
+    gone.Feed("wiping\r\nerror: clo");
+    EXPECT_TRUE(!gone.Seen());
+    gone.Feed("sed\r\n");
+    EXPECT_TRUE(gone.Seen());
+    gone.Reset();
+    EXPECT_FALSE(gone.Seen());
+    gone.Feed("error: device '");
+    gone.Feed("E2E0001' not found\r\n");
+    EXPECT_TRUE(gone.Seen());
+}
+
+// How much of a chunk comes before the first marker of a row at or above
+// the one asked for, also when that marker began in the last chunk.
+TEST(MarkerScanner, BytesBeforeAMarker) {
+    MarkerScanner scanner(11);
+    const std::string chunk = "error: closed\r\nrec-bat+wipe-done+++\r\nerror: closed\r\n";
+    EXPECT_EQ(15u, scanner.BytesBefore(chunk, 12));
+    const std::string lower = "error: closed\r\nminzip\r\n";
+    EXPECT_EQ(lower.size(), scanner.BytesBefore(lower, 12));
+    EXPECT_EQ(0u, scanner.BytesBefore("brush-bat-end===\r\n", 12));
+    scanner.Feed("ok\r\nrec-bat+wipe");
+    EXPECT_EQ(0u, scanner.BytesBefore("-done+++\r\nerror: closed\r\n", 12));
 }
 
 // The ceiling of a step that moves the ROM: its size at the floor rate.

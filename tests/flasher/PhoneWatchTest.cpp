@@ -95,6 +95,25 @@ TEST_F(Watched, ARemovalTheListDeniesDoesNotEndTheStep) {
     EXPECT_TRUE(watch.HadAwaySpell());
 }
 
+// A report can be taken without a look (so that what a script printed
+// before it is read first); its look is then the next Gone()'s, at once.
+TEST_F(Watched, AReportTakenAloneIsLookedIntoAtTheNextAsk) {
+    answers = {kInRecovery, kEmpty};
+    PhoneWatch watch = Watch(60000);
+    watch.Arm(0, true);
+    EXPECT_FALSE(watch.Gone());
+    watch.Checkpoint();
+    EXPECT_FALSE(watch.TakeReports());
+    ++*removals;
+    EXPECT_TRUE(watch.TakeReports());
+    EXPECT_EQ(1, polls);
+    EXPECT_FALSE(watch.AwayBeforeCheckpoint());
+    watch.Checkpoint();
+    EXPECT_TRUE(watch.AwayBeforeCheckpoint());
+    EXPECT_TRUE(watch.Gone());
+    EXPECT_EQ(2, polls);
+}
+
 TEST_F(Watched, ARemovalTheListConfirmsIsGoneAtOnce) {
     answers = {kInSystem, kEmpty};
     PhoneWatch watch = Watch(60000);

@@ -234,7 +234,7 @@ int GetState() {
     return okay ? 0 : 1;
 }
 
-int Push(const std::wstring& localPath, const std::string& remotePath) {
+int Push(const std::wstring& localPath, const std::string& remotePath, bool progress) {
     HANDLE file = CreateFileW(localPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     LARGE_INTEGER size = {};
     if (file == INVALID_HANDLE_VALUE || !GetFileSizeEx(file, &size)) {
@@ -249,7 +249,7 @@ int Push(const std::wstring& localPath, const std::string& remotePath) {
     const std::string target = remotePath + ",33188";
     PutLe32(request, static_cast<uint32_t>(target.size()));
     sent = sent && phone.SendAll(request + target);
-    Print("%%\r\n");
+    if (progress) Print("%%\r\n");
     std::vector<char> block(kSyncChunk);
     long long done = 0;
     while (sent && done < size.QuadPart) {
@@ -265,7 +265,7 @@ int Push(const std::wstring& localPath, const std::string& remotePath) {
         done += got;
         char line[40];
         snprintf(line, sizeof line, "Pushing %7.2f%%\r\n", 100.0 * static_cast<double>(done) / size.QuadPart);
-        if (sent) Print(line);
+        if (sent && progress) Print(line);
     }
     CloseHandle(file);
     std::string finish = "DONE";

@@ -25,10 +25,11 @@ int GetState();
 
 // "push <local> <remote>": sends the file to the phone in the sync
 // protocol's blocks, printing "%%" and then the share sent after each block
-// ("Pushing   42.50%"), as the flashing scripts' adb does. A phone that stops
-// taking bytes holds it (up to ten minutes). Status 0 when the phone took
-// the file whole.
-int Push(const std::wstring& localPath, const std::string& remotePath);
+// ("Pushing   42.50%"), as the flashing scripts' adb does; without
+// `progress` it prints only the summary line at the end, as a stock adb
+// does into a pipe. A phone that stops taking bytes holds it (up to ten
+// minutes). Status 0 when the phone took the file whole.
+int Push(const std::wstring& localPath, const std::string& remotePath, bool progress);
 
 // "install -r <apk>": sends the APK into the phone's temporary folder and runs
 // "pm install -r" on it. Prints what the phone printed, or adb's own failure

@@ -19,8 +19,11 @@
 // (a tool that reports as it works), "#exit <code>" ends with that status,
 // and "#once <tag>" makes the record answer one call only: that call leaves
 // "<tag>.once" in the folder (so a test or a script can wait for it), and
-// later calls pass the record over. The scenario is read at each call, so a
-// test can change it while a caller runs.
+// later calls pass the record over. "#quiet" on a Kovi_adb "push" record
+// prints the reply and then passes the push to the adb server as below, but
+// prints no progress, only the summary line at its end (a stock adb pushing
+// into a pipe). The scenario is read at each call, so a test can change it
+// while a caller runs.
 //
 // As Kovi_adb (the flashing scripts' adb) a "reboot [<target>]" call also
 // asks the adb server on 127.0.0.1:5037 to reboot the phone, so a scripted
@@ -89,7 +92,7 @@ std::wstring FromUtf8(const std::string& text) {
     return out;
 }
 
-const char* const kDirectives[] = {"#wait ", "#exit ", "#until ", "#once ", "#await ", "#pace "};
+const char* const kDirectives[] = {"#wait ", "#exit ", "#until ", "#once ", "#await ", "#pace ", "#quiet"};
 
 // Whether the text at `at` begins with a directive line (which is not printed).
 bool IsDirectiveLine(const std::string& bytes, size_t at = 0) {
@@ -234,13 +237,14 @@ int main() {
         const std::wstring apk = InstallTarget(Arguments());
         if (!apk.empty()) return adbthroughserver::Install(apk);
     }
+    std::wstring local;
+    std::string remote;
+    const bool quietPush = kovi && record && Directive(reply, "#quiet") && PushArguments(Arguments(), local, remote);
     if (kovi && !record) {
         if (arguments == "devices") return adbthroughserver::Devices();
         if (arguments == "get-state") return adbthroughserver::GetState();
         if (arguments.compare(0, 9, "wait-for-") == 0) return adbthroughserver::WaitFor(arguments.substr(9));
-        std::wstring local;
-        std::string remote;
-        if (PushArguments(Arguments(), local, remote)) return adbthroughserver::Push(local, remote);
+        if (PushArguments(Arguments(), local, remote)) return adbthroughserver::Push(local, remote, true);
     }
     if (!scripted) return 0;
     const std::optional<std::string> until = Directive(reply, "#until ");
@@ -265,6 +269,7 @@ int main() {
         fflush(stdout);
         at = next;
     }
+    if (quietPush) return adbthroughserver::Push(local, remote, false);
     if (waitMs || until) {
         // Its process id, so that a test can see whether it was ended.
         std::ofstream((dir + L"\\waiting.log").c_str(), std::ios::binary | std::ios::app) << GetCurrentProcessId() << '\n';
