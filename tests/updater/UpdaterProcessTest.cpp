@@ -778,8 +778,9 @@ TEST_F(UpdaterProcessTest, AnUnpackKilledAtRandomMomentsIsWholeOldOrWholeNewAfte
     };
 
     // How long an unpack of this package takes, from its journal to its end:
-    // the middle of three, as one slowed by a busy moment (or the session's
-    // first) would put most kills past the end of the unpacks that follow.
+    // the fastest of three, as one slowed by a busy moment (or the session's
+    // first) would put most kills past the end of the unpacks that follow;
+    // on a busy machine even the middle one was slowed so.
     std::vector<long long> measures;
     for (int measure = 0; measure < 3; ++measure) {
         Installation at;
@@ -792,7 +793,7 @@ TEST_F(UpdaterProcessTest, AnUnpackKilledAtRandomMomentsIsWholeOldOrWholeNewAfte
         EXPECT_EQ(updatertest::ReadFiles(at.folder, newFiles), newFiles);
     }
     std::sort(measures.begin(), measures.end());
-    const long long unpackMicroseconds = measures[1];
+    const long long unpackMicroseconds = measures.front();
 
     const int kKills = 24;
     unsigned seed = GetTickCount();
