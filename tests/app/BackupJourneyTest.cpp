@@ -519,6 +519,120 @@ TEST_F(BackupFixture, AFreshInstallationBacksUpIntoTheDefaultFolder) {
     fs::remove_all(folder + L"\\" + AnsiToWide(stamp));
 }
 
+namespace {
+
+// Client points of the main window's phone buttons and of the backup
+// window's "还原数据" (their skins lay them out).
+constexpr POINT kBackupNow = {58, 533};
+constexpr POINT kPhoneData = {140, 533};
+constexpr POINT kRestoreNow = {222, 533};
+constexpr POINT kMainRestore = {498, 305};
+// The summary's "备份资料", shown (in blue) once the phone's counts came.
+constexpr RECT kSummaryBackup = {212, 182, 312, 220};
+
+// The program started with the phone plugged in before, and no arrival
+// after; the user's first action once the phone shows as connected.
+struct StartLinkFixture : BackupFixture {
+    enum class First { Backup, Restore, Summary };
+    const std::string stamp = "2015-06-07-08-09-20";
+
+    void FirstActionAtStart(First action) {
+        const std::wstring folder = backups.File(L"at-start");
+        fs::remove_all(folder);
+        DeleteFileW(dir.File(L"data\\DataBackRes.xml").c_str());
+        if (action == First::Restore) ListBackupOnPc(folder, stamp);
+        else SetBackupFolder(folder);
+        StartService(false);
+        adb.ClearRequests();
+        StartProgram();
+        frame = torvanik->WaitForFrame();
+        ASSERT_NE(nullptr, frame);
+        ASSERT_TRUE(WaitForPlugin("romflash_connect", 1, 90000));  // "小米 MI 4LTE 已连接"
+        if (action == First::Summary) {
+            Click(frame, kPhoneData);
+            HWND summary = nullptr;
+            ASSERT_TRUE(uiharness::PumpUntil([&] {
+                summary = FindWindowW(L"PhoneMsg", L"PhoneMsg");
+                return summary && IsWindowVisible(summary);
+            }, 30000));
+            ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 60000));
+            EXPECT_TRUE(uiharness::PumpUntil([&] {
+                return uiharness::CountTinted(uiharness::CaptureScreen(summary), kSummaryBackup, 0) > 1000;
+            }, 10000));
+            Screenshot(summary, L"startlink-summary.png");
+        } else {
+            Click(frame, action == First::Backup ? kBackupNow : kRestoreNow);
+            HWND window = WaitForBackupWindow();
+            ASSERT_NE(nullptr, window);
+            Click(window, action == First::Backup ? kMainBackup : kMainRestore);
+            // The phone's counts, which reach the plug-in's page in the same
+            // handling as the window, tell the link stands; the window has
+            // them before the next click.
+            ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 60000));
+            if (action == First::Backup) {
+                Screenshot(window, L"startlink-backup-counts.png");
+                for (POINT option : kOptionPoints) Click(window, option);  // enabled only for counts above 0
+                Click(window, kBackupRun);
+                const bool listed = uiharness::PumpUntil([&] {
+                    return !app->LastStamp().empty() && ListFile().find(app->LastStamp()) != std::string::npos;
+                }, 60000);
+                if (!listed) Screenshot(window, L"startlink-backup-not-listed.png");
+                ASSERT_TRUE(listed) << "phone asked: " << ::testing::PrintToString(service->Requests());
+                const std::wstring base =
+                    folder + L"\\" + AnsiToWide(app->LastStamp()) + L"\\" + AnsiToWide(app->LastStamp());
+                for (int bit : {1, 2, 4})
+                    EXPECT_EQ(data.FileOf(bit),
+                              testsupport::ReadFileBytes(base + L"." + AnsiToWide(PhoneData::ExtensionOf(bit))))
+                        << bit;
+            } else {
+                Click(window, kFirstRestorePoint);
+                Click(window, kRestoreRun);
+                const bool restored = uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 3; }, 60000);
+                if (!restored) Screenshot(window, L"startlink-not-restored.png");
+                ASSERT_TRUE(restored) << "phone asked: " << ::testing::PrintToString(service->Requests());
+                EXPECT_EQ((std::vector<std::string>{"1:ok", "2:ok", "4:ok"}), RestoredSince(0));
+                EXPECT_EQ("restore_7_" + stamp + "_" + stamp, LastRestoreRequest());
+                EXPECT_TRUE(uiharness::PumpUntil([&] {
+                    return uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8) > 20;
+                }, 10000));
+                Screenshot(window, L"startlink-restored.png");
+            }
+            // One link, whichever asked for it first: the start-up's or the window's.
+            EXPECT_EQ(1, service->Connections());
+        }
+        // The link was made as a phone needs it: the app started, the port forwarded.
+        const std::vector<std::string> requests = adb.Requests();
+        EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
+            return r.find("shell:am start") != std::string::npos && r.find("com.vandrell.mrtq") != std::string::npos;
+        })) << ::testing::PrintToString(requests);
+        EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
+            return r.find("forward:tcp:10086") != std::string::npos;
+        })) << ::testing::PrintToString(requests);
+    }
+};
+
+}  // namespace
+
+// The phone is plugged in before the program starts, and no arrival comes
+// after: the program identifies it, starts its companion app and links to
+// it by itself, and the user's first action once the phone shows as
+// connected succeeds. Nothing here asks for the companion app or the link
+// in the program's stead.
+TEST_F(StartLinkFixture, APhonePresentAtStartIsLinkedForTheUsersFirstAction) {
+    const struct {
+        const char* name;
+        First action;
+    } cases[] = {
+        {"立即备份, a whole backup", First::Backup},
+        {"恢复资料, a restore", First::Restore},
+        {"查看资料", First::Summary},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FirstActionAtStart(c.action);
+    }
+}
+
 // A phone (or any program answering on its port) names a file outside the
 // backup folder, or a folder holding a file whose name reaches outside: the
 // item fails, nothing is written outside the folder and nothing is listed.
@@ -1102,7 +1216,8 @@ TEST_F(BackupFixture, AFailedCopyStopsTheRealPluginFromFlashingWithoutAsking) {
 }
 
 // The companion app on the phone is replaced only by a newer shipped copy;
-// either way it is started and the link made.
+// either way the program starts it and makes the link for the phone it
+// found at start.
 TEST_F(BackupFixture, AnOlderCompanionAppIsReinstalledAnEqualOrNewerOneKept) {
     struct Case {
         int phoneVersion;
@@ -1114,13 +1229,12 @@ TEST_F(BackupFixture, AnOlderCompanionAppIsReinstalledAnEqualOrNewerOneKept) {
         testsupport::WriteFileBytes(adb.PhoneFile(AnsiToWide(kCompanionApk)), "phone companion");
         SetCompanionVersions(c.phoneVersion, 12);
         DeleteFileW(dir.File(L"plugin.log").c_str());
+        adb.ClearRequests();
+        const int links = service->Connections();
         TorvanikProcess torvanik(dir.Path());
         HWND frame = torvanik.WaitForFrame();
         ASSERT_NE(nullptr, frame);
-        ASSERT_TRUE(WaitForPlugin("romflash_connect", 1));
-        adb.ClearRequests();
-        const int links = service->Connections();
-        PostMessageW(frame, kPrepareHelper, 0, 0);
+        ASSERT_TRUE(WaitForPlugin("romflash_connect", 1, 90000));
         ASSERT_TRUE(uiharness::PumpUntil([&] { return service->Connections() > links; }, 40000));
         EXPECT_EQ(c.reinstalled ? "shipped companion v12" : "phone companion",
                   testsupport::ReadFileBytes(adb.PhoneFile(AnsiToWide(kCompanionApk))));
