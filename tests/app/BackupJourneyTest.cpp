@@ -556,7 +556,11 @@ struct StartLinkFixture : BackupFixture {
                 return summary && IsWindowVisible(summary);
             }, 30000));
             ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 60000));
+            // Where the link took more than the service check's wait, the
+            // authorisation hint stands over the summary: the summary is
+            // looked at on top.
             EXPECT_TRUE(uiharness::PumpUntil([&] {
+                SetWindowPos(summary, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
                 return uiharness::CountTinted(uiharness::CaptureScreen(summary), kSummaryBackup, 0) > 1000;
             }, 10000));
             Screenshot(summary, L"startlink-summary.png");
