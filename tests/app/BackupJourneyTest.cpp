@@ -637,6 +637,48 @@ TEST_F(StartLinkFixture, APhonePresentAtStartIsLinkedForTheUsersFirstAction) {
     }
 }
 
+// The companion app would not start when the phone was found at start (the
+// phone was locked): no link stands, and the program says so. Once the phone
+// lets it start, "立即备份" starts the app and the link itself, and the window
+// shows the phone's counts when they come, so a whole backup can be made.
+TEST_F(StartLinkFixture, TheBackupWindowOpenedWithNoLinkStandingStartsOne) {
+    const std::string refused = "shell.am start --user 0 -n com.vandrell.mrtq/com.vandrell.mrtq.StartActivity_=Error: "
+                                "Activity not started, the screen is locked\n";
+    adb.SetScenario(PhoneScenario("BACKUP01") + refused);
+    const std::wstring folder = backups.File(L"no-link");
+    SetBackupFolder(folder);
+    StartService(false);
+    StartProgram();
+    frame = torvanik->WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    // The status line, as the plug-in stand-in reads it from the frame.
+    static const UINT panelState = RegisterWindowMessageW(L"TorvanikPluginPanelState");
+    const auto status = [&] {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(frame, panelState, 0, 0, SMTO_NORMAL, 10000, &result);
+        const std::vector<std::string> lines = PluginLines("panel");
+        return lines.empty() ? std::string() : lines.back().substr(lines.back().rfind('\t') + 1);
+    };
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return status() == u8"手机助手未能启动，请解锁手机后重试"; }, 120000))
+        << status();
+    EXPECT_EQ(0, service->Connections());
+
+    adb.SetScenario(PhoneScenario("BACKUP01"));
+    Click(frame, kBackupNow);
+    HWND window = WaitForBackupWindow();
+    ASSERT_NE(nullptr, window);
+    Click(window, kMainBackup);
+    ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 60000));
+    for (POINT option : kOptionPoints) Click(window, option);  // enabled only for counts above 0
+    Click(window, kBackupRun);
+    const bool listed = uiharness::PumpUntil([&] {
+        return !app->LastStamp().empty() && ListFile().find(app->LastStamp()) != std::string::npos;
+    }, 60000);
+    if (!listed) Screenshot(window, L"startlink-nolink-not-listed.png");
+    EXPECT_TRUE(listed) << "phone asked: " << ::testing::PrintToString(service->Requests());
+    EXPECT_EQ(1, service->Connections());
+}
+
 // A phone (or any program answering on its port) names a file outside the
 // backup folder, or a folder holding a file whose name reaches outside: the
 // item fails, nothing is written outside the folder and nothing is listed.
