@@ -536,6 +536,18 @@ struct StartLinkFixture : BackupFixture {
     enum class First { Backup, Restore, Summary };
     const std::string stamp = "2015-06-07-08-09-20";
 
+    // On the backup page of `window`, showing the phone's counts: the three
+    // items chosen and backed up; whether the backup was listed.
+    ::testing::AssertionResult BackUpAllThree(HWND window) {
+        for (POINT option : kOptionPoints) Click(window, option);  // enabled only for counts above 0
+        Click(window, kBackupRun);
+        if (uiharness::PumpUntil([&] {
+                return !app->LastStamp().empty() && ListFile().find(app->LastStamp()) != std::string::npos;
+            }, 60000))
+            return ::testing::AssertionSuccess();
+        Screenshot(window, L"startlink-backup-not-listed.png");
+        return ::testing::AssertionFailure() << "phone asked: " << ::testing::PrintToString(service->Requests());
+    }
     void FirstActionAtStart(First action) {
         const std::wstring folder = backups.File(L"at-start");
         fs::remove_all(folder);
@@ -575,13 +587,7 @@ struct StartLinkFixture : BackupFixture {
             ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 60000));
             if (action == First::Backup) {
                 Screenshot(window, L"startlink-backup-counts.png");
-                for (POINT option : kOptionPoints) Click(window, option);  // enabled only for counts above 0
-                Click(window, kBackupRun);
-                const bool listed = uiharness::PumpUntil([&] {
-                    return !app->LastStamp().empty() && ListFile().find(app->LastStamp()) != std::string::npos;
-                }, 60000);
-                if (!listed) Screenshot(window, L"startlink-backup-not-listed.png");
-                ASSERT_TRUE(listed) << "phone asked: " << ::testing::PrintToString(service->Requests());
+                ASSERT_TRUE(BackUpAllThree(window));
                 const std::wstring base =
                     folder + L"\\" + AnsiToWide(app->LastStamp()) + L"\\" + AnsiToWide(app->LastStamp());
                 for (int bit : {1, 2, 4})
@@ -669,13 +675,7 @@ TEST_F(StartLinkFixture, TheBackupWindowOpenedWithNoLinkStandingStartsOne) {
     ASSERT_NE(nullptr, window);
     Click(window, kMainBackup);
     ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 60000));
-    for (POINT option : kOptionPoints) Click(window, option);  // enabled only for counts above 0
-    Click(window, kBackupRun);
-    const bool listed = uiharness::PumpUntil([&] {
-        return !app->LastStamp().empty() && ListFile().find(app->LastStamp()) != std::string::npos;
-    }, 60000);
-    if (!listed) Screenshot(window, L"startlink-nolink-not-listed.png");
-    EXPECT_TRUE(listed) << "phone asked: " << ::testing::PrintToString(service->Requests());
+    EXPECT_TRUE(BackUpAllThree(window));
     EXPECT_EQ(1, service->Connections());
 }
 
