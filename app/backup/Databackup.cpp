@@ -221,16 +221,7 @@ void CDatabackup::OnWindowInit() {
         SetVisible(name, false);
     for (const wchar_t* name : kItemOptions)
         if (CControlUI* option = Find(name)) option->SetEnabled(false);
-    if (counts_.contacts >= 0 && counts_.messages >= 0 && counts_.calls >= 0) {
-        const int values[] = {counts_.contacts, counts_.messages, counts_.calls};
-        for (int i = 0; i < 3; ++i) {
-            wchar_t text[64];
-            std::swprintf(text, 64, kItems[i].countFormat, values[i]);
-            SetText(kItems[i].count, text);
-            if (values[i] > 0)
-                if (CControlUI* option = Find(kItems[i].option)) option->SetEnabled(true);
-        }
-    }
+    ShowPhoneCounts();
     if (mode_ == kModeBackup) {
         if (CControlUI* button = Find(L"BtnMainBk")) m_PaintManager.SendNotify(button, L"click", mode_, 0);
     } else if (mode_ == kModeRestore) {
@@ -245,6 +236,20 @@ void CDatabackup::OnWindowInit() {
     shadow_.SetDarkness(150);
     shadow_.SetColor(0x666666);
     shadow_.SetPosition(0, 0);
+}
+
+// The phone's counts, once all three are known; an item can be chosen when
+// the phone holds some of it.
+void CDatabackup::ShowPhoneCounts() {
+    if (counts_.contacts < 0 || counts_.messages < 0 || counts_.calls < 0) return;
+    const int values[] = {counts_.contacts, counts_.messages, counts_.calls};
+    for (int i = 0; i < 3; ++i) {
+        wchar_t text[64];
+        std::swprintf(text, 64, kItems[i].countFormat, values[i]);
+        SetText(kItems[i].count, text);
+        if (values[i] > 0)
+            if (CControlUI* option = Find(kItems[i].option)) option->SetEnabled(true);
+    }
 }
 
 void CDatabackup::OnClick(const CUiString& name, WPARAM) {
@@ -797,6 +802,14 @@ void CDatabackup::OnRestoreCounts(const PhoneCounts& counts) {
     StartPushes();
 }
 
+// A window opened before the phone's counts were known (the link to the
+// companion app was still being made) shows the first ones that come.
+void CDatabackup::OnFirstCounts(const PhoneCounts& counts) {
+    if (busy_ || (counts_.contacts >= 0 && counts_.messages >= 0 && counts_.calls >= 0)) return;
+    counts_ = counts;
+    ShowPhoneCounts();
+}
+
 void CDatabackup::StartPushes() {
     const int mask = restoreAvailable_ & ~leftOut_;
     if (mask == 0) {
@@ -853,7 +866,10 @@ void CDatabackup::OnOtherReply(const char* text) {
     if (!text) return;
     if (!ParseRestoreDirReply(text, folder)) {
         PhoneCounts counts;
-        if (std::strchr(text, '(') && ParsePhoneCounts(text, counts)) OnRestoreCounts(counts);
+        if (std::strchr(text, '(') && ParsePhoneCounts(text, counts)) {
+            OnFirstCounts(counts);
+            OnRestoreCounts(counts);
+        }
         return;
     }
     // The folder goes on an adb command line: a quote or a ".." step in it is refused.

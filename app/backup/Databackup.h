@@ -60,6 +60,8 @@ private:
     struct RestoreShared;   // what the transfer threads share with the window
 
     void OnWindowInit();
+    void ShowPhoneCounts();
+    void OnFirstCounts(const PhoneCounts& counts);
     void OnClick(const UiLib::CUiString& name, WPARAM wParam);
     void ShowBackupPage();
     void ShowRestorePage();

@@ -142,6 +142,10 @@ int ConnectPhone(const PhoneJob& job) {
     if (state != 2 && JobStillWanted(job)) {
         bridge.AdbServerStart();
         OutputDebugStringA("StartAndroidServer___AdbServerStart");
+        // As after a USB arrival, the frame then keeps the companion app
+        // current and links to it: a phone plugged in before the program
+        // started, or connected by the user, gets its link as well.
+        Post(job, appmsg::kPrepareHelper, job.phoneSession);
     }
     return 1;
 }

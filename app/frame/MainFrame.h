@@ -148,7 +148,11 @@ private:
     // The phone link and the backups (MainFramePhoneLink.cpp).
     bool OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result);
     bool OnBackupClick(const UiLib::CUiString& name);
+    // Keeps the companion app current and started, then links to it; one
+    // start at a time for the phone of this session.
     void StartHelperApp();
+    bool HelperUnderWay() const { return helperSession_ == phoneSession_; }
+    void HelperEnded(unsigned session);
     void StartPhoneLink();
     void SendToPhoneService(const char* request);
     void OnAndroidMsg(const char* text);
@@ -213,6 +217,9 @@ private:
     unsigned phoneSession_ = 1;
     std::shared_ptr<std::atomic<unsigned>> sessionClock_ = std::make_shared<std::atomic<unsigned>>(1);
     bool identifyingPhone_ = false;  // a worker of this session is identifying the phone
+    // The phone session whose companion app is being started; 0: none. Its
+    // link comes when the start ends.
+    unsigned helperSession_ = 0;
     // The phone was identified beside other new devices before its own USB
     // arrival came; that arrival gives its device path.
     bool phoneArrivalDue_ = false;

@@ -44,14 +44,19 @@ bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
         // The companion app's start for a phone that is gone since says
         // nothing about the phone plugged in now.
         case appmsg::kStartPhoneLink:
+            HelperEnded(static_cast<unsigned>(wParam));
             if (!CurrentSession(static_cast<unsigned>(wParam))) return true;
             StartPhoneLink();
             if (HANDLE thread = StartQueryDataThread(m_hWnd)) CloseHandle(thread);
             return true;
         case appmsg::kHelperAppFailed:
+            HelperEnded(static_cast<unsigned>(wParam));
             if (!CurrentSession(static_cast<unsigned>(wParam))) return true;
             if (CControlUI* status = Find(L"TextPhoneStatue"))
                 status->SetText(L"手机助手未能启动，请解锁手机后重试");
+            // Requests that waited for this start's link are tried all the
+            // same; a link that cannot be made is then told as lost.
+            if (client_.RequestsWaiting()) StartPhoneLink();
             return true;
         case appmsg::kAndroidMsg:
             OnAndroidMsg(reinterpret_cast<const char*>(wParam));
@@ -112,6 +117,9 @@ bool VOvoduReridOro::OnBackupClick(const CUiString& name) {
     CControlUI* down = Find(L"HLMidDown");
     if (up && down) down->SetBkColor(up->GetBkColor());
     SetVisible(L"BtnBackupNow", false);
+    // With no link to the companion app standing, one is made as 查看资料
+    // makes it; the window shows the phone's counts once they come.
+    if (!phoneName_.empty() && !client_.LinkStanding()) StartHelperApp();
     if (HWND open = FindBackupWindow()) {
         ::ShowWindow(open, SW_RESTORE);
         return true;
@@ -121,12 +129,22 @@ bool VOvoduReridOro::OnBackupClick(const CUiString& name) {
 }
 
 void VOvoduReridOro::StartHelperApp() {
+    // A start under way for this phone brings its link; a second one would
+    // only make the link twice.
+    if (HelperUnderWay()) return;
     HelperAppJob job;
     job.frame = m_hWnd;
     job.hemlar = hemlar_;
     job.programFolder = GetModuleFolderW();
     job.phoneSession = phoneSession_;
-    if (HANDLE thread = StartHelperApkThread(job)) CloseHandle(thread);
+    if (HANDLE thread = StartHelperApkThread(job)) {
+        CloseHandle(thread);
+        helperSession_ = phoneSession_;
+    }
+}
+
+void VOvoduReridOro::HelperEnded(unsigned session) {
+    if (session == helperSession_) helperSession_ = 0;
 }
 
 void VOvoduReridOro::StartPhoneLink() {
@@ -144,8 +162,10 @@ void VOvoduReridOro::SendToPhoneService(const char* request) {
     const std::wstring text = AnsiToWide(request).substr(0, 200);
     CLog::AgentLog(L"CDatabackup_Backup_SendToAndroidServer___%s", text.c_str());
     // A link the phone ended is made again, so a retry after a lost link
-    // reaches the phone instead of waiting on a closed connection.
-    if (client_.LinkLost()) StartPhoneLink();
+    // reaches the phone instead of waiting on a closed connection. With no
+    // link made yet one is made now, unless the companion app is being
+    // started: the request then waits for that start's link.
+    if (client_.LinkLost() || (!client_.LinkStanding() && !HelperUnderWay())) StartPhoneLink();
     client_.Send(request);
 }
 

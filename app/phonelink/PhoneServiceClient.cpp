@@ -177,6 +177,16 @@ bool CClient::LinkLost() const {
     return link_ && link_->ended;
 }
 
+bool CClient::LinkStanding() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return link_ && !link_->ended;
+}
+
+bool CClient::RequestsWaiting() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !link_ && !queued_.empty();
+}
+
 void CClient::Stop() {
     std::shared_ptr<Link> link;
     {

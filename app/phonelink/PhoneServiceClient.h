@@ -54,6 +54,10 @@ public:
     // failed, the phone closed it or a receive failed. Requests sent now
     // never reach the phone until the link is started again.
     bool LinkLost() const;
+    // True from a link's start until it ends: it is connected, or connecting.
+    bool LinkStanding() const;
+    // Requests wait for a link that was never started.
+    bool RequestsWaiting() const;
     const std::wstring& Host() const { return host_; }
     int Port() const { return port_; }
 

@@ -519,6 +519,166 @@ TEST_F(BackupFixture, AFreshInstallationBacksUpIntoTheDefaultFolder) {
     fs::remove_all(folder + L"\\" + AnsiToWide(stamp));
 }
 
+namespace {
+
+// Client points of the main window's phone buttons and of the backup
+// window's "还原数据" (their skins lay them out).
+constexpr POINT kBackupNow = {58, 533};
+constexpr POINT kPhoneData = {140, 533};
+constexpr POINT kRestoreNow = {222, 533};
+constexpr POINT kMainRestore = {498, 305};
+// The summary's "备份资料", shown (in blue) once the phone's counts came.
+constexpr RECT kSummaryBackup = {212, 182, 312, 220};
+
+// The program started with the phone plugged in before, and no arrival
+// after; the user's first action once the phone shows as connected.
+struct StartLinkFixture : BackupFixture {
+    enum class First { Backup, Restore, Summary };
+    const std::string stamp = "2015-06-07-08-09-20";
+
+    // On the backup page of `window`, showing the phone's counts: the three
+    // items chosen and backed up; whether the backup was listed.
+    ::testing::AssertionResult BackUpAllThree(HWND window) {
+        for (POINT option : kOptionPoints) Click(window, option);  // enabled only for counts above 0
+        Click(window, kBackupRun);
+        if (uiharness::PumpUntil([&] {
+                return !app->LastStamp().empty() && ListFile().find(app->LastStamp()) != std::string::npos;
+            }, 60000))
+            return ::testing::AssertionSuccess();
+        Screenshot(window, L"startlink-backup-not-listed.png");
+        return ::testing::AssertionFailure() << "phone asked: " << ::testing::PrintToString(service->Requests());
+    }
+    void FirstActionAtStart(First action) {
+        const std::wstring folder = backups.File(L"at-start");
+        fs::remove_all(folder);
+        DeleteFileW(dir.File(L"data\\DataBackRes.xml").c_str());
+        if (action == First::Restore) ListBackupOnPc(folder, stamp);
+        else SetBackupFolder(folder);
+        StartService(false);
+        adb.ClearRequests();
+        StartProgram();
+        frame = torvanik->WaitForFrame();
+        ASSERT_NE(nullptr, frame);
+        ASSERT_TRUE(WaitForPlugin("romflash_connect", 1, 90000));  // "小米 MI 4LTE 已连接"
+        if (action == First::Summary) {
+            Click(frame, kPhoneData);
+            HWND summary = nullptr;
+            ASSERT_TRUE(uiharness::PumpUntil([&] {
+                summary = FindWindowW(L"PhoneMsg", L"PhoneMsg");
+                return summary && IsWindowVisible(summary);
+            }, 30000));
+            ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 60000));
+            // Where the link took more than the service check's wait, the
+            // authorisation hint stands over the summary: the summary is
+            // looked at on top.
+            EXPECT_TRUE(uiharness::PumpUntil([&] {
+                SetWindowPos(summary, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                return uiharness::CountTinted(uiharness::CaptureScreen(summary), kSummaryBackup, 0) > 1000;
+            }, 10000));
+            Screenshot(summary, L"startlink-summary.png");
+        } else {
+            Click(frame, action == First::Backup ? kBackupNow : kRestoreNow);
+            HWND window = WaitForBackupWindow();
+            ASSERT_NE(nullptr, window);
+            Click(window, action == First::Backup ? kMainBackup : kMainRestore);
+            // The phone's counts, which reach the plug-in's page in the same
+            // handling as the window, tell the link stands; the window has
+            // them before the next click.
+            ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 60000));
+            if (action == First::Backup) {
+                Screenshot(window, L"startlink-backup-counts.png");
+                ASSERT_TRUE(BackUpAllThree(window));
+                const std::wstring base =
+                    folder + L"\\" + AnsiToWide(app->LastStamp()) + L"\\" + AnsiToWide(app->LastStamp());
+                for (int bit : {1, 2, 4})
+                    EXPECT_EQ(data.FileOf(bit),
+                              testsupport::ReadFileBytes(base + L"." + AnsiToWide(PhoneData::ExtensionOf(bit))))
+                        << bit;
+            } else {
+                Click(window, kFirstRestorePoint);
+                Click(window, kRestoreRun);
+                const bool restored = uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 3; }, 60000);
+                if (!restored) Screenshot(window, L"startlink-not-restored.png");
+                ASSERT_TRUE(restored) << "phone asked: " << ::testing::PrintToString(service->Requests());
+                EXPECT_EQ((std::vector<std::string>{"1:ok", "2:ok", "4:ok"}), RestoredSince(0));
+                EXPECT_EQ("restore_7_" + stamp + "_" + stamp, LastRestoreRequest());
+                EXPECT_TRUE(uiharness::PumpUntil([&] {
+                    return uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8) > 20;
+                }, 10000));
+                Screenshot(window, L"startlink-restored.png");
+            }
+            // One link, whichever asked for it first: the start-up's or the window's.
+            EXPECT_EQ(1, service->Connections());
+        }
+        // The link was made as a phone needs it: the app started, the port forwarded.
+        const std::vector<std::string> requests = adb.Requests();
+        EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
+            return r.find("shell:am start") != std::string::npos && r.find("com.vandrell.mrtq") != std::string::npos;
+        })) << ::testing::PrintToString(requests);
+        EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
+            return r.find("forward:tcp:10086") != std::string::npos;
+        })) << ::testing::PrintToString(requests);
+    }
+};
+
+}  // namespace
+
+// The phone is plugged in before the program starts, and no arrival comes
+// after: the program identifies it, starts its companion app and links to
+// it by itself, and the user's first action once the phone shows as
+// connected succeeds. Nothing here asks for the companion app or the link
+// in the program's stead.
+TEST_F(StartLinkFixture, APhonePresentAtStartIsLinkedForTheUsersFirstAction) {
+    const struct {
+        const char* name;
+        First action;
+    } cases[] = {
+        {"立即备份, a whole backup", First::Backup},
+        {"恢复资料, a restore", First::Restore},
+        {"查看资料", First::Summary},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FirstActionAtStart(c.action);
+    }
+}
+
+// The companion app would not start when the phone was found at start (the
+// phone was locked): no link stands, and the program says so. Once the phone
+// lets it start, "立即备份" starts the app and the link itself, and the window
+// shows the phone's counts when they come, so a whole backup can be made.
+TEST_F(StartLinkFixture, TheBackupWindowOpenedWithNoLinkStandingStartsOne) {
+    const std::string refused = "shell.am start --user 0 -n com.vandrell.mrtq/com.vandrell.mrtq.StartActivity_=Error: "
+                                "Activity not started, the screen is locked\n";
+    adb.SetScenario(PhoneScenario("BACKUP01") + refused);
+    const std::wstring folder = backups.File(L"no-link");
+    SetBackupFolder(folder);
+    StartService(false);
+    StartProgram();
+    frame = torvanik->WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    // The status line, as the plug-in stand-in reads it from the frame.
+    static const UINT panelState = RegisterWindowMessageW(L"TorvanikPluginPanelState");
+    const auto status = [&] {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(frame, panelState, 0, 0, SMTO_NORMAL, 10000, &result);
+        const std::vector<std::string> lines = PluginLines("panel");
+        return lines.empty() ? std::string() : lines.back().substr(lines.back().rfind('\t') + 1);
+    };
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return status() == u8"手机助手未能启动，请解锁手机后重试"; }, 120000))
+        << status();
+    EXPECT_EQ(0, service->Connections());
+
+    adb.SetScenario(PhoneScenario("BACKUP01"));
+    Click(frame, kBackupNow);
+    HWND window = WaitForBackupWindow();
+    ASSERT_NE(nullptr, window);
+    Click(window, kMainBackup);
+    ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 60000));
+    EXPECT_TRUE(BackUpAllThree(window));
+    EXPECT_EQ(1, service->Connections());
+}
+
 // A phone (or any program answering on its port) names a file outside the
 // backup folder, or a folder holding a file whose name reaches outside: the
 // item fails, nothing is written outside the folder and nothing is listed.
@@ -1102,7 +1262,8 @@ TEST_F(BackupFixture, AFailedCopyStopsTheRealPluginFromFlashingWithoutAsking) {
 }
 
 // The companion app on the phone is replaced only by a newer shipped copy;
-// either way it is started and the link made.
+// either way the program starts it and makes the link for the phone it
+// found at start.
 TEST_F(BackupFixture, AnOlderCompanionAppIsReinstalledAnEqualOrNewerOneKept) {
     struct Case {
         int phoneVersion;
@@ -1114,13 +1275,12 @@ TEST_F(BackupFixture, AnOlderCompanionAppIsReinstalledAnEqualOrNewerOneKept) {
         testsupport::WriteFileBytes(adb.PhoneFile(AnsiToWide(kCompanionApk)), "phone companion");
         SetCompanionVersions(c.phoneVersion, 12);
         DeleteFileW(dir.File(L"plugin.log").c_str());
+        adb.ClearRequests();
+        const int links = service->Connections();
         TorvanikProcess torvanik(dir.Path());
         HWND frame = torvanik.WaitForFrame();
         ASSERT_NE(nullptr, frame);
-        ASSERT_TRUE(WaitForPlugin("romflash_connect", 1));
-        adb.ClearRequests();
-        const int links = service->Connections();
-        PostMessageW(frame, kPrepareHelper, 0, 0);
+        ASSERT_TRUE(WaitForPlugin("romflash_connect", 1, 90000));
         ASSERT_TRUE(uiharness::PumpUntil([&] { return service->Connections() > links; }, 40000));
         EXPECT_EQ(c.reinstalled ? "shipped companion v12" : "phone companion",
                   testsupport::ReadFileBytes(adb.PhoneFile(AnsiToWide(kCompanionApk))));

@@ -251,6 +251,31 @@ TEST_F(PhoneWorkersFixture, ConnectingFromTheAndroidIdQueriesWithItsIdsAndAFaile
     EXPECT_EQ(0u, msg.wParam);
 }
 
+// The connecting worker (a phone present at start, "立即连接") asks the
+// frame for the companion app with its session once it reported the phone,
+// as the arrival's worker does; a phone in recovery mode, where the app
+// cannot run, is not asked.
+TEST_F(PhoneWorkersFixture, TheConnectingWorkerAsksForTheCompanionAppUnlessThePhoneIsInRecovery) {
+    const struct {
+        const char* state;
+        std::vector<UINT> expected;
+    } cases[] = {{"device", {appmsg::kPhoneConnect, appmsg::kPrepareHelper}},
+                 {"recovery", {appmsg::kPhoneConnect}}};
+    PhoneJob job = Job(nullptr);
+    job.vid.clear();
+    job.pid.clear();
+    job.androidId = "VID_18D1&PID_4EE7";
+    job.phoneSession = 4;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        adb.SetScenario(std::string("state=") + c.state + "\nserial=WORKER0001\nprop.ro.product.model=MI 4LTE\n");
+        EXPECT_EQ(1, ConnectPhone(job));
+        const std::vector<Posted> posted = TakePosted(window);
+        ASSERT_EQ(c.expected, Messages(posted));
+        for (const Posted& p : posted) EXPECT_EQ(4u, p.message == appmsg::kPhoneConnect ? p.report->session : p.wParam);
+    }
+}
+
 TEST_F(PhoneWorkersFixture, NoPhoneIsReportedAsAFailureOfTheWorkersSession) {
     adb.SetScenario("state=none\n");
     PhoneJob job = Job(nullptr);
