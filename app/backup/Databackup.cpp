@@ -430,7 +430,15 @@ void CDatabackup::CheckLink() {
         WatchLink();
         return;
     }
-    if (SendToFrame(appmsg::kPhoneLinkState, nullptr) != appmsg::kPhoneLinkLost) return;
+    if (SendToFrame(appmsg::kPhoneLinkState, nullptr) != appmsg::kPhoneLinkLost) {
+        // The link stands but the phone's counts do not come: nothing has
+        // been restored, and a retry asks for them again.
+        if (countsAwaited_ && ++countsChecks_ >= kCountsWaitChecks) {
+            CLog::AgentLog(L"CDatabackup_PhoneCountsNotAnswered");
+            Fail(L"手机长时间没有回应，还原未完成，请检查手机连接后重试");
+        }
+        return;
+    }
     CLog::AgentLog(L"CDatabackup_PhoneLinkLost");
     if (!restoring_) {
         Fail(L"与手机的连接已断开，备份未完成，请检查手机连接后重试");
@@ -439,9 +447,11 @@ void CDatabackup::CheckLink() {
     std::wstring text = L"与手机的连接已断开，还原未完成，请检查手机连接后";
     // Items not confirmed yet are restored again by a retry on this phone;
     // those confirmed are not, while the phone's counts still show them and
-    // until the program ends and forgets them.
-    if (!restorePhone_.empty() && RestoredOnPhone() != 0)
-        text += L"在关闭程序前重试，只还原" + ItemNames(pendingRestore_ | restoreFailed_);
+    // until the program ends and forgets them. While the counts were awaited
+    // nothing was pushed yet: a retry restores what the phone lacked before.
+    const int retried = countsAwaited_ ? restoreAvailable_ & ~RestoredOnPhone() : pendingRestore_ | restoreFailed_;
+    if (!restorePhone_.empty() && RestoredOnPhone() != 0 && retried != 0)
+        text += L"在关闭程序前重试，只还原" + ItemNames(retried);
     else
         text += L"重试";
     Fail(text.c_str());
@@ -451,6 +461,10 @@ void CDatabackup::CheckLink() {
 // or by an earlier try on this phone in this run of the program.
 int CDatabackup::RestoredOnPhone() const { return partials_.Restored(restorePhone_, restorePath_) | restoredNow_; }
 
+// The items of the backup being restored that are neither on this PC any
+// more nor shown by the phone's counts: they cannot be restored.
+int CDatabackup::GoneItems() const { return backupItems_ & ~restoreAvailable_ & ~leftOut_; }
+
 // Items of the restore did not reach the phone. When the phone holds other
 // items of this backup the restore ended in part, and a retry on this phone
 // before the program ends restores only what failed (while the phone's
@@ -458,6 +472,15 @@ int CDatabackup::RestoredOnPhone() const { return partials_.Restored(restorePhon
 // after a new start, it restores whole.
 void CDatabackup::FailRestoredItems() {
     const std::wstring failed = ItemNames(restoreFailed_);
+    // Items whose files have gone from this PC since cannot be restored by a retry.
+    if (const int gone = GoneItems()) {
+        if (restoreFailed_ == 0)
+            Fail((L"还原未完成：这个备份的" + ItemNames(gone) + L"文件已不在电脑上，其余已还原").c_str());
+        else
+            Fail(((RestoredOnPhone() == 0 ? L"还原失败：" : L"还原未完成：") + failed + L"未能复制到手机，" +
+                  ItemNames(gone) + L"文件已不在电脑上，请检查连接后重试").c_str());
+        return;
+    }
     if (RestoredOnPhone() == 0) {
         Fail((L"还原失败：" + failed + L"未能复制到手机，请检查手机连接后重试").c_str());
         return;
@@ -753,8 +776,10 @@ void CDatabackup::StartRestore() {
     restoredNow_ = 0;
     restorePath_ = path;
     restoreAvailable_ = available;
+    backupItems_ = partials_.BackupItems(path, available);
     restorePhone_.clear();
     countsAwaited_ = false;
+    countsChecks_ = 0;
     leftOut_ = 0;
     busy_ = true;
     restoring_ = true;
@@ -813,8 +838,10 @@ void CDatabackup::OnFirstCounts(const PhoneCounts& counts) {
 void CDatabackup::StartPushes() {
     const int mask = restoreAvailable_ & ~leftOut_;
     if (mask == 0) {
-        // The phone's counts show every item of the backup from before.
-        ShowRestored();
+        // The phone's counts show every item of the backup from before, or
+        // those whose files are here: the others are named as gone.
+        if (GoneItems() != 0) FailRestoredItems();
+        else ShowRestored();
         return;
     }
     const WORD run = restoreRun_;
@@ -899,7 +926,7 @@ void CDatabackup::OnTransferEnded(int bit, bool pushed, WORD run) {
     }
     const std::string stamp(backups_[chosen_].time, BoundedLength(backups_[chosen_].time, sizeof backups_[chosen_].time));
     // From here the phone's replies are recorded whatever becomes of the window.
-    partials_.Asked(restorePhone_, restorePath_, pendingRestore_, (pendingRestore_ | leftOut_) == restoreAvailable_);
+    partials_.Asked(restorePhone_, restorePath_, pendingRestore_, (pendingRestore_ | leftOut_) == backupItems_);
     char request[128];
     std::snprintf(request, sizeof request, "restore_%d_%s_%s", pendingRestore_, stamp.c_str(), stamp.c_str());
     SendToFrame(appmsg::kSendPhoneRequest2, request);
@@ -914,8 +941,9 @@ void CDatabackup::OnRestoreReply(const char* text) {
     pendingRestore_ &= ~bit;
     restoredNow_ |= bit;
     if (pendingRestore_ != 0) return;
-    // The phone restored what reached it; an item that did not is no success.
-    if (restoreFailed_ != 0) {
+    // The phone restored what reached it; an item that did not, or whose
+    // file is gone, is no success.
+    if (restoreFailed_ != 0 || GoneItems() != 0) {
         FailRestoredItems();
         return;
     }

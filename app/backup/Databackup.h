@@ -29,6 +29,10 @@ public:
     // however long it takes (writing 50,000 messages can take minutes); only
     // a lost link, or the user closing the window, ends the wait.
     static constexpr UINT kLinkCheckMs = 5000;
+    // A retry that waits for the phone's counts gives up after this many
+    // link checks without them (about a minute): counting takes the phone
+    // a moment, and nothing is restored before the counts come.
+    static constexpr int kCountsWaitChecks = 12;
 
     CDatabackup(HWND owner, int mode);
     ~CDatabackup() override;
@@ -83,6 +87,7 @@ private:
     void OnTransferEnded(int bit, bool pushed, WORD run);
     void FailRestoredItems();
     int RestoredOnPhone() const;
+    int GoneItems() const;
     void MarkItemDone(const Item& item);
     void ShowCompletion(const wchar_t* completeText);
     void HideCompletion();
@@ -122,6 +127,8 @@ private:
     int restoreAvailable_ = 0;  // its items whose files are on this PC
     std::string restorePhone_;  // the adb serial of the phone restored to; empty: unknown or not read yet
     bool countsAwaited_ = false;  // the phone's counts decide what the restore leaves out
+    int countsChecks_ = 0;  // link checks made while the counts are awaited
+    int backupItems_ = 0;   // the items of the backup, its files on this PC or not
     int leftOut_ = 0;  // items an earlier restore put on the phone that its counts still show
     PartialRestores& partials_ = PartialRestores::ThisRun();  // what restores in part put on phones
     bool completionShown_ = false;

@@ -112,3 +112,8 @@ void PartialRestores::Flashed(const std::string& phone) {
         it = phone.empty() || it->first.first == phone ? entries_.erase(it) : std::next(it);
     if (phone.empty() || underWay_.key.first == phone) underWay_.active = false;
 }
+
+int PartialRestores::BackupItems(const std::string& path, int now) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return backupItems_[path] |= now;
+}

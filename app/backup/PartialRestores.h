@@ -50,6 +50,10 @@ public:
     // A flash ran on the phone: what restores put there is gone. An empty
     // serial (the phone could not be told) forgets every phone's records.
     void Flashed(const std::string& phone);
+    // The items of the backup at `path`: those whose files are on this PC
+    // `now`, and those whose files were there when an earlier restore of it
+    // started in this run (a file gone since is still an item of it).
+    int BackupItems(const std::string& path, int now);
 
 private:
     using Key = std::pair<std::string, std::string>;  // phone, backup path
@@ -73,4 +77,5 @@ private:
     UnderWay underWay_;  // the restore asked for last
     Key countsFor_;      // the entry whose counts are awaited
     int countsDue_ = 0;  // counts replies asked for it and not heard yet
+    std::map<std::string, int> backupItems_;  // by backup path
 };

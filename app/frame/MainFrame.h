@@ -162,6 +162,8 @@ private:
     bool OnSummaryNotify(UiLib::TNotifyUI& msg);
     void OpenPhoneSummary();
     void HidePhoneSummary();
+    bool BackupWindowShown() const;
+    void PlaceSummaryOverFrame(bool show);
 
     // The start-up report's items.
     void OnNews(WPARAM index, const NewsItem* item);

@@ -51,8 +51,11 @@ void VOvoduReridOro::OpenPhoneSummary() {
     StartHelperApp();
     if (HANDLE thread = StartCheckServiceThread(MakePhoneJob())) CloseHandle(thread);
     if (summary_.Open()) {
-        // Every second click on the button hides the open summary.
-        if (summary_.clicks % 2 == 1) ::ShowWindow(summary_.popup, SW_HIDE);
+        // Every second click on the button hides the open summary; any other
+        // click shows it at once, also over a backup window or while one is
+        // minimised.
+        if (summary_.clicks % 2 == 1 && ::IsWindowVisible(summary_.popup)) ::ShowWindow(summary_.popup, SW_HIDE);
+        else PlaceSummaryOverFrame(true);
         ++summary_.clicks;
         return;
     }
@@ -87,11 +90,22 @@ void VOvoduReridOro::ShowPhoneSummary(const std::string& reply) {
         summary_.haveCounts = true;
     }
     if (!summary_.Open()) return;
-    // It stays hidden while a backup window is up: a restore there has the
-    // phone's counts read after each item it restores.
-    if (!::FindWindowW(CDatabackup::kClassName, CDatabackup::kTitle)) ::ShowWindow(summary_.popup, SW_SHOW);
     PhoneMsg::PostReplyCopy(summary_.popup, reply);
     SetVisible(L"Backupgif", false);
+    // It stays hidden while a backup window is shown: a restore there has
+    // the phone's counts read after each item it restores.
+    PlaceSummaryOverFrame(!BackupWindowShown());
+}
+
+// Whether a backup window stands on the screen: open and not minimised.
+bool VOvoduReridOro::BackupWindowShown() const {
+    HWND backup = ::FindWindowW(CDatabackup::kClassName, CDatabackup::kTitle);
+    return backup && ::IsWindowVisible(backup) && !::IsIconic(backup);
+}
+
+// The open summary moved to its place over the frame, and shown with `show`.
+void VOvoduReridOro::PlaceSummaryOverFrame(bool show) {
+    if (show) ::ShowWindow(summary_.popup, SW_SHOW);
     RECT frame = {};
     GetWindowRect(m_hWnd, &frame);
     const POINT at = PhoneMsg::PlaceOver(frame);

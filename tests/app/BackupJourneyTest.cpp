@@ -56,6 +56,9 @@ constexpr POINT kFirstRestorePoint = {652, 140};
 constexpr POINT kMainBackup = {260, 305};
 constexpr RECT kCompleteLabel = {229, 182, 529, 212};
 constexpr RECT kEditButton = {648, 80, 728, 104};  // "编辑" above the list of backups, in blue
+// "查看资料" on the main window's my-phone panel, and "备份资料" on the phone data summary.
+constexpr POINT kPhoneSummaryButton = {140, 533};
+constexpr POINT kSummaryBackup = {261, 199};
 // How often the backup window checks the link to the phone service.
 constexpr DWORD kWindowLinkCheckMs = 5000;
 
@@ -114,6 +117,15 @@ bool AnyEvilFile(const std::wstring& from, const std::wstring& name = L"evil123.
 // The contacts reply naming a folder on the phone (see PutFolderAsContacts).
 std::string FolderAsContactsReply(const std::string&) {
     return "backup_1_/storage/emulated/0/doruvadedi/2015-01-02-03-04-06.vcf";
+}
+
+// The phone's link ends a moment after the reply being made, as when the
+// phone goes away (a responder answers on the phone service's own thread).
+void CloseLinkSoon(PhoneServicePeer* const& peer) {
+    std::thread([&peer] {
+        Sleep(200);
+        if (peer) peer->CloseClients();
+    }).detach();
 }
 
 bool SendToFrame(HWND frame, UINT message, WPARAM wParam) {
@@ -361,6 +373,23 @@ struct BackupFixture : ::testing::Test {
         results.erase(results.begin(), results.begin() + static_cast<std::ptrdiff_t>(before));
         std::sort(results.begin(), results.end());
         return results;
+    }
+    // A retry from `window` on the phone BACKUP01, after a restore of the
+    // backup `stamp` that left out the messages: the messages alone are
+    // pushed and restored, "恭喜，还原成功！" shows, and the phone holds
+    // the backup once. `shot` is the screenshot taken at its end.
+    void ExpectTheRetryRestoresTheMessagesAlone(HWND window, const std::string& stamp, const wchar_t* shot) {
+        adb.ClearRequests();
+        size_t before = 0, asked = 0;
+        const bool restored = RestoreIn(window, "BACKUP01", before, asked);
+        Screenshot(window, shot);
+        ASSERT_TRUE(restored) << ::testing::PrintToString(app->RestoreResults());
+        uiharness::PumpFor(1000);
+        EXPECT_EQ(std::vector<std::string>{"2:ok"}, RestoredSince(before));
+        EXPECT_EQ(std::vector<std::string>{"restore_2_" + stamp + "_" + stamp}, RestoreRequestsSince(asked));
+        EXPECT_EQ(1u, CountRequests(adb.Requests(), std::string("sync SEND ") + PhoneServiceApp::kRestoreFolder))
+            << ::testing::PrintToString(adb.Requests());
+        EXPECT_EQ((std::array<int, 3>{120, 300, 60}), app->Held());
     }
     // The restore requests among the phone service's requests since `asked`.
     std::vector<std::string> RestoreRequestsSince(size_t asked) const {
@@ -757,10 +786,7 @@ TEST_F(BackupFixture, ARestoreWhoseConnectionClosesEndsAndCanStartAgain) {
     auto getDirs = std::make_shared<std::atomic<int>>(0);
     StartService(false, [&peer, getDirs, this](const std::string& request) -> std::vector<std::string> {
         if (request == "getDir" && ++*getDirs == 1) {
-            std::thread([&peer] {
-                Sleep(200);
-                if (peer) peer->CloseClients();
-            }).detach();
+            CloseLinkSoon(peer);
             return {};
         }
         return app->Responder()(request);
@@ -1034,17 +1060,7 @@ TEST_F(BackupFixture, AWindowClosedAfterItsRestoreRequestStillRecordsWhatThePhon
 
     window = OpenRestoreWindowAgain();
     ASSERT_NE(nullptr, window);
-    adb.ClearRequests();
-    size_t before = 0, asked = 0;
-    const bool restored = RestoreIn(window, "BACKUP01", before, asked);
-    Screenshot(window, L"databackup-closed-after-request-retry.png");
-    ASSERT_TRUE(restored) << ::testing::PrintToString(app->RestoreResults());
-    uiharness::PumpFor(1000);
-    EXPECT_EQ(std::vector<std::string>{"2:ok"}, RestoredSince(before));
-    EXPECT_EQ(std::vector<std::string>{"restore_2_" + stamp + "_" + stamp}, RestoreRequestsSince(asked));
-    EXPECT_EQ(1u, CountRequests(adb.Requests(), std::string("sync SEND ") + PhoneServiceApp::kRestoreFolder))
-        << ::testing::PrintToString(adb.Requests());
-    EXPECT_EQ((std::array<int, 3>{120, 300, 60}), app->Held());
+    ExpectTheRetryRestoresTheMessagesAlone(window, stamp, L"databackup-closed-after-request-retry.png");
 }
 
 // The user closes the window while the phone takes its time over the
@@ -1293,4 +1309,116 @@ TEST_F(BackupFixture, AnOlderCompanionAppIsReinstalledAnEqualOrNewerOneKept) {
             return r.find("shell:am start") != std::string::npos;
         }));
     }
+}
+
+// A restore ends in part (the phone refuses the messages); before the retry
+// the messages file goes from this PC, or the phone's counts the retry waits
+// for never come, or its link goes while they are awaited. The retry pushes
+// nothing and ends without "恭喜，还原成功！", the list of backups back; where
+// the messages file is still here, the retry after it restores the messages
+// alone, and the phone holds the backup once.
+TEST_F(BackupFixture, ARetryWhoseFileIsGoneOrWhoseCountsDoNotComeIsNoSuccess) {
+    enum Road { kFileGone, kCountsSilent, kLinkLostAtCounts };
+    const struct {
+        const char* name;
+        std::string stamp;  // each case restores a backup of its own
+        Road road;
+    } cases[] = {
+        {"the messages file gone from this PC", "2015-06-07-08-09-27", kFileGone},
+        {"the counts never come", "2015-06-07-08-09-28", kCountsSilent},
+        {"the link lost while the counts are awaited", "2015-06-07-08-09-29", kLinkLostAtCounts},
+    };
+    // What the phone does with a counts request (shared with the responder,
+    // which may answer until the program ends): -1 answers it.
+    auto road = std::make_shared<std::atomic<int>>(-1);
+    PhoneServicePeer* peer = nullptr;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring folder = backups.File(AnsiToWide(c.stamp));
+        ListBackupOnPc(folder, c.stamp);
+        *road = -1;
+        StartService(false, [this, road, &peer](const std::string& request) -> std::vector<std::string> {
+            if (request == "queryData" && *road == kCountsSilent) return {};
+            if (request == "queryData" && *road == kLinkLostAtCounts) {
+                CloseLinkSoon(peer);
+                return {};
+            }
+            return app->Responder()(request);
+        });
+        peer = service.get();
+        app->Wipe();
+        adb.SetScenario(PhoneScenario("BACKUP01"));
+        HWND window = torvanik ? OpenRestoreWindowAgain() : OpenRestoreWindow();
+        ASSERT_NE(nullptr, window);
+        ASSERT_TRUE(RestoreRefusingTheMessagesIn(window, c.stamp, "BACKUP01"));
+        const std::wstring messages = folder + L"\\" + AnsiToWide(c.stamp) + L"\\" + AnsiToWide(c.stamp) + L".xml";
+        if (c.road == kFileGone) ASSERT_TRUE(DeleteFileW(messages.c_str()));
+        else *road = c.road;
+
+        adb.ClearRequests();
+        const size_t asked = service->Requests().size();
+        Click(window, kFirstRestorePoint);
+        Click(window, kRestoreRun);
+        // The retry asks for the phone's counts, then ends, with its list back
+        // and not with "恭喜，还原成功！" (the wait for counts that never come
+        // is bounded by about a minute).
+        ASSERT_TRUE(uiharness::PumpUntil([&] {
+            const std::vector<std::string> requests = service->Requests();
+            return std::find(requests.begin() + static_cast<std::ptrdiff_t>(asked), requests.end(), "queryData") !=
+                   requests.end();
+        }, 60000)) << ::testing::PrintToString(service->Requests());
+        const bool ended = uiharness::PumpUntil([&] {
+            const uiharness::Snapshot shot = uiharness::CaptureScreen(window);
+            return uiharness::CountTinted(shot, kEditButton, 0) > 20 || uiharness::CountTinted(shot, kCompleteLabel, 8) > 20;
+        }, 120000);
+        uiharness::PumpFor(2000);
+        Screenshot(window, c.road == kFileGone        ? L"databackup-retry-file-gone.png"
+                           : c.road == kCountsSilent ? L"databackup-retry-counts-silent.png"
+                                                     : L"databackup-retry-link-lost-at-counts.png");
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(0, uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8));
+        EXPECT_GT(uiharness::CountTinted(uiharness::CaptureScreen(window), kEditButton, 0), 20);
+        EXPECT_TRUE(RestoreRequestsSince(asked).empty()) << ::testing::PrintToString(service->Requests());
+        EXPECT_EQ(0u, CountRequests(adb.Requests(), "sync SEND")) << ::testing::PrintToString(adb.Requests());
+        EXPECT_EQ((std::array<int, 3>{120, 0, 60}), app->Held());
+
+        if (c.road != kFileGone) {
+            *road = -1;
+            ExpectTheRetryRestoresTheMessagesAlone(window, c.stamp, L"databackup-retry-after-counts.png");
+        }
+        CloseBackupWindow(window);
+    }
+    peer = nullptr;
+}
+
+// The user opens the phone data summary ("查看资料"), goes on to its backup
+// window and minimises it: "查看资料" shows the summary again, over the main
+// window, and the phone's counts that follow keep it shown.
+TEST_F(BackupFixture, ThePhoneSummaryShowsWhileItsBackupWindowIsMinimised) {
+    StartService(false);
+    StartProgram();
+    HWND frame = StartLinked(*torvanik);
+    ASSERT_NE(nullptr, frame);
+    auto summary = [] { return FindWindowW(L"PhoneMsg", L"PhoneMsg"); };
+    Click(frame, kPhoneSummaryButton);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return summary() && IsWindowVisible(summary()); }, 20000));
+    uiharness::PumpFor(1000);
+    Click(summary(), kSummaryBackup);
+    HWND backup = WaitForBackupWindow();
+    ASSERT_NE(nullptr, backup);
+    EXPECT_FALSE(IsWindowVisible(summary()));
+    PostMessageW(backup, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return IsIconic(backup) != FALSE; }, 10000));
+
+    const size_t counts = CountRequests(service->Requests(), "queryData");
+    Click(frame, kPhoneSummaryButton);
+    EXPECT_TRUE(uiharness::PumpUntil([&] { return IsWindowVisible(summary()) != FALSE; }, 20000));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return CountRequests(service->Requests(), "queryData") > counts; }, 40000));
+    ASSERT_TRUE(uiharness::PumpUntil([&] {
+        return static_cast<size_t>(app->CountsAnswered()) >= CountRequests(service->Requests(), "queryData");
+    }, 20000));
+    uiharness::PumpFor(1000);
+    EXPECT_TRUE(IsWindowVisible(summary()));
+    EXPECT_TRUE(IsIconic(backup));
+    Screenshot(frame, L"summary-backup-minimised.png");
 }

@@ -62,13 +62,14 @@ public:
     HWND window = nullptr;  // the backup window the phone's answers go to
     PhoneCounts held{5, 5, 5};  // what the phone's counts say
     int countsAsked = 0;
+    bool countsSilent = false;  // the phone never answers the counts asked for
     // The main window's handling of a reply of the phone service.
     void Heard(const std::string& text) {
         if (PartialRestores::ThisRun().Heard(text)) AskCounts();
     }
     void AskCounts() {
         ++countsAsked;
-        PostMessageW(hwnd_, kAnswerCounts, 0, 0);
+        if (!countsSilent) PostMessageW(hwnd_, kAnswerCounts, 0, 0);
     }
 
 private:
@@ -142,6 +143,10 @@ size_t Count(const std::vector<std::string>& requests, const std::string& head) 
 
 // What the restore page says when the messages, and only they, are left to restore.
 const wchar_t kMessagesLeft[] = L"还原未完成：短信未能复制到手机，其余已还原，请检查连接后在关闭程序前重试，只还原这些";
+// ... when the messages file is gone from this PC and the rest is on the phone.
+const wchar_t kMessagesGone[] = L"还原未完成：这个备份的短信文件已不在电脑上，其余已还原";
+// ... when the phone's counts a retry waits for never came.
+const wchar_t kCountsNotAnswered[] = L"手机长时间没有回应，还原未完成，请检查手机连接后重试";
 
 // The items whose files the adb server was asked to store on the phone.
 int PushedItems(const std::vector<std::string>& requests) {
@@ -299,15 +304,24 @@ struct DatabackupWindow : ::testing::Test {
         std::wstring said;  // the restore page's text at the end; empty: the success view
         const char* phone = "WINDOW01";
         PhoneCounts held{5, 5, 5};  // what the phone's counts say during the restore
+        const wchar_t* gone = nullptr;  // the extension of the backup's file gone from this PC before it
+        bool countsSilent = false;      // the phone's counts never come; with `linkLost` the link goes meanwhile
     };
     void RestoreRound(const Round& round, const std::string& stamp, int listed = 0) {
         Adb().SetScenario(std::string("state=device\nserial=") + round.phone + "\nsend.refuse=" + round.refused + "\n");
         Adb().ClearRequests();
         sink.held = round.held;
+        sink.countsSilent = round.countsSilent;
+        if (round.gone) ASSERT_TRUE(DeleteFileW((backups.File(AnsiToWide(stamp)) + round.gone).c_str()));
         // After a success "开始还原" first brings the list back.
         if (!Visible(L"Restore_list_point")) Click(window->GetHWND(), kRestoreRun);
         sink.requests.clear();
+        const int countsAsked = sink.countsAsked;
         StartRestore("restoreDir_/sdcard/doruvadedi/restore/#", listed);
+        if (round.countsSilent && round.linkLost) {
+            ASSERT_TRUE(uiharness::PumpUntil([&] { return sink.countsAsked > countsAsked; }, 20000));
+            sink.linkLost = true;
+        }
         if (round.asked != 0) {
             ASSERT_TRUE(uiharness::PumpUntil([&] { return sink.requests.size() == 2; }, 20000));
             EXPECT_EQ("restore_" + std::to_string(round.asked) + "_" + stamp + "_" + stamp, sink.requests.back());
@@ -316,6 +330,7 @@ struct DatabackupWindow : ::testing::Test {
         }
         ASSERT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 20000));
         sink.linkLost = false;
+        sink.countsSilent = false;
         EXPECT_EQ(round.pushed, PushedItems(Adb().Requests())) << ::testing::PrintToString(Adb().Requests());
         EXPECT_EQ(std::bitset<3>(static_cast<unsigned>(round.pushed)).count(), Count(Adb().Requests(), "sync SEND"))
             << ::testing::PrintToString(Adb().Requests());
@@ -333,15 +348,17 @@ struct DatabackupWindow : ::testing::Test {
     struct RestoreCase {
         const char* name;
         std::vector<Round> rounds;
+        std::string stamp{};  // the backup's own; empty: the one all cases share
     };
     void RestoreCases(const std::string& stamp, const std::vector<RestoreCase>& cases) {
         for (const RestoreCase& c : cases) {
             SCOPED_TRACE(c.name);
-            ListThreeItemBackups({stamp});
+            const std::string& restored = c.stamp.empty() ? stamp : c.stamp;
+            ListThreeItemBackups({restored});
             Open(20, CDatabackup::kModeRestore);
             for (size_t i = 0; i < c.rounds.size(); ++i) {
                 SCOPED_TRACE("restore " + std::to_string(i + 1) + " on " + c.rounds[i].phone);
-                RestoreRound(c.rounds[i], stamp);
+                RestoreRound(c.rounds[i], restored);
                 apptest::SaveShotIfAsked(uiharness::CaptureWindow(window->GetHWND()), L"databackup-restore-retry");
             }
             Destroy();
@@ -870,6 +887,33 @@ TEST_F(DatabackupWindow, ARetryLeavesOutOnlyWhatThePhonesCountsStillShow) {
          {{".xml", 7, 5, {1, 4}, false, kMessagesLeft, "WINDOW01"},
           {"", 7, 7, {1, 2, 4}, false, L"", "unknown"},
           {"", 7, 7, {1, 2, 4}, false, L"", "WINDOW01"}}},
+        // The item that failed has lost its file on this PC since: it is
+        // named, with or without a push of what the counts no longer show.
+        {"the messages file gone",
+         {{".xml", 7, 5, {1, 4}, false, kMessagesLeft, "WINDOW01", {5, 0, 5}},
+          {"", 0, 0, {}, false, kMessagesGone, "WINDOW01", {5, 0, 5}, L".xml"},
+          {"", 0, 0, {}, false, kMessagesGone, "WINDOW01", {5, 0, 5}}},
+         "2026-01-02-03-04-18"},
+        {"the messages file gone, the contacts wiped and then refused",
+         {{".xml", 7, 5, {1, 4}, false, kMessagesLeft, "WINDOW01", {5, 0, 5}},
+          {".vcf", 1, 0, {}, false, L"还原未完成：联系人未能复制到手机，短信文件已不在电脑上，请检查连接后重试", "WINDOW01",
+           {0, 0, 5}, L".xml"},
+          {"", 1, 1, {1}, false, kMessagesGone, "WINDOW01", {0, 0, 5}}},
+         "2026-01-02-03-04-19"},
+        // The counts a retry waits for do not come, or the link goes
+        // meanwhile: nothing is pushed, the text says what a retry restores,
+        // and that retry restores it.
+        {"the link lost while the counts are awaited",
+         {{".xml", 7, 5, {1, 4}, false, kMessagesLeft, "WINDOW01", {5, 0, 5}},
+          {"", 0, 0, {}, true, L"与手机的连接已断开，还原未完成，请检查手机连接后在关闭程序前重试，只还原短信", "WINDOW01",
+           {5, 0, 5}, nullptr, true},
+          {"", 2, 2, {2}, false, L"", "WINDOW01", {5, 0, 5}}},
+         "2026-01-02-03-04-20"},
+        {"the counts never come",
+         {{".xml", 7, 5, {1, 4}, false, kMessagesLeft, "WINDOW01", {5, 0, 5}},
+          {"", 0, 0, {}, false, kCountsNotAnswered, "WINDOW01", {5, 0, 5}, nullptr, true},
+          {"", 2, 2, {2}, false, L"", "WINDOW01", {5, 0, 5}}},
+         "2026-01-02-03-04-21"},
     });
 }
 

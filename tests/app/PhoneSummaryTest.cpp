@@ -264,6 +264,16 @@ TEST(FrameSummary, TheFramesButtonOpensTheSummaryWhichShowsTheCountsAndHidesOnAC
     frame->ShowPhoneSummary("contact(13)_msg(3)_calllog(40)");
     EXPECT_FALSE(IsWindowVisible(popup()));
     EXPECT_TRUE(uiharness::PumpUntil([&] { return TextOf(*summary, L"msgLaontactsA") == L"13"; }));
+    // Minimised, the backup window keeps it hidden no more: the button shows
+    // it at once, over the frame, and so does a counts reply.
+    ::ShowWindow(backup, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(backup));
+    frame->m_PaintManager.SendNotify(button, L"click", 0, 0);
+    EXPECT_TRUE(IsWindowVisible(popup()));
+    EXPECT_TRUE(popupAt());
+    ::ShowWindow(popup(), SW_HIDE);
+    frame->ShowPhoneSummary("contact(14)_msg(3)_calllog(40)");
+    EXPECT_TRUE(IsWindowVisible(popup()));
     DestroyWindow(popup());
     EXPECT_TRUE(IsWindow(backup));
     DestroyWindow(backup);
