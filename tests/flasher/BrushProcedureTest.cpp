@@ -715,12 +715,14 @@ TEST_F(BrushProcedureTest, ThePhoneMustBeListedWhenTheWipeIsDone) {
 // the report calls for is still running as the marker is printed (that look
 // is held until the marker is printed; the report comes right after a look
 // of the wipe step began, so that no other look comes between). Calls that
-// fail after the marker (the final reboot's) undo nothing.
+// fail after the marker (the final reboot's) undo nothing. Nor do the same words
+// where adb does not print them, at the start of its line, in a good wipe
+// with the phone there: a recovery's log line, a script's echo.
 TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
     phoneAbsenceMs_ = 3000;
     using Replies = std::vector<std::pair<std::string, std::string>>;
     const std::string adb = "\"%~dp0adb\\Kovi_adb.exe\" ";
-    enum class Pull { kDuringTheWipeCall, kWhileTheReportsLookRuns, kAfterTheMarker };
+    enum class Pull { kDuringTheWipeCall, kWhileTheReportsLookRuns, kAfterTheMarker, kNever };
     const struct Case {
         const char* name;
         Pull pull;
@@ -728,6 +730,7 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
         bool hidden;         // the script sends adb's output to nul
         int reportLateMs;    // the removal report after the marker (-1: none then)
         int expected;
+        std::string echoed = {};  // a batch line the script echoes before its wipe call
     } cases[] = {
         {"error: closed, reported 0.1 s after the marker", Pull::kDuringTheWipeCall, "error: closed\r\n", false, 100,
          flashsteps::kPhoneLost},
@@ -741,6 +744,10 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
          true, -1, flashsteps::kPhoneLost},
         {"the final reboot's calls fail after the marker", Pull::kAfterTheMarker,
          "error: no devices/emulators found\r\n", false, 100, flashsteps::kSucceeded},
+        {"a recovery's line that a device is not found, the phone there", Pull::kNever,
+         "E:device '/dev/block/bootdevice/by-name/userdata' not found\r\n", false, -1, flashsteps::kSucceeded},
+        {"an echoed batch line holding 'device offline', the phone there", Pull::kNever, "", false, -1,
+         flashsteps::kSucceeded, "if \"%state%\"==\"device offline\" goto replug"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -752,7 +759,9 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
         const std::string pushed = "%%\r\nPushing  100.00%\r\n";
         const std::string failing = "#exit 1\n" + c.said;
         SetAdbReplies({{"devices", kInSystem}, {"push", pushed}});
-        const std::string wiping = c.pull == Pull::kDuringTheWipeCall ? "#once wiping\n#await pulled.txt\n" + failing : "";
+        const std::string wiping = c.pull == Pull::kDuringTheWipeCall ? "#once wiping\n#await pulled.txt\n" + failing
+                                   : c.pull == Pull::kNever            ? c.said
+                                                                       : "";
         WriteAdbReplies(L"recovery", {{"devices", kInRecovery}, {"push", pushed}, {"--wipe_data", wiping}});
         WriteAdbReplies(L"looking", {{"devices", "#once looked\n" + kInRecovery},
                                      {"devices", kInRecovery},
@@ -763,7 +772,8 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
         scripts.rec += SwitchAdbReplies("recovery");
         const std::string hide = c.hidden ? " >nul 2>nul\r\n" : "\r\n";
         const std::string scene = c.pull == Pull::kWhileTheReportsLookRuns ? SwitchAdbReplies("looking") : "";
-        scripts.wipe = "@echo off\r\n" + scene + adb + "shell recovery --wipe_data" + hide + adb +
+        const std::string echoed = c.echoed.empty() ? "" : "echo on\r\n" + c.echoed + "\r\n@echo off\r\n";
+        scripts.wipe = "@echo off\r\n" + scene + echoed + adb + "shell recovery --wipe_data" + hide + adb +
                        "shell recovery --wipe_cache" + hide +
                        "echo rec-bat+wipe-done+++\r\n" + LeaveLine("marked.txt") + adb + "reboot\r\n" +
                        (c.pull == Pull::kAfterTheMarker ? SwitchAdbReplies("pulled") : std::string()) + adb +
@@ -774,6 +784,7 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
         std::atomic<bool> done{false};
         std::thread cable([&] {
             const auto exists = [&](const char* name) { return [&, name] { return testsupport::PathExists(StandInFile(name)); }; };
+            if (c.pull == Pull::kNever) return;
             if (c.pull != Pull::kAfterTheMarker && !AwaitWhileRunning(done, exists("wiping.once"))) return;
             if (c.pull == Pull::kWhileTheReportsLookRuns && !AwaitWhileRunning(done, exists("looked.once"))) return;
             if (c.pull == Pull::kDuringTheWipeCall) {

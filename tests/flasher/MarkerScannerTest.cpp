@@ -238,15 +238,20 @@ TEST(StepProgress, TheLeadingPercentage) {
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(c.percent, LeadingPercentage(c.line)) << c.line;
 }
 
-// adb's own lines that say its call failed for want of the phone, and
-// lines that do not.
+// adb's own lines that say its call failed for want of the phone, at the
+// start of a line where adb prints them, and lines that do not.
 TEST(PhoneGoneLines, AdbsWordThatThePhoneIsGone) {
     for (const char* line : {"error: closed", "error: no devices/emulators found", "adb: error: no devices/emulators found",
                              "error: device 'E2E0001' not found", "error: device offline",
+                             "adb: error: failed to get feature set: device 'E2E0001' not found",
                              "adb: error: failed to get feature set: device offline"})
         EXPECT_TRUE(SaysPhoneGone(line)) << line;
     for (const char* line : {"E2E0001\toffline", "List of devices attached", "rec-bat+wipe-done+++", "device",
-                             "* daemon not running; starting now at tcp:5037", "Success", "error: device still authorizing"})
+                             "* daemon not running; starting now at tcp:5037", "Success", "error: device still authorizing",
+                             // the same words where adb does not print them
+                             "E:device '/dev/block/bootdevice/by-name/userdata' not found",
+                             "C:\\Rirorivuvi>echo a device offline here means a loose cable",
+                             "a device offline here means a loose cable", "I:error: closed"})
         EXPECT_FALSE(SaysPhoneGone(line)) << line;
     PhoneGoneLines gone;
     gone.Feed("wiping\r\nerror: clo");
