@@ -34,9 +34,6 @@ constexpr size_t kListLimitBytes = 64 * 1024;
 constexpr UINT kCreepPerQuarterGiBMs = 150;
 constexpr UINT kFastestCreepMs = 50;
 constexpr UINT kScriptCreepMs = 200;
-// A tool reports as it works once its lines came a tenth of its silence
-// bound apart: a script's echo and the tool's first line come at one moment.
-constexpr DWORD kReportSpacingParts = 10;
 
 long long FileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
@@ -230,12 +227,15 @@ bool BrushProcedure::StepStalled(bool pushing, ULONGLONG now) {
     if (watch_.SeenAway()) progress_.Hold(now);
     const int step = scanner_.Current();
     const bool pushPhase = pushing || (step >= kRecoveryFound && step < kPushDone);
-    const DWORD stallMs = pushing || step == flashsteps::kPushing ? settings_.pushStallMs : settings_.scriptStallMs;
-    // Silence bounds a push or an install only once its tool has shown that
-    // it reports as it works (its lines a tenth of the bound apart, or a
-    // percentage); a silent tool is bounded by the ceiling alone. The way to
-    // recovery (a loop on the phone's state) is bounded as it is.
-    const bool silenceTells = !(pushPhase || step >= kPushDone) || progress_.Reports(stallMs / kReportSpacingParts);
+    // The way to recovery (a loop on the phone's state) is bounded by its
+    // silence as it is. From the phone found in recovery on, silence counts
+    // only while the output shows a report in progress; after a line that
+    // ended a piece of work, only the ceiling bounds the step.
+    const bool wayToRecovery = !pushing && step < kRecoveryFound;
+    const StepProgress::Underway underway = progress_.Shows();
+    const bool silenceTells = wayToRecovery || underway != StepProgress::Underway::kNothing;
+    const DWORD stallMs =
+        !wayToRecovery && underway == StepProgress::Underway::kPercentage ? settings_.pushStallMs : settings_.scriptStallMs;
     const bool stalled = silenceTells && progress_.SinceProgress(now) >= stallMs;
     if (!stalled && progress_.SinceBegin(now) < stepCeilingMs_) return false;
     stalledStep_ = pushPhase ? flashsteps::kPushStalled

@@ -68,20 +68,23 @@ struct BrushSettings {
     // A step that stalls while its phone stays listed ends by itself. It
     // makes progress while its output shows something it has not shown
     // before; a phone away from the list (rebooting) holds the clock, as its
-    // absence has its own allowance. On the way to recovery a script is
-    // ended after `scriptStallMs` without progress (a loop that asks the
-    // phone's state prints the same lines again). A push (the plug-in's or
-    // a script's, from the phone found in recovery to the push's end) and
-    // the install and wipe after it are ended on silence only once their
-    // tool has shown that it reports as it works, since the step began or
-    // its last marker line: a line with a percentage, or new lines other than
-    // markers a tenth of the bound apart (a script's echo of the command it
-    // starts comes with the tool's first line). Then a push is ended after
-    // `pushStallMs` (the tool prints each new percentage; 1% of a 6 GB
-    // ROM at the floor rate below takes two minutes), an install or wipe
-    // after `scriptStallMs` (an installer may work a few minutes without a
-    // word). A tool that has shown nothing (a stock adb pushing into a pipe,
-    // a recovery that logs to its own file) is bounded by the ceiling alone.
+    // absence has its own allowance. On the way to recovery (rec.bat, and a
+    // flashing script that pushes the ROM itself until its marker says it
+    // found the phone in recovery) a script is ended after `scriptStallMs`
+    // without progress (a loop that asks the phone's state prints the same
+    // lines again). From the phone found in recovery on (the plug-in's push,
+    // the flashing script's own push and its install, the wipe), silence
+    // counts only while the output shows a report in progress: when its last
+    // line leads with a percentage short of 100, the step is ended after
+    // `pushStallMs` without progress (a push prints each new percentage; 1%
+    // of a 6 GB ROM at the floor rate below takes two minutes); while a line
+    // is still growing, after `scriptStallMs`. A line that ends a piece of
+    // work (a checksum, a tool's summary, an echo, a marker, a 100%) says
+    // nothing of the tool that follows: from there the step is bounded by its
+    // ceiling alone, until its output shows a report in progress again. So is
+    // a tool that prints nothing (a stock adb pushing into a pipe, a recovery
+    // that logs to its own file; an installer may work many minutes without a
+    // word).
     DWORD scriptStallMs = 300000;
     DWORD pushStallMs = 180000;
     // However it progresses, each step ends at its ceiling: `stepCeilingMs`

@@ -8,11 +8,20 @@ constexpr size_t kLongestLine = 4096;
 }  // namespace
 
 bool SaysPhoneGone(std::string_view line) {
-    for (const std::string_view said : {"error: closed", "no devices/emulators found", "device offline"})
-        if (line.find(said) != std::string_view::npos) return true;
-    // "error: device 'E2E0001' not found"
-    const size_t named = line.find("device '");
-    return named != std::string_view::npos && line.find("' not found", named) != std::string_view::npos;
+    // adb prints its errors at the start of a line; the same words elsewhere
+    // (a recovery's "E:device '/dev/block/...' not found", a script's echo)
+    // are not adb's.
+    std::string_view said;
+    for (const std::string_view prefix : {"error: ", "adb: error: "})
+        if (line.substr(0, prefix.size()) == prefix) said = line.substr(prefix.size());
+    if (said.empty()) return false;
+    if (said.substr(0, 6) == "closed") return true;
+    for (const std::string_view gone : {"no devices/emulators found", "device offline"})
+        if (said.find(gone) != std::string_view::npos) return true;
+    // "error: device 'E2E0001' not found", "adb: error: failed to get feature
+    // set: device 'E2E0001' not found"
+    const size_t named = said.find("device '");
+    return named != std::string_view::npos && said.find("' not found", named) != std::string_view::npos;
 }
 
 void PhoneGoneLines::Reset() {

@@ -2,7 +2,9 @@
 // connection closed under the call, no device is attached, the named device
 // is not found, or it is offline. A script's output reaches the flash with
 // its errors, so a step can tell a failed call of a phone that went away
-// even when the script goes on as if it had not.
+// even when the script goes on as if it had not. adb prints them at the
+// start of their line ("error: ...", "adb: error: ..."), and only there do
+// they count.
 #pragma once
 
 #include <string>

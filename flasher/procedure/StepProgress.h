@@ -7,13 +7,11 @@
 // makes none.
 //
 // Some tools print nothing while they work (a stock adb pushing into a pipe,
-// a recovery installing from "adb shell"): their silence says nothing. So the
-// step also tells whether the work under way (since the step began or since
-// its last marker line: each marker starts a new piece of work) has shown
-// that it reports as it works: it printed a percentage, or new lines other
-// than markers at two moments some time apart. One moment's lines (a
-// script's echo of the command it starts, a tool's opening line) show
-// nothing of what the tool does while it works.
+// a recovery installing from "adb shell"), and a line that ends a piece of
+// work (a checksum, a tool's summary, an echo, a marker, a 100%) says nothing
+// of the tool that follows it. So the step also tells what its output shows
+// under way: a report in progress is its last line being a percentage short
+// of 100, or a line still growing (no line end yet).
 #pragma once
 
 #include <windows.h>
@@ -25,6 +23,13 @@
 
 class StepProgress {
 public:
+    // What the output shows under way, as of its last line.
+    enum class Underway {
+        kNothing,     // nothing printed yet, or the last line ended a piece of work
+        kPercentage,  // the last line reports a percentage short of 100
+        kGrowingLine  // a line is still being printed
+    };
+
     // A step begins at `now`: none of its lines is known yet.
     void Begin(ULONGLONG now);
     // A piece of the step's output came at `now`; true when it held
@@ -35,30 +40,26 @@ public:
     void Hold(ULONGLONG now) { lastProgress_ = now; }
 
     ULONGLONG SinceProgress(ULONGLONG now) const { return now - lastProgress_; }
-    // The work under way has shown that it reports as it works (see above);
-    // `spacingMs` is how far apart its lines must have come.
-    bool Reports(ULONGLONG spacingMs) const {
-        return percentage_ || (fresh_ && lastFreshAt_ - firstFreshAt_ >= spacingMs);
-    }
     ULONGLONG SinceBegin(ULONGLONG now) const { return now - begun_; }
+    Underway Shows() const { return underway_; }
 
 private:
     // Counts one whole line; true when the step had not printed it yet.
-    bool Line(std::string_view line, ULONGLONG now);
-    // New output of the work under way came at `now`.
-    void Fresh(ULONGLONG now);
+    bool Line(std::string_view line);
 
     ULONGLONG begun_ = 0;
     ULONGLONG lastProgress_ = 0;
     std::unordered_set<size_t> seen_;  // hashes of the lines printed so far
     std::string partial_;               // the line still being printed
-    // What the work under way has printed: a percentage; new lines, the
-    // first and the last of them when.
-    bool percentage_ = false;
-    bool fresh_ = false;
-    ULONGLONG firstFreshAt_ = 0;
-    ULONGLONG lastFreshAt_ = 0;
+    Underway underway_ = Underway::kNothing;
 };
+
+// The percentage a progress report leads with ("Pushing  12.50%", "[ 12%]
+// /sdcard/update.zip"): the line's first figure, when a percent sign follows
+// it; else a negative value. A figure inside a word ("dm-0", "mmcblk0p28")
+// is none, and a percentage after other figures (a `df` line's "... 40%
+// /sdcard") is a table's column, not a report.
+double LeadingPercentage(std::string_view line);
 
 // How long moving `bytes` takes at `bytesPerSecond` (a floor rate), in ms.
 ULONGLONG WorkAtFloorMs(long long bytes, DWORD bytesPerSecond);

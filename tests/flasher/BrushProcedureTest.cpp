@@ -95,6 +95,7 @@ protected:
         settings.scriptStallMs = scriptStallMs_;
         settings.pushStallMs = pushStallMs_;
         settings.stepCeilingMs = stepCeilingMs_;
+        settings.floorBytesPerSecond = floorBytesPerSecond_;
         settings.failureGraceMs = failureGraceMs_;
         return settings;
     }
@@ -171,6 +172,7 @@ protected:
     DWORD scriptStallMs_ = BrushSettings().scriptStallMs;
     DWORD pushStallMs_ = BrushSettings().pushStallMs;
     DWORD stepCeilingMs_ = BrushSettings().stepCeilingMs;
+    DWORD floorBytesPerSecond_ = BrushSettings().floorBytesPerSecond;
     DWORD failureGraceMs_ = kFailureGraceMs;
     RecordingPage page_;
 };
@@ -713,12 +715,14 @@ TEST_F(BrushProcedureTest, ThePhoneMustBeListedWhenTheWipeIsDone) {
 // the report calls for is still running as the marker is printed (that look
 // is held until the marker is printed; the report comes right after a look
 // of the wipe step began, so that no other look comes between). Calls that
-// fail after the marker (the final reboot's) undo nothing.
+// fail after the marker (the final reboot's) undo nothing. Nor do the same words
+// where adb does not print them, at the start of its line, in a good wipe
+// with the phone there: a recovery's log line, a script's echo.
 TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
     phoneAbsenceMs_ = 3000;
     using Replies = std::vector<std::pair<std::string, std::string>>;
     const std::string adb = "\"%~dp0adb\\Kovi_adb.exe\" ";
-    enum class Pull { kDuringTheWipeCall, kWhileTheReportsLookRuns, kAfterTheMarker };
+    enum class Pull { kDuringTheWipeCall, kWhileTheReportsLookRuns, kAfterTheMarker, kNever };
     const struct Case {
         const char* name;
         Pull pull;
@@ -726,6 +730,7 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
         bool hidden;         // the script sends adb's output to nul
         int reportLateMs;    // the removal report after the marker (-1: none then)
         int expected;
+        std::string echoed = {};  // a batch line the script echoes before its wipe call
     } cases[] = {
         {"error: closed, reported 0.1 s after the marker", Pull::kDuringTheWipeCall, "error: closed\r\n", false, 100,
          flashsteps::kPhoneLost},
@@ -739,6 +744,10 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
          true, -1, flashsteps::kPhoneLost},
         {"the final reboot's calls fail after the marker", Pull::kAfterTheMarker,
          "error: no devices/emulators found\r\n", false, 100, flashsteps::kSucceeded},
+        {"a recovery's line that a device is not found, the phone there", Pull::kNever,
+         "E:device '/dev/block/bootdevice/by-name/userdata' not found\r\n", false, -1, flashsteps::kSucceeded},
+        {"an echoed batch line holding 'device offline', the phone there", Pull::kNever, "", false, -1,
+         flashsteps::kSucceeded, "if \"%state%\"==\"device offline\" goto replug"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -750,7 +759,9 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
         const std::string pushed = "%%\r\nPushing  100.00%\r\n";
         const std::string failing = "#exit 1\n" + c.said;
         SetAdbReplies({{"devices", kInSystem}, {"push", pushed}});
-        const std::string wiping = c.pull == Pull::kDuringTheWipeCall ? "#once wiping\n#await pulled.txt\n" + failing : "";
+        const std::string wiping = c.pull == Pull::kDuringTheWipeCall ? "#once wiping\n#await pulled.txt\n" + failing
+                                   : c.pull == Pull::kNever            ? c.said
+                                                                       : "";
         WriteAdbReplies(L"recovery", {{"devices", kInRecovery}, {"push", pushed}, {"--wipe_data", wiping}});
         WriteAdbReplies(L"looking", {{"devices", "#once looked\n" + kInRecovery},
                                      {"devices", kInRecovery},
@@ -761,7 +772,8 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
         scripts.rec += SwitchAdbReplies("recovery");
         const std::string hide = c.hidden ? " >nul 2>nul\r\n" : "\r\n";
         const std::string scene = c.pull == Pull::kWhileTheReportsLookRuns ? SwitchAdbReplies("looking") : "";
-        scripts.wipe = "@echo off\r\n" + scene + adb + "shell recovery --wipe_data" + hide + adb +
+        const std::string echoed = c.echoed.empty() ? "" : "echo on\r\n" + c.echoed + "\r\n@echo off\r\n";
+        scripts.wipe = "@echo off\r\n" + scene + echoed + adb + "shell recovery --wipe_data" + hide + adb +
                        "shell recovery --wipe_cache" + hide +
                        "echo rec-bat+wipe-done+++\r\n" + LeaveLine("marked.txt") + adb + "reboot\r\n" +
                        (c.pull == Pull::kAfterTheMarker ? SwitchAdbReplies("pulled") : std::string()) + adb +
@@ -772,6 +784,7 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
         std::atomic<bool> done{false};
         std::thread cable([&] {
             const auto exists = [&](const char* name) { return [&, name] { return testsupport::PathExists(StandInFile(name)); }; };
+            if (c.pull == Pull::kNever) return;
             if (c.pull != Pull::kAfterTheMarker && !AwaitWhileRunning(done, exists("wiping.once"))) return;
             if (c.pull == Pull::kWhileTheReportsLookRuns && !AwaitWhileRunning(done, exists("looked.once"))) return;
             if (c.pull == Pull::kDuringTheWipeCall) {
@@ -960,18 +973,21 @@ std::string PacedPercentages(int lines, DWORD paceMs) {
 }
 
 // A step that gets nowhere while its phone stays listed ends by itself, and
-// the result says what it waited for: rec.bat waiting in a loop for recovery
-// while the phone came back in its system (the loop prints the same state
-// again and again), the plug-in's push or the flashing script's own push
-// stopping after its first percentage, the recovery's install hanging
-// without a word (at its ceiling: a silent install is not cut for its
-// silence), and a wipe that prints new lines for ever, past its ceiling. Nothing of the step runs on. (Should a step not end, the test
-// lets it go after 90 s, so that it fails instead of hanging.)
+// the result says what it waited for. Where its output shows a report in
+// progress, its silence ends it, long before its ceiling: rec.bat waiting in
+// a loop for recovery while the phone came back in its system (the loop
+// prints the same state again and again), the plug-in's push or the
+// flashing script's own push stopping after its first percentage, and a
+// wipe whose line stops growing. Where it does not, the step ends at its
+// ceiling: the plug-in's push stopping without a word, the recovery's
+// install hanging without a word (a silent tool is not cut for its
+// silence), and a wipe that prints new lines for ever. Nothing of the step
+// runs on. (Should a step not end, the test lets it go after 90 s, so that
+// it fails instead of hanging.)
 TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWaitedFor) {
     // Bounds well above what a busy machine takes to start a script and
     // print its first line, so that only the stall ends a step.
     scriptStallMs_ = pushStallMs_ = 8000;
-    stepCeilingMs_ = 25000;
     const std::string stalledPush = "#wait 600000\n%%\r\nPushing   12.50%\r\n";
     const std::string silent = "#wait 600000\n";
     const struct Case {
@@ -979,24 +995,29 @@ TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWai
         std::function<void(flashfixtures::Scripts&)> edit;
         std::vector<std::pair<std::string, std::string>> replies;
         bool scriptPushes;    // the flashing script pushes the ROM itself
+        bool bySilence;       // its silence ends it, else its ceiling
         int expected;
         const char* neverCalled;  // the call of a later step that never came
     } cases[] = {
         {"rec.bat waits for recovery, the phone is back in its system",
          [](flashfixtures::Scripts& s) { s.rec = flashfixtures::WaitingForRecoveryInALoop().rec; }, {{"get-state", "device\r\n"}}, false,
-         flashsteps::kRecoveryStalled, "Kovi_adb push"},
-        {"the plug-in's push stops moving", nullptr, {{"push", stalledPush}}, false, flashsteps::kPushStalled,
+         true, flashsteps::kRecoveryStalled, "Kovi_adb push"},
+        {"the plug-in's push stops moving", nullptr, {{"push", stalledPush}}, false, true, flashsteps::kPushStalled,
          "Kovi_adb shell ls"},
         {"the flashing script's push stops moving",
          [](flashfixtures::Scripts& s) {
              s.push.replace(s.push.find("set sdZip="), 2, "::");
              s.push.insert(s.push.find("echo %1>"), "\"%~dp0adb\\Kovi_adb.exe\" push %1 /sdcard/update.zip\r\n");
          },
-         {{"push", stalledPush}}, true, flashsteps::kPushStalled, "Kovi_adb shell ls"},
-        {"the install hangs without a word", nullptr, {{"shell ls", silent}}, false, flashsteps::kInstallStalled,
-         "Kovi_adb shell recovery"},
+         {{"push", stalledPush}}, true, true, flashsteps::kPushStalled, "Kovi_adb shell ls"},
+        {"the wipe's line stops growing", nullptr, {{"shell recovery", "#wait 600000\nFormatting /data..."}}, false,
+         true, flashsteps::kInstallStalled, "Kovi_adb reboot\n"},
+        {"the plug-in's push stops without a word", nullptr, {{"push", silent}}, false, false,
+         flashsteps::kPushStalled, "Kovi_adb shell ls"},
+        {"the install hangs without a word", nullptr, {{"shell ls", silent}}, false, false,
+         flashsteps::kInstallStalled, "Kovi_adb shell recovery"},
         {"the wipe prints new lines for ever", nullptr, {{"shell recovery", PacedLines("wiping block", 600, 200)}},
-         false, flashsteps::kInstallStalled, "Kovi_adb reboot\n"},
+         false, false, flashsteps::kInstallStalled, "Kovi_adb reboot\n"},
     };
     const std::wstring tools = scripts_ + L"adb\\";
     for (const Case& c : cases) {
@@ -1004,6 +1025,10 @@ TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWai
         page_ = RecordingPage();
         DeleteFileW(dir_.File(L"calls.log").c_str());
         g_phoneState = c.scriptPushes ? 1 : 2;
+        // Ended by its silence, the step is far from its ceiling (the ROM's
+        // 2.5 KB at a byte a second take 40 minutes).
+        stepCeilingMs_ = c.bySilence ? 600000 : 25000;
+        floorBytesPerSecond_ = c.bySilence ? 1 : BrushSettings().floorBytesPerSecond;
         std::vector<std::pair<std::string, std::string>> replies = c.replies;
         if (!c.scriptPushes && replies[0].first != "push") replies.push_back({"push", "%%\r\nPushing  100.00%\r\n"});
         SetAdbReplies(replies);
@@ -1038,30 +1063,53 @@ TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWai
 // rising, an install that keeps printing. Nor are a push and an install
 // whose tools print nothing while they work (a stock adb pushing into a
 // pipe prints only its summary at the end), for longer than the bound:
-// 1.75 times it, as a 300 s push is to the 3 minutes of the real bound.
+// 1.75 times it, as a 300 s push is to the 3 minutes of the real bound. What
+// the script printed before such a tool ended a piece of work and says
+// nothing of it: an echo of what it starts; an echo and a checksum of the
+// pushed ROM that comes a quarter of the bound later, as hashing a few GB on
+// a phone takes; a helper's push that printed percentages and its summary;
+// a `df` line with its use in percent, before the script's own silent push.
 TEST_F(BrushProcedureTest, AStepThatKeepsMovingIsNotCut) {
     scriptStallMs_ = pushStallMs_ = 8000;
     phonePollMs_ = 200;
     // A ROM whose push may take 32 s at the floor rate: the push below is not
     // cut by its ceiling either.
     testsupport::WriteFileBytes(rom_, flashfixtures::RomPackage("cancro", "MI 4LTE", 16 << 20));
+    const std::string adb = "\"%~dp0adb\\Kovi_adb.exe\" ";
+    const std::string pushed = "%%\r\nPushing  100.00%\r\n";
+    const std::string silentInstall = "#wait 14000\n";
+    const std::string silentPush = "#pace 14000\n\r\n1170 KB/s (16777216 bytes in 14.000s)\r\n";
     const struct Case {
         const char* name;
         bool slowReboot;
         std::vector<std::pair<std::string, std::string>> replies;
-        std::string announce = {};  // what the push script prints before its install
+        std::string beforeInstall = {};  // what the flashing script runs before its install
+        bool scriptPushes = false;       // the flashing script pushes the ROM itself
     } cases[] = {
-        {"a reboot into recovery", true, {{"push", "%%\r\nPushing  100.00%\r\n"}, {"wait-for-recovery", "#await back.txt\n"}}},
+        {"a reboot into recovery", true, {{"push", pushed}, {"wait-for-recovery", "#await back.txt\n"}}},
         {"a push that keeps moving", false, {{"push", PacedPercentages(80, 250)}}},
         {"an install that keeps printing", false,
-         {{"push", "%%\r\nPushing  100.00%\r\n"}, {"shell ls", PacedLines("minzip: Extracted file", 80, 250)}}},
-        {"a push silent into its pipe", false, {{"push", "#pace 14000\n\r\n1170 KB/s (16777216 bytes in 14.000s)\r\n"}}},
-        {"an install silent for longer than the bound", false,
-         {{"push", "%%\r\nPushing  100.00%\r\n"}, {"shell ls", "#wait 14000\n"}}},
-        // The script says what it starts, then the installer is silent: one
-        // moment's line shows nothing of what the installer does.
+         {{"push", pushed}, {"shell ls", PacedLines("minzip: Extracted file", 80, 250)}}},
+        {"a push silent into its pipe", false, {{"push", silentPush}}},
+        {"an install silent for longer than the bound", false, {{"push", pushed}, {"shell ls", silentInstall}}},
         {"an announced install silent for longer than the bound", false,
-         {{"push", "%%\r\nPushing  100.00%\r\n"}, {"shell ls", "#wait 14000\n"}}, "echo Installing update...\r\n"},
+         {{"push", pushed}, {"shell ls", silentInstall}}, "echo Installing update...\r\n"},
+        {"a checksum after an echo, then a silent install", false,
+         {{"push", pushed},
+          {"md5sum", "#pace 2000\n\r\n3f1c9a0d5e7b2468ace13579bdf02468  /sdcard/update.zip\r\n"},
+          {"shell ls", silentInstall}},
+         "echo Checking the ROM on the phone...\r\n" + adb + "shell md5sum /sdcard/update.zip\r\n"},
+        {"a helper's push percentages earlier, then a silent install", false,
+         {{"/tmp/", "[ 40%] /tmp/recovery.fstab\r\n[100%] /tmp/recovery.fstab\r\n"
+                    "/tmp/recovery.fstab: 1 file pushed. 0.1 MB/s (512 bytes in 0.005s)\r\n"},
+          {"push", pushed},
+          {"shell ls", silentInstall}},
+         adb + "push \"%~dp0recovery.fstab\" /tmp/\r\n"},
+        {"a df line, then the script's own silent push", false,
+         {{"shell df", "Filesystem 1K-blocks Used Available Use% Mounted on\r\n"
+                       "/dev/fuse 26214400 10485760 15728640 40% /sdcard\r\n"},
+          {"push", silentPush}},
+         adb + "shell df /sdcard\r\n" + adb + "push %1 /sdcard/update.zip\r\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1072,7 +1120,8 @@ TEST_F(BrushProcedureTest, AStepThatKeepsMovingIsNotCut) {
         replies.insert(replies.begin(), {"devices", kInSystem});
         SetAdbReplies(replies);
         flashfixtures::Scripts scripts = flashfixtures::InOrder();
-        scripts.push.insert(scripts.push.find("\"%~dp0adb\\Kovi_adb.exe\" shell ls"), c.announce);
+        scripts.push.insert(scripts.push.find(adb + "shell ls"), c.beforeInstall);
+        if (c.scriptPushes) scripts.push.replace(scripts.push.find("set sdZip="), 2, "::");
         if (c.slowReboot) {
             scripts.rec.insert(scripts.rec.find("echo rec-bat+fast-find"),
                                "\"%~dp0adb\\Kovi_adb.exe\" wait-for-recovery\r\n");
@@ -1104,6 +1153,7 @@ TEST_F(BrushProcedureTest, AStepThatKeepsMovingIsNotCut) {
         if (c.slowReboot) {
             EXPECT_GE(awayMs, 2u * scriptStallMs_);
         }
+        for (const auto& [called, reply] : c.replies) EXPECT_NE(std::string::npos, Calls().find(called)) << called;
     }
 }
 

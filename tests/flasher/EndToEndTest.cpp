@@ -716,7 +716,10 @@ TEST_F(EndToEnd, AStepThatStallsWhileThePhoneIsListedEndsByItself) {
 // print nothing while they work: a stock adb pushing into a pipe prints
 // only its summary at the end, and a recovery started from "adb shell"
 // writes to its own log. Each takes 1.67 times the bound, as a 300 s push
-// is to the real bound of 3 minutes.
+// is to the real bound of 3 minutes. Before the silent install the flashing
+// script says what it does and checks the pushed ROM on the phone, whose
+// checksum comes a fifth of the bound later: lines that ended a piece of
+// work say nothing of the install.
 TEST_F(EndToEnd, AStepThatKeepsMovingIsNotCut) {
     StallBound stall(kStallBoundMs);
     constexpr int kWorkSeconds = kStallBoundMs * 5 / 3 / 1000;
@@ -725,23 +728,30 @@ TEST_F(EndToEnd, AStepThatKeepsMovingIsNotCut) {
     std::string printing = "#pace 500\n";
     for (int i = 1; i <= 2 * kWorkSeconds; ++i)
         printing += "minzip: Extracted file system/app/App" + std::to_string(i) + ".apk\r\n";
+    const std::string checksum = "#pace " + std::to_string(kStallBoundMs / 5) +
+                                 "\n\r\n3f1c9a0d5e7b2468ace13579bdf02468  /sdcard/update.zip\r\n";
     const struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> replies;
+        std::string beforeInstall;  // what the flashing script runs before its install
     } cases[] = {
-        {"tools that print as they work", {{"shell ls", printing}}},
-        {"tools silent into their pipe",
-         {{"push", "#quiet\n"}, {"shell ls", "#wait " + std::to_string(kWorkSeconds * 1000) + "\n"}}},
+        {"tools that print as they work", {{"shell ls", printing}}, ""},
+        {"tools silent into their pipe, after an echo and a checksum",
+         {{"push", "#quiet\n"}, {"md5sum", checksum}, {"shell ls", "#wait " + std::to_string(kWorkSeconds * 1000) + "\n"}},
+         "echo Checking the ROM on the phone...\r\n\"%~dp0adb\\Kovi_adb.exe\" shell md5sum /sdcard/update.zip\r\n"},
     };
     int flashes = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetKoviReplies(c.replies);
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        scripts.push.insert(scripts.push.find("\"%~dp0adb\\Kovi_adb.exe\" shell ls"), c.beforeInstall);
+        ServeScripts("rec/keeps-moving.zip", scripts);
         if (flashes > 0) {
             RunClientCommand(L"reboot");
             host_.Click(L"Return");
         }
-        ConnectPhone(RecoveryUrl("rec/cancro.zip"));
+        ConnectPhone(RecoveryUrl("rec/keeps-moving.zip"));
         ChooseRom(rom);
         DecideToFlash();
         CompleteBackup(++flashes);

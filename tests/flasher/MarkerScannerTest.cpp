@@ -170,57 +170,88 @@ TEST(StepProgress, ANewStepStartsAfreshAndAHoldRestartsTheClock) {
     EXPECT_TRUE(progress.Feed("device\r\n", 210));
 }
 
-// Whether the work under way has shown that it reports as it works, since
-// the step began or the script's last marker line: a percentage, or new lines
-// of its own at two moments at least the spacing apart. Markers alone, a
-// silent tool, blank lines, or one moment's lines (a script's echo of the
-// command it starts and the tool's first line) show nothing; a marker begins
-// the next piece of work, whose tool has shown nothing yet.
-TEST(StepProgress, AToolReportsOnceItShowsItPrintsAsItWorks) {
-    constexpr ULONGLONG kSpacing = 1000;
+// What the output shows under way, as of what it printed last: a report in
+// progress is a line that leads with a percentage short of 100, or a line
+// still growing. A line that ends a piece of work (an echo, a checksum, a
+// tool's summary, a marker, a 100%) shows nothing of the tool that follows,
+// however much was printed before it; blank lines change nothing, and a
+// new step starts with nothing under way.
+TEST(StepProgress, ShowsAReportInProgressOnlyWhileItsLastLineIsOne) {
+    using Underway = StepProgress::Underway;
     const struct Case {
         const char* name;
-        std::vector<std::pair<std::string, ULONGLONG>> chunks;  // and when each came
-        bool reports;  // after the last chunk
+        std::vector<std::string> chunks;
+        Underway shown;  // after the last chunk
     } cases[] = {
-        {"nothing yet", {}, false},
-        {"markers only", {{"brush-bat-begin---\r\nbrush-bat+push-lup-done+++\r\n", 10}, {"%%\r\n", 5000}}, false},
-        {"blank lines", {{"\r\n\r\n", 10}, {"\r\n", 5000}}, false},
-        {"a push percentage after the marker", {{"%%\r\nPushing   12.50%\r\n", 10}}, true},
-        {"a percentage split across reads", {{"%%\r\n[ 1", 10}, {"2%] /sdcard/rom.zip\r\n", 20}}, true},
-        {"a command's echo and the tool's first line", {{"C:\\Rirorivuvi>adb push rom.zip /sdcard/\r\n", 10},
-                                                        {"* daemon started\r\n", 400}}, false},
-        {"a recovery's reports, apart", {{"minzip\r\n", 10}, {"Installing update...\r\n", 20},
-                                        {"minzip: Extracted file system/app/A.apk\r\n", 20 + kSpacing}}, true},
-        {"the same line again, apart", {{"Installing update...\r\n", 10}, {"Installing update...\r\n", 5000}},
-         false},
-        {"a line that grows, apart", {{"Formatting /data", 10}, {"...", 20 + kSpacing}}, true},
-        {"reports, then the next marker", {{"Pushing  10.00%\r\n", 10}, {"Pushing  100.00%\r\n", 5000},
-                                          {"brush-bat+push-zip-done+++\r\n", 5010}}, false},
-        {"reports, then a marker the step had printed", {{"brush-bat-begin---\r\n", 10}, {"device\r\n", 20},
-                                                        {"ready\r\n", 5000}, {"brush-bat-begin---\r\n", 5010}},
-         false},
+        {"nothing yet", {}, Underway::kNothing},
+        {"a push percentage", {"%%\r\nPushing   12.50%\r\n"}, Underway::kPercentage},
+        {"percentages rewritten in place", {"[  1%] /sdcard/update.zip\r", "[ 12%] /sdcard/update.zip\r"},
+         Underway::kPercentage},
+        {"a percentage split across reads", {"%%\r\n[ 1", "2%] /sdcard/update.zip\r\n"}, Underway::kPercentage},
+        {"a percentage, then blank lines", {"Pushing   12.50%\r\n", "\r\n\r\n"}, Underway::kPercentage},
+        {"a push at its end", {"Pushing   50.00%\r\nPushing  100.00%\r\n"}, Underway::kNothing},
+        {"a percentage, then the tool's summary",
+         {"[ 40%] /tmp/recovery.fstab\r\n", "/tmp/recovery.fstab: 1 file pushed. 0.1 MB/s (512 bytes in 0.005s)\r\n"},
+         Underway::kNothing},
+        {"a percentage, then a marker", {"Pushing  10.00%\r\n", "brush-bat+push-zip-done+++\r\n"}, Underway::kNothing},
+        {"an echo, then a checksum", {"Checking the ROM on the phone\r\n",
+                                      "3f1c9a0d5e7b2468ace13579bdf02468  /sdcard/update.zip\r\n"},
+         Underway::kNothing},
+        {"a df line", {"Filesystem 1K-blocks Used Available Use% Mounted on\r\n",
+                       "/dev/fuse 26214400 10485760 15728640 40% /sdcard\r\n"},
+         Underway::kNothing},
+        {"a line that grows", {"Formatting /data", "..."}, Underway::kGrowingLine},
+        {"a line that grows, after a percentage", {"Pushing  10.00%\r\nVerifying"}, Underway::kGrowingLine},
+        {"a grown line, ended", {"Formatting /data", "...done\r\n"}, Underway::kNothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StepProgress progress;
         progress.Begin(0);
-        for (const auto& [chunk, at] : c.chunks) progress.Feed(chunk, at);
-        EXPECT_EQ(c.reports, progress.Reports(kSpacing));
-        progress.Begin(20000);
-        EXPECT_FALSE(progress.Reports(kSpacing));
+        ULONGLONG now = 0;
+        for (const std::string& chunk : c.chunks) progress.Feed(chunk, now += 10);
+        EXPECT_EQ(c.shown, progress.Shows());
+        progress.Begin(now + 10);
+        EXPECT_EQ(Underway::kNothing, progress.Shows());
     }
 }
 
-// adb's own lines that say its call failed for want of the phone, and
-// lines that do not.
+// The percentage a line leads with: its first figure, when a percent sign
+// follows it. A figure inside a word or a name is none.
+TEST(StepProgress, TheLeadingPercentage) {
+    const struct Case {
+        const char* line;
+        double percent;  // negative: none
+    } cases[] = {
+        {"Pushing   12.50%", 12.5},
+        {"[  1%] /sdcard/update.zip", 1},
+        {"[100%] /sdcard/update.zip", 100},
+        {"Installing update... 45%", 45},
+        {"/dev/block/dm-0 26214400 10485760 15728640 40% /sdcard", -1},
+        {"/dev/fuse 25G 10G 15G 40% /sdcard", -1},
+        {"mmcblk0p28: 40%", 40},
+        {"0cc175b9c0f1b6a831c399e269772661  /sdcard/update.zip", -1},
+        {"1170 KB/s (16777216 bytes in 14.000s)", -1},
+        {"%%", -1},
+        {"minzip", -1},
+    };
+    for (const Case& c : cases) EXPECT_DOUBLE_EQ(c.percent, LeadingPercentage(c.line)) << c.line;
+}
+
+// adb's own lines that say its call failed for want of the phone, at the
+// start of a line where adb prints them, and lines that do not.
 TEST(PhoneGoneLines, AdbsWordThatThePhoneIsGone) {
     for (const char* line : {"error: closed", "error: no devices/emulators found", "adb: error: no devices/emulators found",
                              "error: device 'E2E0001' not found", "error: device offline",
+                             "adb: error: failed to get feature set: device 'E2E0001' not found",
                              "adb: error: failed to get feature set: device offline"})
         EXPECT_TRUE(SaysPhoneGone(line)) << line;
     for (const char* line : {"E2E0001\toffline", "List of devices attached", "rec-bat+wipe-done+++", "device",
-                             "* daemon not running; starting now at tcp:5037", "Success", "error: device still authorizing"})
+                             "* daemon not running; starting now at tcp:5037", "Success", "error: device still authorizing",
+                             // the same words where adb does not print them
+                             "E:device '/dev/block/bootdevice/by-name/userdata' not found",
+                             "C:\\Rirorivuvi>echo a device offline here means a loose cable",
+                             "a device offline here means a loose cable", "I:error: closed"})
         EXPECT_FALSE(SaysPhoneGone(line)) << line;
     PhoneGoneLines gone;
     gone.Feed("wiping\r\nerror: clo");
