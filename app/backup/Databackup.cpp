@@ -18,6 +18,7 @@
 #include "win32/FileUtil.h"
 #include "win32/TextConvert.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -99,6 +100,9 @@ struct CDatabackup::RestoreShared {
     bool cancelled = false;
     std::string folder;  // the phone's restore folder
     std::string phone;   // the adb serial of the phone restored to; empty: unknown
+    // The phone cannot answer for its folder before its link stands: the
+    // wait for the folder counts from this moment at the earliest.
+    std::chrono::steady_clock::time_point linkStoodBy{};
 
     bool Cancelled() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -128,11 +132,27 @@ struct CDatabackup::RestoreShared {
         folderReceived = true;
         changed.notify_all();
     }
-    // The folder once it arrived; false when it did not in time or the
-    // window is going away.
+    bool FolderReceived() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return folderReceived;
+    }
+    // The link to the phone was still being made, or stood up, no earlier
+    // than now.
+    void LinkStoodNoEarlierThanNow() {
+        std::lock_guard<std::mutex> lock(mutex);
+        linkStoodBy = std::chrono::steady_clock::now();
+    }
+    // The folder once it arrived; false when it did not in time (counted
+    // from the later of this call and the link's standing) or the window is
+    // going away.
     bool WaitForFolder(std::string& received) {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait_for(lock, kFolderWait, [this] { return folderReceived || cancelled; });
+        const auto asked = std::chrono::steady_clock::now();
+        while (!folderReceived && !cancelled) {
+            const auto until = std::max(asked, linkStoodBy) + kFolderWait;
+            if (std::chrono::steady_clock::now() >= until) break;
+            changed.wait_until(lock, until);
+        }
         if (!folderReceived || cancelled) return false;
         received = folder;
         return true;
@@ -430,10 +450,14 @@ void CDatabackup::CheckLink() {
         WatchLink();
         return;
     }
-    if (SendToFrame(appmsg::kPhoneLinkState, nullptr) != appmsg::kPhoneLinkLost) {
-        // The link stands but the phone's counts do not come: nothing has
-        // been restored, and a retry asks for them again.
-        if (countsAwaited_ && ++countsChecks_ >= kCountsWaitChecks) {
+    const LRESULT state = SendToFrame(appmsg::kPhoneLinkState, nullptr);
+    if (state != appmsg::kPhoneLinkLost) {
+        // The link stands, or is still being made, but the phone's counts,
+        // or its restore folder, do not come: nothing has been restored, and
+        // a retry asks again.
+        const bool folderMissing = restoring_ && NoteLinkState(state) && !shared_->FolderReceived();
+        if ((countsAwaited_ && ++countsChecks_ >= kCountsWaitChecks) ||
+            (folderMissing && ++linkMakingChecks_ >= kCountsWaitChecks)) {
             CLog::AgentLog(L"CDatabackup_PhoneCountsNotAnswered");
             Fail(L"手机长时间没有回应，还原未完成，请检查手机连接后重试");
         }
@@ -455,6 +479,17 @@ void CDatabackup::CheckLink() {
     else
         text += L"重试";
     Fail(text.c_str());
+}
+
+// A restore's request for the phone's folder waits while the link to the
+// phone is being made (a phone plugged in just now starts its companion app
+// first), so the transfers' wait for the folder counts from the moment the
+// link stands. Returns whether the link is still being made.
+bool CDatabackup::NoteLinkState(LRESULT state) {
+    const bool making = state == appmsg::kPhoneLinkMaking;
+    if (making || linkWasMaking_) shared_->LinkStoodNoEarlierThanNow();
+    linkWasMaking_ = making;
+    return making;
 }
 
 // The items of the backup being restored that the phone holds: restored now,
@@ -780,6 +815,8 @@ void CDatabackup::StartRestore() {
     restorePhone_.clear();
     countsAwaited_ = false;
     countsChecks_ = 0;
+    linkWasMaking_ = false;
+    linkMakingChecks_ = 0;
     leftOut_ = 0;
     busy_ = true;
     restoring_ = true;
@@ -791,6 +828,7 @@ void CDatabackup::StartRestore() {
     SetVisible(L"BtnResEdit", false);
     WatchLink();
     SendToFrame(appmsg::kSendPhoneRequest2, "getDir");
+    NoteLinkState(SendToFrame(appmsg::kPhoneLinkState, nullptr));
     CLog::AgentLog(L"CDatabackup_Bggin_Restore");
     if (CControlUI* strip = Find(L"HoLayRestoreTileprocessbk")) strip->SetBkImage(L"DataBackup\\backprocess2.png");
     SetVisible(L"Restore_list_point", false);

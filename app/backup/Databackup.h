@@ -101,6 +101,7 @@ private:
     void SayOnRestorePage(const wchar_t* text);
     void WatchLink();
     void CheckLink();
+    bool NoteLinkState(LRESULT state);
     void StopTransfers();
     LRESULT SendToFrame(UINT message, const char* request);
     void SetVisible(const wchar_t* name, bool visible);
@@ -128,6 +129,8 @@ private:
     std::string restorePhone_;  // the adb serial of the phone restored to; empty: unknown or not read yet
     bool countsAwaited_ = false;  // the phone's counts decide what the restore leaves out
     int countsChecks_ = 0;  // link checks made while the counts are awaited
+    bool linkWasMaking_ = false;  // the last link check found the link being made
+    int linkMakingChecks_ = 0;    // link checks that found it being made, the folder not come
     int backupItems_ = 0;   // the items of the backup, its files on this PC or not
     int leftOut_ = 0;  // items an earlier restore put on the phone that its counts still show
     PartialRestores& partials_ = PartialRestores::ThisRun();  // what restores in part put on phones

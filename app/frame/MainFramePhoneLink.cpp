@@ -39,7 +39,9 @@ std::string PhoneNameOf(CControlUI* label) {
 bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (uMsg) {
         case appmsg::kPhoneLinkState:
-            result = client_.LinkLost() ? appmsg::kPhoneLinkLost : 1;
+            result = client_.LinkLost()      ? appmsg::kPhoneLinkLost
+                     : client_.IsConnected() ? 1
+                                             : appmsg::kPhoneLinkMaking;
             return true;
         // The companion app's start for a phone that is gone since says
         // nothing about the phone plugged in now.

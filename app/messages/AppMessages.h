@@ -16,9 +16,12 @@ constexpr UINT kPhoneOffline = WM_USER + 299;          // 0x52B, P: the worker's
 constexpr UINT kStartPhoneLink = WM_USER + 300;        // 0x52C, P: the helper's phone session
 constexpr UINT kHelperAppFailed = WM_USER + 301;       // 0x52D, P: the app would not start; the helper's session
 // Asked of the frame by the backup window while it waits for the phone (S):
-// kPhoneLinkLost once the link to the phone service has ended on its own.
+// kPhoneLinkLost once the link to the phone service has ended on its own,
+// kPhoneLinkMaking while it is still being made (the companion app starting,
+// or the connection under way), 1 while it stands.
 constexpr UINT kPhoneLinkState = WM_USER + 302;        // 0x52E, S
 constexpr LRESULT kPhoneLinkLost = 2;
+constexpr LRESULT kPhoneLinkMaking = 3;
 constexpr UINT kAndroidMsg = WM_USER + 360;            // 0x568, S: the phone service's reply text
 constexpr UINT kAndroidMsgOther = WM_USER + 361;       // 0x569, S: to the backup window, other replies
 constexpr UINT kNews = WM_USER + 370;                  // 0x572, S: news index

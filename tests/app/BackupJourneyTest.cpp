@@ -553,11 +553,10 @@ namespace {
 // Client points of the main window's phone buttons and of the backup
 // window's "还原数据" (their skins lay them out).
 constexpr POINT kBackupNow = {58, 533};
-constexpr POINT kPhoneData = {140, 533};
 constexpr POINT kRestoreNow = {222, 533};
 constexpr POINT kMainRestore = {498, 305};
 // The summary's "备份资料", shown (in blue) once the phone's counts came.
-constexpr RECT kSummaryBackup = {212, 182, 312, 220};
+constexpr RECT kSummaryBackupArea = {212, 182, 312, 220};
 
 // The program started with the phone plugged in before, and no arrival
 // after; the user's first action once the phone shows as connected.
@@ -577,20 +576,24 @@ struct StartLinkFixture : BackupFixture {
         Screenshot(window, L"startlink-backup-not-listed.png");
         return ::testing::AssertionFailure() << "phone asked: " << ::testing::PrintToString(service->Requests());
     }
-    void FirstActionAtStart(First action) {
+    // A slow phone takes seconds to hand over the companion app's copy, so
+    // the app is still starting when the user acts, who does not wait for
+    // the phone's counts.
+    void FirstActionAtStart(First action, bool slowPhone) {
         const std::wstring folder = backups.File(L"at-start");
         fs::remove_all(folder);
         DeleteFileW(dir.File(L"data\\DataBackRes.xml").c_str());
         if (action == First::Restore) ListBackupOnPc(folder, stamp);
         else SetBackupFolder(folder);
         StartService(false);
+        adb.SetScenario(PhoneScenario("BACKUP01") + (slowPhone ? "recv.hold=8000\n" : ""));
         adb.ClearRequests();
         StartProgram();
         frame = torvanik->WaitForFrame();
         ASSERT_NE(nullptr, frame);
         ASSERT_TRUE(WaitForPlugin("romflash_connect", 1, 90000));  // "小米 MI 4LTE 已连接"
         if (action == First::Summary) {
-            Click(frame, kPhoneData);
+            Click(frame, kPhoneSummaryButton);
             HWND summary = nullptr;
             ASSERT_TRUE(uiharness::PumpUntil([&] {
                 summary = FindWindowW(L"PhoneMsg", L"PhoneMsg");
@@ -602,7 +605,7 @@ struct StartLinkFixture : BackupFixture {
             // looked at on top.
             EXPECT_TRUE(uiharness::PumpUntil([&] {
                 SetWindowPos(summary, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-                return uiharness::CountTinted(uiharness::CaptureScreen(summary), kSummaryBackup, 0) > 1000;
+                return uiharness::CountTinted(uiharness::CaptureScreen(summary), kSummaryBackupArea, 0) > 1000;
             }, 10000));
             Screenshot(summary, L"startlink-summary.png");
         } else {
@@ -613,7 +616,9 @@ struct StartLinkFixture : BackupFixture {
             // The phone's counts, which reach the plug-in's page in the same
             // handling as the window, tell the link stands; the window has
             // them before the next click.
-            ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 60000));
+            if (!slowPhone) {
+                ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 60000));
+            }
             if (action == First::Backup) {
                 Screenshot(window, L"startlink-backup-counts.png");
                 ASSERT_TRUE(BackUpAllThree(window));
@@ -626,7 +631,7 @@ struct StartLinkFixture : BackupFixture {
             } else {
                 Click(window, kFirstRestorePoint);
                 Click(window, kRestoreRun);
-                const bool restored = uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 3; }, 60000);
+                const bool restored = uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 3; }, 90000);
                 if (!restored) Screenshot(window, L"startlink-not-restored.png");
                 ASSERT_TRUE(restored) << "phone asked: " << ::testing::PrintToString(service->Requests());
                 EXPECT_EQ((std::vector<std::string>{"1:ok", "2:ok", "4:ok"}), RestoredSince(0));
@@ -661,14 +666,16 @@ TEST_F(StartLinkFixture, APhonePresentAtStartIsLinkedForTheUsersFirstAction) {
     const struct {
         const char* name;
         First action;
+        bool slowPhone;
     } cases[] = {
-        {"立即备份, a whole backup", First::Backup},
-        {"恢复资料, a restore", First::Restore},
-        {"查看资料", First::Summary},
+        {"立即备份, a whole backup", First::Backup, false},
+        {"恢复资料, a restore", First::Restore, false},
+        {"恢复资料 at once, while a slow phone still starts the companion app", First::Restore, true},
+        {"查看资料", First::Summary, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FirstActionAtStart(c.action);
+        FirstActionAtStart(c.action, c.slowPhone);
     }
 }
 

@@ -59,6 +59,7 @@ public:
     std::vector<std::string> requests;
     int linkChecks = 0;
     bool linkLost = false;
+    bool linkMaking = false;  // the link is still being made: the companion app starts
     HWND window = nullptr;  // the backup window the phone's answers go to
     PhoneCounts held{5, 5, 5};  // what the phone's counts say
     int countsAsked = 0;
@@ -93,7 +94,7 @@ private:
         }
         if (self && msg == appmsg::kPhoneLinkState) {
             ++self->linkChecks;
-            return self->linkLost ? appmsg::kPhoneLinkLost : 1;
+            return self->linkLost ? appmsg::kPhoneLinkLost : self->linkMaking ? appmsg::kPhoneLinkMaking : 1;
         }
         return DefWindowProcW(hwnd, msg, wp, lp);
     }
@@ -312,7 +313,9 @@ struct DatabackupWindow : ::testing::Test {
         Adb().ClearRequests();
         sink.held = round.held;
         sink.countsSilent = round.countsSilent;
-        if (round.gone) ASSERT_TRUE(DeleteFileW((backups.File(AnsiToWide(stamp)) + round.gone).c_str()));
+        if (round.gone) {
+            ASSERT_TRUE(DeleteFileW((backups.File(AnsiToWide(stamp)) + round.gone).c_str()));
+        }
         // After a success "开始还原" first brings the list back.
         if (!Visible(L"Restore_list_point")) Click(window->GetHWND(), kRestoreRun);
         sink.requests.clear();
@@ -1043,5 +1046,61 @@ TEST_F(DatabackupWindow, ClosingDuringABackupsCopyNeitherWaitsNorListsIt) {
         EXPECT_EQ(300000u, testsupport::ReadFileBytes(local).size());
     }
     Adb().SetScenario("state=device\nserial=WINDOW01\n");
+    DeleteFileW(BackupListPath().c_str());
+}
+
+// A restore asked for while the link to the phone is still being made (the
+// companion app of a phone plugged in just now starting): the phone answers
+// for its folder only once the link stands, and the pushes wait for it
+// however long the link took. A link never made ends the wait after its
+// bound, with nothing pushed.
+TEST_F(DatabackupWindow, ARestoreWaitsForTheLinkBeingMadeWithinItsBound) {
+    const std::string stamp = "2015-12-08-13-00-00";
+    constexpr UINT checkMs = 1000;
+    // Longer than the pushes' wait for the folder once the link stands.
+    constexpr int checksBeforeTheLink = 9;
+    const struct {
+        const char* name;
+        bool linkMade;
+    } cases[] = {
+        {"the link made after the folder's own wait", true},
+        {"the link never made", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListThreeItemBackups({stamp});
+        Adb().SetScenario("state=device\nserial=WINDOW01\n");
+        Adb().ClearRequests();
+        sink.requests.clear();
+        sink.linkChecks = 0;
+        sink.linkMaking = true;
+        Open(checkMs, CDatabackup::kModeRestore);
+        Click(window->GetHWND(), kFirstRestorePoint);
+        Click(window->GetHWND(), kRestoreRun);
+        ASSERT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
+        if (c.linkMade) {
+            ASSERT_TRUE(uiharness::PumpUntil([&] { return sink.linkChecks >= checksBeforeTheLink; }, 60000));
+            EXPECT_TRUE(window->Busy());
+            sink.linkMaking = false;
+            const char folder[] = "restoreDir_/sdcard/doruvadedi/restore/#";
+            SendMessageW(window->GetHWND(), appmsg::kAndroidMsgOther, reinterpret_cast<WPARAM>(folder), 0);
+            ASSERT_TRUE(uiharness::PumpUntil([&] { return sink.requests.size() == 2; }, 30000))
+                << ::testing::PrintToString(sink.requests) << ::testing::PrintToString(window->PromptText());
+            EXPECT_EQ("restore_7_" + stamp + "_" + stamp, sink.requests.back());
+            for (int bit : {1, 2, 4}) Reply("restore_" + std::to_string(bit) + "_/ok");
+            ASSERT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 20000));
+            EXPECT_EQ(7, PushedItems(Adb().Requests())) << ::testing::PrintToString(Adb().Requests());
+            EXPECT_EQ(L"恭喜，还原成功！", Text(L"LabelComplete"));
+        } else {
+            ASSERT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 60000));
+            EXPECT_GE(sink.linkChecks, CDatabackup::kCountsWaitChecks);
+            EXPECT_EQ(kCountsNotAnswered, window->PromptText());
+            EXPECT_TRUE(DrawnWhole(L"LabelRestorePrompt"));
+            EXPECT_EQ(0u, Count(Adb().Requests(), "sync SEND")) << ::testing::PrintToString(Adb().Requests());
+            EXPECT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
+        }
+        Destroy();
+    }
+    sink.linkMaking = false;
     DeleteFileW(BackupListPath().c_str());
 }
