@@ -228,7 +228,9 @@ LRESULT VOvoduReridOro::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             if (!RefusedWhileFlashing() && IsWindow(m_hWnd)) ::ShowWindow(m_hWnd, SW_HIDE);
             return 0;
         case WM_LBUTTONDOWN:
-            HidePhoneSummary();
+            // A press elsewhere on the frame hides the summary; on 查看资料
+            // its click decides, hiding a summary it finds shown.
+            if (!PressOnSummaryButton({GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)})) HidePhoneSummary();
             return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
         case WM_COPYDATA:
             OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam));

@@ -162,6 +162,7 @@ private:
     bool OnSummaryNotify(UiLib::TNotifyUI& msg);
     void OpenPhoneSummary();
     void HidePhoneSummary();
+    bool PressOnSummaryButton(POINT client);
     bool BackupWindowShown() const;
     void PlaceSummaryOverFrame(bool show);
 

@@ -51,12 +51,11 @@ void VOvoduReridOro::OpenPhoneSummary() {
     StartHelperApp();
     if (HANDLE thread = StartCheckServiceThread(MakePhoneJob())) CloseHandle(thread);
     if (summary_.Open()) {
-        // Every second click on the button hides the open summary; any other
-        // click shows it at once, also over a backup window or while one is
-        // minimised.
-        if (summary_.clicks % 2 == 1 && ::IsWindowVisible(summary_.popup)) ::ShowWindow(summary_.popup, SW_HIDE);
+        // A click on the button hides the summary it finds shown and shows a
+        // hidden one at once, also over a backup window or while one is
+        // minimised: shown, hidden, shown, as the user clicks.
+        if (::IsWindowVisible(summary_.popup)) ::ShowWindow(summary_.popup, SW_HIDE);
         else PlaceSummaryOverFrame(true);
-        ++summary_.clicks;
         return;
     }
     POINT cursor = {};
@@ -79,7 +78,6 @@ void VOvoduReridOro::OpenPhoneSummary() {
     // Counts the phone reported before the summary was opened show at once.
     if (summary_.haveCounts) popup->ShowCounts(summary_.counts);
     ::ShowWindow(summary_.popup, SW_SHOW);
-    summary_.clicks = 0;
 }
 
 // A counts reply: kept for a summary opened later, and posted to an open one.
@@ -110,6 +108,12 @@ void VOvoduReridOro::PlaceSummaryOverFrame(bool show) {
     GetWindowRect(m_hWnd, &frame);
     const POINT at = PhoneMsg::PlaceOver(frame);
     SetWindowPos(summary_.popup, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Whether a mouse press at `client` lands on the summary's own button.
+bool VOvoduReridOro::PressOnSummaryButton(POINT client) {
+    CControlUI* control = m_PaintManager.FindControl(client);
+    return control && control->GetName() == L"BtnPhoneMsg";
 }
 
 void VOvoduReridOro::HidePhoneSummary() {

@@ -74,6 +74,17 @@ struct SummaryFixture : ::testing::Test {
     }
 };
 
+// A user's left click at the centre of `control` of `window`: the press and
+// the release reach the window as the mouse gives them, so the window's own
+// handling of the press runs before the control's click.
+void RealClick(HWND window, CControlUI* control) {
+    const RECT pos = control->GetPos();
+    const LPARAM at = MAKELPARAM((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
+    SendMessageW(window, WM_MOUSEMOVE, 0, at);
+    SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(window, WM_LBUTTONUP, 0, at);
+}
+
 }  // namespace
 
 TEST_F(SummaryFixture, OpensOverTheFrameWithItsButtonsHiddenUntilTheFirstReply) {
@@ -202,6 +213,10 @@ TEST(FrameSummary, TheFramesButtonOpensTheSummaryWhichShowsTheCountsAndHidesOnAC
     HWND frameWnd = frame->GetHWND();
     CControlUI* button = frame->m_PaintManager.FindControl(L"BtnPhoneMsg");
     ASSERT_NE(nullptr, button);
+    // The panel's look with a phone connected, where the data buttons show
+    // and can be clicked.
+    frame->m_PaintManager.FindControl(L"HoSecondLayLeft")->SetVisible(true);
+    uiharness::PumpUntil([&] { return button->IsVisible() && button->GetPos().right > button->GetPos().left; });
     auto popup = [] { return FindWindowW(L"PhoneMsg", L"PhoneMsg"); };
     auto popupAt = [&] {
         RECT frameRect, at;
@@ -223,8 +238,7 @@ TEST(FrameSummary, TheFramesButtonOpensTheSummaryWhichShowsTheCountsAndHidesOnAC
     EXPECT_EQ(L"2", TextOf(*summary, L"msgLaontactsA"));  // what the phone said before
 
     // A click on the frame hides it; the next counts reply shows it again, over the frame.
-    SendMessageW(frameWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
-    SendMessageW(frameWnd, WM_LBUTTONUP, 0, MAKELPARAM(100, 100));
+    RealClick(frameWnd, frame->m_PaintManager.FindControl(L"HLMidUp"));
     EXPECT_FALSE(IsWindowVisible(popup()));
     SetWindowPos(frameWnd, nullptr, 20, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     frame->ShowPhoneSummary("calllog(40)_msg(3)_contact(12)");
@@ -240,14 +254,21 @@ TEST(FrameSummary, TheFramesButtonOpensTheSummaryWhichShowsTheCountsAndHidesOnAC
     uiharness::PumpFor(200);
     apptest::SaveShotIfAsked(uiharness::CaptureScreen(frameWnd), L"summary-over-frame");
 
-    // While it is open, every second click on the button hides it; none opens a second one.
-    frame->m_PaintManager.SendNotify(button, L"click", 0, 0);
+    // While it is open, a click on the button hides it when it shows and
+    // shows it when hidden; none opens a second one. Real clicks: the press
+    // that hides the summary when it lands elsewhere on the frame leaves the
+    // decision to the button's click.
+    RealClick(frameWnd, button);
+    EXPECT_FALSE(IsWindowVisible(popup()));
+    ASSERT_TRUE(busy->IsVisible());
+    // The busy animation has its picture, drawn over the row it stands in:
+    // blue dots turning beside "手机资料". (The service check this click
+    // started hides it again, but not for seconds.)
+    EXPECT_TRUE(uiharness::PumpUntil(
+        [&] { return uiharness::CountTinted(uiharness::CaptureScreen(frameWnd), busy->GetPos(), 0) > 5; }, 3000));
+    RealClick(frameWnd, button);
     EXPECT_TRUE(IsWindowVisible(popup()));
-    EXPECT_TRUE(busy->IsVisible());
-    // The busy animation has its picture: blue dots turning beside the buttons.
-    uiharness::PumpFor(300);
-    EXPECT_GT(uiharness::CountTinted(uiharness::CaptureScreen(frameWnd), busy->GetPos(), 0), 5);
-    frame->m_PaintManager.SendNotify(button, L"click", 0, 0);
+    RealClick(frameWnd, button);
     EXPECT_FALSE(IsWindowVisible(popup()));
     EXPECT_EQ(summary, dynamic_cast<PhoneMsg*>(apptest::WindowObject(popup())));
 
@@ -268,7 +289,7 @@ TEST(FrameSummary, TheFramesButtonOpensTheSummaryWhichShowsTheCountsAndHidesOnAC
     // it at once, over the frame, and so does a counts reply.
     ::ShowWindow(backup, SW_MINIMIZE);
     ASSERT_TRUE(IsIconic(backup));
-    frame->m_PaintManager.SendNotify(button, L"click", 0, 0);
+    RealClick(frameWnd, button);
     EXPECT_TRUE(IsWindowVisible(popup()));
     EXPECT_TRUE(popupAt());
     ::ShowWindow(popup(), SW_HIDE);
