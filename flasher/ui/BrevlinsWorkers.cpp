@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -114,13 +115,37 @@ private:
     bool broughtUp_ = false;
 };
 
+// A flash refuses app installs from its start until its result shows on
+// the page, or until its thread ends without one. Ended once, whichever
+// comes first.
+class InstallRefusal {
+public:
+    explicit InstallRefusal(std::shared_ptr<std::atomic<int>> refusing) : refusing_(std::move(refusing)) {
+        ++*refusing_;
+    }
+    ~InstallRefusal() { End(); }
+    InstallRefusal(const InstallRefusal&) = delete;
+    InstallRefusal& operator=(const InstallRefusal&) = delete;
+    void End() {
+        if (!ended_.exchange(true)) --*refusing_;
+    }
+
+private:
+    std::shared_ptr<std::atomic<int>> refusing_;
+    std::atomic<bool> ended_{false};
+};
+
 class FlashBridge final : public IFlashPage {
 public:
-    FlashBridge(std::shared_ptr<UiThreadPost> post, CBrevlinsUI* page, std::shared_ptr<ProgressMirror> mirror)
-        : post_(std::move(post)), page_(page), mirror_(std::move(mirror)) {}
+    FlashBridge(std::shared_ptr<UiThreadPost> post, CBrevlinsUI* page, std::shared_ptr<ProgressMirror> mirror,
+                std::shared_ptr<InstallRefusal> refusal)
+        : post_(std::move(post)), page_(page), mirror_(std::move(mirror)), refusal_(std::move(refusal)) {}
 
     void StepRaised(int previous, int current, bool pushBegun) override {
-        post_->Post([page = page_, previous, current, pushBegun] {
+        post_->Post([page = page_, previous, current, pushBegun, refusal = refusal_] {
+            // The result shows on the page in this job: from then on the user
+            // may install an app, while the flash's thread is still finishing.
+            if (flashsteps::IsFinal(current)) refusal->End();
             if (CBrushProgressUI* bar = page->Progress()) bar->ShowStep(previous, current, pushBegun);
         });
     }
@@ -165,6 +190,7 @@ private:
     std::shared_ptr<UiThreadPost> post_;
     CBrevlinsUI* page_;  // used only inside jobs that run on the UI thread
     std::shared_ptr<ProgressMirror> mirror_;
+    std::shared_ptr<InstallRefusal> refusal_;
 };
 
 std::string FieldText(const char* field, size_t capacity) { return std::string(field, BoundedLength(field, capacity)); }
@@ -183,7 +209,7 @@ void CBrevlinsUI::StartRomCheck(const std::wstring& romPath, POINT tipAt, bool f
 void CBrevlinsUI::StartFlash() {
     PluginState& state = PluginState::Get();
     if (!progress_) return;
-    ++*state.flashThreads;
+    auto refusal = std::make_shared<InstallRefusal>(state.flashesRefusingInstalls);
     FlashJob job;
     job.brush.exeFolder = state.exeFolder;
     job.brush.romPath = AnsiToWide(romPath_);
@@ -191,9 +217,8 @@ void CBrevlinsUI::StartFlash() {
     job.brush.hemlar = state.hemlar;
     job.brush.removals = state.removals;
     ApplyTestStallBound(job.brush);
-    std::thread([job, post = post_, page = this, mirror = progress_->Mirror(), turn = state.flashTurn,
-                 threads = state.flashThreads] {
-        FlashBridge bridge(post, page, mirror);
+    std::thread([job, post = post_, page = this, mirror = progress_->Mirror(), turn = state.flashTurn, refusal] {
+        FlashBridge bridge(post, page, mirror, refusal);
         {
             // One flash at a time: the page was set for this one, so it
             // either runs or says why not.
@@ -212,7 +237,7 @@ void CBrevlinsUI::StartFlash() {
                 bridge.StepRaised(1, flashsteps::kLastFlashEnding, false);
             }
         }
-        --*threads;
+        refusal->End();
     }).detach();
 }
 
@@ -220,7 +245,7 @@ void CBrevlinsUI::StartInstall(const std::string& apkPath, POINT tipAt) {
     PluginState& state = PluginState::Get();
     // A flash reboots and wipes the phone: an app pushed meanwhile would go
     // to a phone in recovery, and nothing of it would remain.
-    if (*state.flashThreads > 0) {
+    if (*state.flashesRefusingInstalls > 0) {
         post_->Post([] { plugindialogs::Notice(kInstallWhileFlashing); });
         return;
     }

@@ -18,9 +18,9 @@ struct PluginState {
     int sid = 0;
     std::shared_ptr<const HemlarEntries> hemlar;
     std::shared_ptr<std::atomic<bool>> installing = std::make_shared<std::atomic<bool>>(false);
-    // Flash threads started and not yet ended (a new one may be waiting for
-    // the last one to finish ending).
-    std::shared_ptr<std::atomic<int>> flashThreads = std::make_shared<std::atomic<int>>(0);
+    // Flashes started whose result has not shown yet (a new one may be
+    // waiting for the last one to finish ending): app installs are refused.
+    std::shared_ptr<std::atomic<int>> flashesRefusingInstalls = std::make_shared<std::atomic<int>>(0);
     // Held by the flash thread that runs a flash, from its start to its end:
     // one at a time in this process.
     std::shared_ptr<std::timed_mutex> flashTurn = std::make_shared<std::timed_mutex>();

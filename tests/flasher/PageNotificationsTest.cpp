@@ -386,8 +386,26 @@ size_t LogCount(const std::string& text) {
     return count;
 }
 
+// Asks for an app install from the host's notifications, as the result
+// page is selected.
+struct InstallWhenTheResultShows : UiLib::INotifyUI {
+    InstallWhenTheResultShows(BrevlinHost& host, PackageRecord& app) : host(host), app(app) {
+        host.Manager().AddNotifier(this);
+    }
+    ~InstallWhenTheResultShows() { host.Manager().RemoveNotifier(this); }
+    void Notify(UiLib::TNotifyUI& msg) override {
+        if (asked || msg.sType != L"tabselect" || msg.wParam != 4) return;
+        asked = true;
+        host.Send(L"romflash_update_downloader", reinterpret_cast<WPARAM>(&app));
+    }
+    BrevlinHost& host;
+    PackageRecord& app;
+    bool asked = false;
+};
+
 // While a flash runs, an app install is refused with a clear word and
-// nothing reaches the phone; once the flash has ended, installs go again.
+// nothing reaches the phone; once the flash's result shows, installs go
+// again at once, while the flash's thread may still be finishing.
 TEST_F(PageTest, AnInstallDuringAFlashIsRefusedAndNothingIsPushed) {
     testsupport::ScratchDir tools;
     SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", tools.Path().c_str());
@@ -401,12 +419,19 @@ TEST_F(PageTest, AnInstallDuringAFlashIsRefusedAndNothingIsPushed) {
     ASSERT_TRUE(uiharness::PumpUntil([&] { return closer.Dialogs().size() == 1; }, 15000));
     EXPECT_EQ(L"CBasicDialog", closer.Dialogs()[0].className);
     EXPECT_EQ(L"正在刷机，请在刷机结束后再安装应用！", closer.Dialogs()[0].text);
+    // Asked in the moment the result page shows, as a user who sees the
+    // result and installs an app right away, while the flash's thread is
+    // still finishing.
+    InstallWhenTheResultShows installer(host_, app);
     ASSERT_TRUE(host_.WaitForPage(4, 30000));
-    EXPECT_EQ(std::string::npos, testsupport::ReadFileBytes(tools.File(L"calls.log")).find("install"));
-
-    host_.Send(L"romflash_update_downloader", reinterpret_cast<WPARAM>(&app));
+    EXPECT_TRUE(installer.asked);
     ASSERT_TRUE(uiharness::PumpUntil([&] { return closer.Dialogs().size() == 2; }, 30000));
     EXPECT_EQ(L"应用安装成功", closer.Dialogs()[1].text);
+    // Only that install reached the phone.
+    const std::string calls = testsupport::ReadFileBytes(tools.File(L"calls.log"));
+    const size_t install = calls.find(" install ");
+    ASSERT_NE(std::string::npos, install) << calls;
+    EXPECT_EQ(std::string::npos, calls.find(" install ", install + 1)) << calls;
     SetEnvironmentVariableW(L"TORVANIK_STANDIN_DIR", nullptr);
 }
 
