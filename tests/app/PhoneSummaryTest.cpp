@@ -228,10 +228,18 @@ TEST(FrameSummary, TheFramesButtonOpensTheSummaryWhichShowsTheCountsAndHidesOnAC
     frame->ShowPhoneSummary("contact(2)_msg(1)_calllog(4)");
     EXPECT_EQ(nullptr, popup());
 
-    frame->m_PaintManager.SendNotify(button, L"click", 0, 0);
+    RealClick(frameWnd, button);
     ASSERT_NE(nullptr, popup());
     EXPECT_TRUE(IsWindowVisible(popup()));
     EXPECT_EQ(frameWnd, GetWindow(popup(), GW_OWNER));
+    // The busy animation has its picture, drawn over the row it stands in:
+    // blue dots turning beside "手机资料". (The service check the click
+    // started hides it again, but not for seconds.)
+    CControlUI* busy = frame->m_PaintManager.FindControl(L"Backupgif");
+    ASSERT_NE(nullptr, busy);
+    EXPECT_TRUE(uiharness::PumpUntil([&] {
+        return busy->IsVisible() && uiharness::CountTinted(uiharness::CaptureScreen(frameWnd), busy->GetPos(), 0) > 5;
+    }, 3000));
     EXPECT_TRUE(uiharness::PumpUntil(popupAt));
     auto* summary = dynamic_cast<PhoneMsg*>(apptest::WindowObject(popup()));
     ASSERT_NE(nullptr, summary);
@@ -248,8 +256,6 @@ TEST(FrameSummary, TheFramesButtonOpensTheSummaryWhichShowsTheCountsAndHidesOnAC
     EXPECT_TRUE(uiharness::PumpUntil([&] { return TextOf(*summary, L"msgLaontactsA") == L"12"; }));
     EXPECT_EQ(L"3", TextOf(*summary, L"msgLaMsg"));
     EXPECT_EQ(L"40", TextOf(*summary, L"msgLaRecord"));
-    CControlUI* busy = frame->m_PaintManager.FindControl(L"Backupgif");
-    ASSERT_NE(nullptr, busy);
     EXPECT_FALSE(busy->IsVisible());
     uiharness::PumpFor(200);
     apptest::SaveShotIfAsked(uiharness::CaptureScreen(frameWnd), L"summary-over-frame");
@@ -260,12 +266,7 @@ TEST(FrameSummary, TheFramesButtonOpensTheSummaryWhichShowsTheCountsAndHidesOnAC
     // decision to the button's click.
     RealClick(frameWnd, button);
     EXPECT_FALSE(IsWindowVisible(popup()));
-    ASSERT_TRUE(busy->IsVisible());
-    // The busy animation has its picture, drawn over the row it stands in:
-    // blue dots turning beside "手机资料". (The service check this click
-    // started hides it again, but not for seconds.)
-    EXPECT_TRUE(uiharness::PumpUntil(
-        [&] { return uiharness::CountTinted(uiharness::CaptureScreen(frameWnd), busy->GetPos(), 0) > 5; }, 3000));
+    EXPECT_TRUE(busy->IsVisible());
     RealClick(frameWnd, button);
     EXPECT_TRUE(IsWindowVisible(popup()));
     RealClick(frameWnd, button);

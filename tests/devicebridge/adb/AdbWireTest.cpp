@@ -27,9 +27,15 @@ std::string Le32(uint32_t v) {
     return s;
 }
 
+constexpr int kAnswerBoundMs = 2000;
+// A running service's late words come well past that bound.
+constexpr DWORD kServiceLateMs = 4000;
+
 class AdbWire : public ::testing::Test {
 protected:
-    void SetUp() override { AdbSetSocketTimeout(300); }
+    // Short enough that a silent server's case ends soon, long enough that a
+    // scripted server on a busy machine answers within it.
+    void SetUp() override { AdbSetSocketTimeout(kAnswerBoundMs); }
     void TearDown() override { AdbSetSocketTimeout(30000); }
 };
 
@@ -87,7 +93,7 @@ TEST_F(AdbWire, RequestsAndAnswers) {
     }
 }
 
-// The bound (300 ms here) holds for the server's own answers only: a running
+// The bound (kAnswerBoundMs here) holds for the server's own answers only: a running
 // service speaks when the phone has something to say, and its stream ends
 // when the connection does.
 TEST_F(AdbWire, RunningServicesWaitPastTheBoundUntilTheyEnd) {
@@ -111,14 +117,14 @@ TEST_F(AdbWire, RunningServicesWaitPastTheBoundUntilTheyEnd) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedServer server(c.reply, c.later, 1200);
+        ScriptedServer server(c.reply, c.later, kServiceLateMs);
         std::string output = "keep";
         auto start = std::chrono::steady_clock::now();
         AdbRunCommandLine(c.line.c_str(), output);
         auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(output, c.output);
-        EXPECT_GE(took, std::chrono::milliseconds(1100));
-        EXPECT_LT(took, std::chrono::seconds(10));
+        EXPECT_GE(took, std::chrono::milliseconds(kServiceLateMs - 100));
+        EXPECT_LT(took, std::chrono::seconds(20));
     }
 }
 
