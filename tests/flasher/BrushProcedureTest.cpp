@@ -973,23 +973,32 @@ std::string PacedPercentages(int lines, DWORD paceMs) {
 }
 
 // A step that gets nowhere while its phone stays listed ends by itself, and
-// the result says what it waited for. Where its output shows a report in
-// progress, its silence ends it, long before its ceiling: rec.bat waiting in
-// a loop for recovery while the phone came back in its system (the loop
-// prints the same state again and again), the plug-in's push or the
-// flashing script's own push stopping after its first percentage, and a
-// wipe whose line stops growing. Where it does not, the step ends at its
-// ceiling: the plug-in's push stopping without a word, the recovery's
-// install hanging without a word (a silent tool is not cut for its
-// silence), and a wipe that prints new lines for ever. Nothing of the step
-// runs on. (Should a step not end, the test lets it go after 90 s, so that
-// it fails instead of hanging.)
+// the result says what it waited for. Where its output shows a report seen
+// moving, its silence ends it, long before its ceiling: rec.bat waiting in a
+// loop for recovery while the phone came back in its system (the loop
+// prints the same state again and again, also where each of its lines comes
+// in two reads, the text and then its line end), the plug-in's push or the
+// flashing script's own push stopping after its second percentage, and a
+// wipe whose line grew across reads and then stops. Where it does not, the
+// step ends at its ceiling: the plug-in's push stopping without a word, the
+// recovery's install hanging without a word (a silent tool is not cut for
+// its silence), and a wipe that prints new lines for ever. Nothing of the
+// step runs on. (Should a step not end, the test lets it go after 90 s, so
+// that it fails instead of hanging.)
 TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWaitedFor) {
     // Bounds well above what a busy machine takes to start a script and
     // print its first line, so that only the stall ends a step.
     scriptStallMs_ = pushStallMs_ = 8000;
-    const std::string stalledPush = "#wait 600000\n%%\r\nPushing   12.50%\r\n";
+    const std::string stalledPush = "#wait 600000\n%%\r\nPushing    6.25%\r\nPushing   12.50%\r\n";
     const std::string silent = "#wait 600000\n";
+    // wipe.bat prints its line in pieces, each after a call of the phone
+    // that takes a moment, and then hangs in its wipe call.
+    const auto growingWipeLine = [](flashfixtures::Scripts& s) {
+        const std::string adb = "\"%~dp0adb\\Kovi_adb.exe\" ";
+        s.wipe.insert(s.wipe.find(adb + "shell recovery"), "<nul set /p \"=Formatting /data\"\r\n" + adb +
+                                                             "shell sync\r\n<nul set /p \"=...\"\r\n" + adb +
+                                                             "shell sync\r\n<nul set /p \"=...\"\r\n");
+    };
     const struct Case {
         const char* name;
         std::function<void(flashfixtures::Scripts&)> edit;
@@ -1002,6 +1011,9 @@ TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWai
         {"rec.bat waits for recovery, the phone is back in its system",
          [](flashfixtures::Scripts& s) { s.rec = flashfixtures::WaitingForRecoveryInALoop().rec; }, {{"get-state", "device\r\n"}}, false,
          true, flashsteps::kRecoveryStalled, "Kovi_adb push"},
+        {"rec.bat waits for recovery, each of its lines in two reads",
+         [](flashfixtures::Scripts& s) { s.rec = flashfixtures::WaitingForRecoveryLineByHalves().rec; },
+         {{"get-state", "device\r\n"}}, false, true, flashsteps::kRecoveryStalled, "Kovi_adb push"},
         {"the plug-in's push stops moving", nullptr, {{"push", stalledPush}}, false, true, flashsteps::kPushStalled,
          "Kovi_adb shell ls"},
         {"the flashing script's push stops moving",
@@ -1010,8 +1022,8 @@ TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWai
              s.push.insert(s.push.find("echo %1>"), "\"%~dp0adb\\Kovi_adb.exe\" push %1 /sdcard/update.zip\r\n");
          },
          {{"push", stalledPush}}, true, true, flashsteps::kPushStalled, "Kovi_adb shell ls"},
-        {"the wipe's line stops growing", nullptr, {{"shell recovery", "#wait 600000\nFormatting /data..."}}, false,
-         true, flashsteps::kInstallStalled, "Kovi_adb reboot\n"},
+        {"the wipe's line stops growing", growingWipeLine, {{"shell sync", "#wait 500\n"}, {"shell recovery", silent}},
+         false, true, flashsteps::kInstallStalled, "Kovi_adb reboot\n"},
         {"the plug-in's push stops without a word", nullptr, {{"push", silent}}, false, false,
          flashsteps::kPushStalled, "Kovi_adb shell ls"},
         {"the install hangs without a word", nullptr, {{"shell ls", silent}}, false, false,
@@ -1064,7 +1076,7 @@ TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWai
 // whose tools print nothing while they work (a stock adb pushing into a
 // pipe prints only its summary at the end), for longer than the bound:
 // 1.75 times it, as a 300 s push is to the 3 minutes of the real bound. What
-// the script printed before such a tool ended a piece of work and says
+// the script printed before such a tool is a finished message and says
 // nothing of it: an echo of what it starts; an echo and a checksum of the
 // pushed ROM that comes a quarter of the bound later, as hashing a few GB on
 // a phone takes; a helper's push that printed percentages and its summary;
@@ -1154,6 +1166,42 @@ TEST_F(BrushProcedureTest, AStepThatKeepsMovingIsNotCut) {
             EXPECT_GE(awayMs, 2u * scriptStallMs_);
         }
         for (const auto& [called, reply] : c.replies) EXPECT_NE(std::string::npos, Calls().find(called)) << called;
+    }
+}
+
+// Text printed in one go is a finished message, with or without its line
+// end, and says nothing of the tool that follows: a tool that then works
+// silently for 1.75 times the bound on a step without progress is not cut.
+// The flashing script announces its install with a prompt without a line end
+// (`<nul set /p`), or echoes its own stage label "[50%] ..." once; the
+// installer prints "Installing update... 45%" once; the wipe prints its line
+// without an end.
+TEST_F(BrushProcedureTest, AMessagePrintedOnceBeforeASilentToolIsNotCut) {
+    scriptStallMs_ = pushStallMs_ = 8000;
+    const std::string silent = "#wait 14000\n";
+    const struct Case {
+        const char* name;
+        std::string beforeInstall;  // what the flashing script runs before its install
+        std::pair<std::string, std::string> tool;  // the silent tool's call and what it prints first
+    } cases[] = {
+        {"a prompt without its line end, then a silent install",
+         "<nul set /p \"=" + testsupport::ToAnsi(L"正在刷入，请稍候... ") + "\"\r\n", {"shell ls", silent}},
+        {"the script's stage label printed once, then a silent install",
+         "echo [50%%] " + testsupport::ToAnsi(L"正在刷入系统...") + "\r\n", {"shell ls", silent}},
+        {"an install that reports 45% once, then works silently", "",
+         {"shell ls", silent + "Installing update... 45%\r\n"}},
+        {"a wipe that prints its line without an end in one go, then works silently", "",
+         {"shell recovery", silent + "Formatting /data..."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_ = RecordingPage();
+        DeleteFileW(dir_.File(L"calls.log").c_str());
+        SetAdbReplies({{"push", "%%\r\nPushing  100.00%\r\n"}, c.tool});
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        scripts.push.insert(scripts.push.find("\"%~dp0adb\\Kovi_adb.exe\" shell ls"), c.beforeInstall);
+        ExpectEndedAt(flashsteps::kSucceeded, Run(scripts));
+        EXPECT_NE(std::string::npos, Calls().find(c.tool.first));
     }
 }
 

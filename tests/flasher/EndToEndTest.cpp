@@ -12,9 +12,9 @@
 // wipe, a pull at the wipe whose calls fail at once and whose removal is
 // reported after the marker, a good flash with one odd adb list or its final
 // reboot right after the wipe, a step that stalls while the phone stays listed
-// and steps that are slow but keep moving (also silently), a failed script that
-// brings the phone back to its system before it ends, and an app installed on
-// the phone.
+// and steps that are slow but keep moving (also silently, after a message
+// printed once), a failed script that brings the phone back to its system
+// before it ends, and an app installed on the phone.
 // Screenshots of the page at its steps go to bin\screenshots\.
 #include "AdbTestPeers.h"
 #include "FlashFixtures.h"
@@ -648,13 +648,14 @@ TEST_F(EndToEnd, OneOddListOrTheFinalRebootIsNoLostPhone) {
 
 // Scene A: rec.bat reboots the phone into recovery, but the phone comes
 // back in its system (its recovery does not boot), and the script waits for
-// recovery in a loop on "adb get-state". Scene B: the phone in recovery stops
-// taking the ROM's bytes after 1 MiB of the plug-in's push. With the phone
-// listed all along, each step ends by itself once it has made no progress
-// for its bound (shortened here), the page says what was waited for, and
-// nothing of the flash runs on: the program may be left. (Should a step not
-// end, the test lets it go after two minutes, so that it fails instead of
-// hanging.)
+// recovery in a loop on "adb get-state", also saying "waiting for recovery"
+// each time in two reads, the text and then its line end. Scene B: the phone
+// in recovery stops taking the ROM's bytes after 1 MiB of the plug-in's
+// push. With the phone listed all along, each step ends by itself once it
+// has made no progress for its bound (shortened here), and not before: the
+// page says what was waited for, and nothing of the flash runs on: the
+// program may be left. (Should a step not end, the test lets it go after
+// two minutes, so that it fails instead of hanging.)
 TEST_F(EndToEnd, AStepThatStallsWhileThePhoneIsListedEndsByItself) {
     StallBound stall(kStallBoundMs);
     const struct Case {
@@ -667,12 +668,16 @@ TEST_F(EndToEnd, AStepThatStallsWhileThePhoneIsListedEndsByItself) {
         {"waiting in a loop for recovery, the phone back in its system",
          std::string(kPhoneScenario) + "reboots=system\n", flashfixtures::WaitingForRecoveryInALoop(), "reboot:recovery",
          L"手机长时间未进入刷机模式，刷机未完成，请重启手机后重试！"},
+        {"waiting in a loop for recovery, each line in two reads",
+         std::string(kPhoneScenario) + "reboots=system\n", flashfixtures::WaitingForRecoveryLineByHalves(),
+         "reboot:recovery", L"手机长时间未进入刷机模式，刷机未完成，请重启手机后重试！"},
         {"the push stops after 1 MiB", std::string(kPhoneScenario) + "send.stall=1048576\n", flashfixtures::InOrder(),
          "sync:stalled", L"ROM包长时间推送不动，刷机未完成，请重启手机并检查数据线后重试！"},
     };
     int flashes = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        DeleteFileW((Scripts() + L"rom_arg.txt").c_str());
         adb_->SetScenario(c.phone);
         RunClientCommand(L"reboot");
         adb_->ClearRequests();
@@ -690,7 +695,10 @@ TEST_F(EndToEnd, AStepThatStallsWhileThePhoneIsListedEndsByItself) {
                 return false;
             },
             kFlashLimitMs));
+        // The step's last new output came after the phone got stuck.
+        const ULONGLONG stuck = GetTickCount64();
         const bool ended = host_.WaitForPage(4, 120000);
+        const ULONGLONG endedAfter = GetTickCount64() - stuck;
         if (!ended) {
             // The flash is let go (the phone in recovery, the push's tool
             // ended), so that the test fails instead of hanging.
@@ -700,6 +708,9 @@ TEST_F(EndToEnd, AStepThatStallsWhileThePhoneIsListedEndsByItself) {
             ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
         }
         EXPECT_TRUE(ended);
+        // Not before its bound (less a moment the test may have taken to see
+        // the phone stuck).
+        EXPECT_GE(endedAfter + 3000, kStallBoundMs);
         EXPECT_EQ(c.result, host_.TextOf(L"DonePageInfo"));
         // The phone stayed listed all along, and the flashing script never ran.
         EXPECT_NE(std::string::npos, RunClientCommand(L"devices").find("E2E0001\t"));
@@ -761,6 +772,41 @@ TEST_F(EndToEnd, AStepThatKeepsMovingIsNotCut) {
         EXPECT_TRUE(testsupport::ReadFileBytes(rom) ==
                     testsupport::ReadFileBytes(adb_->PhoneFile(L"/sdcard/update.zip")));
         DeleteFileW(adb_->PhoneFile(L"/sdcard/update.zip").c_str());
+    }
+}
+
+// With the same shortened bound, what a script or a tool prints once before
+// a silent install is a finished message, not a report in progress, and the
+// install, silent for 1.67 times the bound, runs to the flash's success:
+// push_brush.bat announcing the install with a prompt without a line end
+// (`<nul set /p`), or echoing its own stage label "[50%] ..." once, and an
+// installer that prints "Installing update... 45%" once and then writes on
+// without a word.
+TEST_F(EndToEnd, AMessagePrintedOnceBeforeASilentInstallIsNotCut) {
+    StallBound stall(kStallBoundMs);
+    const std::string silentInstall = "#wait " + std::to_string(kStallBoundMs * 5 / 3) + "\n";
+    const struct Case {
+        const char* name;
+        std::string beforeInstall;  // what the flashing script runs before its install
+        std::string install;        // what the install prints before it works on silently
+    } cases[] = {
+        {"a prompt without its line end", "<nul set /p \"=" + testsupport::ToAnsi(L"正在刷入，请稍候... ") + "\"\r\n", ""},
+        {"the script's stage label, once", "echo [50%%] " + testsupport::ToAnsi(L"正在刷入系统...") + "\r\n", ""},
+        {"the installer's single percentage", "", "Installing update... 45%\r\n"},
+    };
+    int flashes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(StandInFile("calls.log").c_str());
+        SetKoviReplies({{"push", kPushed}, {"shell ls", silentInstall + c.install}});
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        scripts.push.insert(scripts.push.find("\"%~dp0adb\\Kovi_adb.exe\" shell ls"), c.beforeInstall);
+        ServeScripts("rec/announced.zip", scripts);
+        FlashAgainFrom("rec/announced.zip", flashes);
+        ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+        EXPECT_EQ(kFlashed, host_.TextOf(L"DonePageInfo"));
+        EXPECT_NE(std::string::npos, Calls().find("Kovi_adb shell ls"));
+        ExpectNothingOfTheFlashRunsOn();
     }
 }
 
