@@ -710,14 +710,17 @@ TEST_F(BrushProcedureTest, ThePhoneMustBeListedWhenTheWipeIsDone) {
 // do the script's next calls, and the script prints its wipe-done marker at
 // once and ends with status 0. Windows reports the removal only after the
 // marker, or not at all. What adb said before the marker fails the wipe,
-// whichever of its lines it was. Where the script hides adb's output, the
-// removal report taken before the marker fails it, also when the look that
-// the report calls for is still running as the marker is printed (that look
-// is held until the marker is printed; the report comes right after a look
-// of the wipe step began, so that no other look comes between). Calls that
-// fail after the marker (the final reboot's) undo nothing. Nor do the same words
-// where adb does not print them, at the start of its line, in a good wipe
-// with the phone there: a recovery's log line, a script's echo.
+// whichever of its lines it was, also where the script announces each call
+// with a prompt without a line end (`<nul set /p "=Wiping data... "`) and
+// adb's lines land on the prompts' lines. Where the script hides adb's
+// output, the removal report taken before the marker fails it, also when
+// the look that the report calls for is still running as the marker is
+// printed (that look is held until the marker is printed; the report comes
+// right after a look of the wipe step began, so that no other look comes
+// between). Calls that fail after the marker (the final reboot's) undo
+// nothing. Nor do the same words where adb does not print them, at the
+// start of its line or after a prompt, in a good wipe with the phone there:
+// a recovery's log line, a script's echo.
 TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
     phoneAbsenceMs_ = 3000;
     using Replies = std::vector<std::pair<std::string, std::string>>;
@@ -731,6 +734,7 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
         int reportLateMs;    // the removal report after the marker (-1: none then)
         int expected;
         std::string echoed = {};  // a batch line the script echoes before its wipe call
+        bool prompted = false;    // the script prints a prompt without a line end before each call
     } cases[] = {
         {"error: closed, reported 0.1 s after the marker", Pull::kDuringTheWipeCall, "error: closed\r\n", false, 100,
          flashsteps::kPhoneLost},
@@ -748,6 +752,14 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
          "E:device '/dev/block/bootdevice/by-name/userdata' not found\r\n", false, -1, flashsteps::kSucceeded},
         {"an echoed batch line holding 'device offline', the phone there", Pull::kNever, "", false, -1,
          flashsteps::kSucceeded, "if \"%state%\"==\"device offline\" goto replug"},
+        {"error: closed on the prompt's line, reported 0.1 s after the marker", Pull::kDuringTheWipeCall,
+         "error: closed\r\n", false, 100, flashsteps::kPhoneLost, "", true},
+        {"the device not found on the prompt's line, never reported", Pull::kDuringTheWipeCall,
+         "error: device 'E2E0001' not found\r\n", false, -1, flashsteps::kPhoneLost, "", true},
+        {"a recovery's line that a device is not found on the prompt's line, the phone there", Pull::kNever,
+         "E:device '/dev/block/bootdevice/by-name/userdata' not found\r\n", false, -1, flashsteps::kSucceeded, "", true},
+        {"an echoed batch line holding 'device offline' after the prompt, the phone there", Pull::kNever, "", false, -1,
+         flashsteps::kSucceeded, "if \"%state%\"==\"device offline\" goto replug", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -773,8 +785,12 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
         const std::string hide = c.hidden ? " >nul 2>nul\r\n" : "\r\n";
         const std::string scene = c.pull == Pull::kWhileTheReportsLookRuns ? SwitchAdbReplies("looking") : "";
         const std::string echoed = c.echoed.empty() ? "" : "echo on\r\n" + c.echoed + "\r\n@echo off\r\n";
-        scripts.wipe = "@echo off\r\n" + scene + echoed + adb + "shell recovery --wipe_data" + hide + adb +
-                       "shell recovery --wipe_cache" + hide +
+        // A prompt announces each call: what the call prints lands on its line.
+        const auto announce = [&](const std::string& what) {
+            return c.prompted ? "<nul set /p \"=" + what + "... \"\r\n" : std::string();
+        };
+        scripts.wipe = "@echo off\r\n" + scene + announce("Wiping data") + echoed + adb + "shell recovery --wipe_data" +
+                       hide + announce("Wiping cache") + adb + "shell recovery --wipe_cache" + hide +
                        "echo rec-bat+wipe-done+++\r\n" + LeaveLine("marked.txt") + adb + "reboot\r\n" +
                        (c.pull == Pull::kAfterTheMarker ? SwitchAdbReplies("pulled") : std::string()) + adb +
                        "wait-for-device" + hide +

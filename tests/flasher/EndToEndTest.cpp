@@ -546,21 +546,37 @@ TEST_F(EndToEnd, APullAndReplugDuringTheWipeIsNoSuccess) {
 // it: the call fails at once ("error: closed"), so do the script's next
 // calls ("error: no devices/emulators found"), and the script prints its
 // wipe-done marker at once and ends with status 0. Windows' removal report
-// reaches the plug-in only 0.1, 0.5 or 2 s after the marker, and the phone
-// is never plugged back. The wipe never reached the phone: the flash ends
-// with the lost phone.
+// reaches the plug-in only 0.1, 0.5, 1 or 2 s after the marker, and the
+// phone is never plugged back. Where the script announces each call with a
+// prompt without a line end (`<nul set /p "=Wiping data... "`), adb's lines
+// land on the prompts' lines. The wipe never reached the phone: the flash
+// ends with the lost phone.
 TEST_F(EndToEnd, APullWhoseCallsFailAtOnceAtTheWipeIsNoSuccess) {
     const std::vector<std::pair<std::string, std::string>> pulled = {{"devices", kNoPhone}, {"", kNoDevice}};
+    const struct Case {
+        const char* name;
+        bool prompted;       // the script prints a prompt without a line end before each call
+        DWORD reportLateMs;  // the removal report after the marker
+    } cases[] = {
+        {"reported 0.1 s after the marker", false, 100},
+        {"reported 0.5 s after the marker", false, 500},
+        {"reported 2 s after the marker", false, 2000},
+        {"adb's lines on the prompts' lines, reported 0.1 s after the marker", true, 100},
+        {"adb's lines on the prompts' lines, reported 1 s after the marker", true, 1000},
+    };
     int flashes = 0;
-    for (const DWORD reportLateMs : {100u, 500u, 2000u}) {
-        SCOPED_TRACE("reported " + std::to_string(reportLateMs) + " ms after the marker");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         for (const char* name : {"wiping.once", "pulled.txt", "marked.txt", "calls.log"})
             DeleteFileW(StandInFile(name).c_str());
         // The wipe call works until the cable goes, and fails at once then.
         SetKoviReplies({{"push", kPushed}, {"--wipe_data", "#once wiping\n#await pulled.txt\n#exit 1\nerror: closed\r\n"}});
         flashfixtures::Scripts scripts = flashfixtures::InOrder();
-        scripts.wipe = "@echo off\r\n"
-                       "\"%~dp0adb\\Kovi_adb.exe\" shell recovery --wipe_data\r\n"
+        const auto announce = [&](const std::string& what) {
+            return c.prompted ? "<nul set /p \"=" + what + "... \"\r\n" : std::string();
+        };
+        scripts.wipe = "@echo off\r\n" + announce("Wiping data") +
+                       "\"%~dp0adb\\Kovi_adb.exe\" shell recovery --wipe_data\r\n" + announce("Wiping cache") +
                        "\"%~dp0adb\\Kovi_adb.exe\" shell recovery --wipe_cache\r\n"
                        "echo rec-bat+wipe-done+++\r\n" +
                        LeaveLine("marked.txt") +
@@ -576,7 +592,7 @@ TEST_F(EndToEnd, APullWhoseCallsFailAtOnceAtTheWipeIsNoSuccess) {
         Leave("pulled.txt");
         ASSERT_TRUE(uiharness::PumpUntil([&] { return testsupport::PathExists(StandInFile("marked.txt")); },
                                          kFlashLimitMs));
-        uiharness::PumpFor(reportLateMs);
+        uiharness::PumpFor(c.reportLateMs);
         host_.Send(L"romflash_Disconnect");  // Windows reports the removal late
         ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
         EXPECT_EQ(kLostPhone, host_.TextOf(L"DonePageInfo"));
@@ -589,10 +605,13 @@ TEST_F(EndToEnd, APullWhoseCallsFailAtOnceAtTheWipeIsNoSuccess) {
 // offline for a moment; the empty first list of the adb server the script
 // restarted), or the script's final reboot comes right after the wipe-done
 // marker and takes the phone away, and Windows reports its removal, before
-// the flash reads the marker. The flash ends in success. The orders are
-// forced by the stand-ins: the wipe call returns only once the flash's look
-// has taken the odd list and the next, and the look made while the marker is
-// printed is held until the reboot is reported.
+// the flash reads the marker, or the script announces the wipe with a prompt
+// without a line end and the recovery's own lines follow on the prompt's
+// line ("E:device '...' not found", lines without adb's "error: "). The
+// flash ends in success. The orders are forced by the stand-ins: the wipe
+// call returns only once the flash's look has taken the odd list and the
+// next, and the look made while the marker is printed is held until the
+// reboot is reported.
 TEST_F(EndToEnd, OneOddListOrTheFinalRebootIsNoLostPhone) {
     const std::string offline = "List of devices attached\r\nE2E0001\toffline\r\n\r\n";
     const std::string inRecovery = "List of devices attached\r\nE2E0001\trecovery\r\n\r\n";
@@ -613,6 +632,9 @@ TEST_F(EndToEnd, OneOddListOrTheFinalRebootIsNoLostPhone) {
         {"the final reboot while the flash looks, reported before the marker is read", "",
          {{"devices", "#once held\n#until reported.txt\n" + std::string(kNoPhone)},
           {"--wipe_cache", "#until held.once\n"}}},
+        {"a prompt before the wipe call, the recovery's own lines on its line", "<nul set /p \"=Wiping data... \"\r\n",
+         {{"--wipe_data", "E:device '/dev/block/bootdevice/by-name/userdata' not found\r\n"
+                          "Formatting /data...\r\nData wipe complete.\r\n"}}},
     };
     int flashes = 0;
     for (const Case& c : cases) {

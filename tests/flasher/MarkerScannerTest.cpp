@@ -312,6 +312,52 @@ TEST(PhoneGoneLines, AdbsWordThatThePhoneIsGone) {
     EXPECT_TRUE(gone.Seen());
 }
 
+// adb's line counts where adb's output begins: at the start of a line, or
+// where the step's earlier text ended without a line end (a batch file's
+// prompt, printed with `<nul set /p`). The prompt (cmd's) and adb's line
+// (adb's) may reach the flash in two reads or in one: adb's whole message
+// after the prompt's closing blank counts either way, once its line ended. The same words where
+// adb does not print them, after a prompt too, do not count: a recovery's
+// log line, an echoed batch line, adb's words inside other text.
+TEST(PhoneGoneLines, AdbsLineCountsWhereAdbsOutputBegins) {
+    const struct Case {
+        const char* name;
+        std::vector<std::string> reads;
+        bool seen;
+    } cases[] = {
+        {"a prompt, then adb's line in its own read", {"Wiping data... ", "error: closed\r\n"}, true},
+        {"a prompt and adb's line in one read", {"Wiping data... error: closed\r\n"}, true},
+        {"a prompt and adb's line split inside adb's words", {"Wiping data... err", "or: closed\r\n"}, true},
+        {"a prompt, adb's line, and its line end in a later read", {"Wiping data... ", "error: closed", "\r\n"}, true},
+        {"a prompt without a closing blank, then adb's line", {"Wiping data...", "error: closed\r\n"}, true},
+        {"a prompt, then no device", {"Wiping data... ", "error: no devices/emulators found\r\n"}, true},
+        {"a prompt and the named device not found, in one read",
+         {"Wiping data... error: device 'E2E0001' not found\r\n"}, true},
+        {"a prompt and the feature set's failure, in one read",
+         {"Wiping data... adb: error: failed to get feature set: device offline\r\n"}, true},
+        {"two prompts, then adb's line", {"Wiping data... ", "Wiping cache... ", "error: closed\r\n"}, true},
+        {"a prompt, then a recovery's line", {"Wiping data... ", "E:device '/dev/block/bootdevice/by-name/userdata' not found\r\n"},
+         false},
+        {"a prompt and a recovery's line in one read",
+         {"Wiping data... E:device '/dev/block/bootdevice/by-name/userdata' not found\r\n"}, false},
+        {"a prompt, then a recovery's line holding adb's words", {"Wiping data... ", "I:error: closed\r\n"}, false},
+        {"a prompt, then an echoed batch line",
+         {"Wiping data... ", "C:\\Rirorivuvi>if \"%state%\"==\"device offline\" goto replug\r\n"}, false},
+        {"an echo holding the words", {"C:\\Rirorivuvi>echo a device offline here means a loose cable\r\n"}, false},
+        {"adb's words with more after them, after a prompt", {"Wiping data... error: device offline, retrying\r\n"},
+         false},
+        {"adb's words with more after them, in reads of their own",
+         {"Wiping data... ", "error: device offline", ", retrying\r\n"}, false},
+        {"adb's line after the prompt's line ended", {"Wiping data... ", "\r\n", "Success\r\n"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhoneGoneLines gone;
+        for (const std::string& read : c.reads) gone.Feed(read);
+        EXPECT_EQ(c.seen, gone.Seen());
+    }
+}
+
 // How much of a chunk comes before the first marker of a row at or above
 // the one asked for, also when that marker began in the last chunk.
 TEST(MarkerScanner, BytesBeforeAMarker) {
