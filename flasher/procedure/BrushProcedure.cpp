@@ -229,8 +229,8 @@ bool BrushProcedure::StepStalled(bool pushing, ULONGLONG now) {
     const bool pushPhase = pushing || (step >= kRecoveryFound && step < kPushDone);
     // The way to recovery (a loop on the phone's state) is bounded by its
     // silence as it is. From the phone found in recovery on, silence counts
-    // only while the output shows a report in progress; after a line that
-    // ended a piece of work, only the ceiling bounds the step.
+    // only while the output shows a report seen moving; after a finished
+    // message, only the ceiling bounds the step.
     const bool wayToRecovery = !pushing && step < kRecoveryFound;
     const StepProgress::Underway underway = progress_.Shows();
     const bool silenceTells = wayToRecovery || underway != StepProgress::Underway::kNothing;

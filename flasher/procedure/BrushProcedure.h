@@ -67,24 +67,29 @@ struct BrushSettings {
     DWORD endMarkerWaitMs = kEndMarkerWaitMs;
     // A step that stalls while its phone stays listed ends by itself. It
     // makes progress while its output shows something it has not shown
-    // before; a phone away from the list (rebooting) holds the clock, as its
-    // absence has its own allowance. On the way to recovery (rec.bat, and a
-    // flashing script that pushes the ROM itself until its marker says it
-    // found the phone in recovery) a script is ended after `scriptStallMs`
-    // without progress (a loop that asks the phone's state prints the same
-    // lines again). From the phone found in recovery on (the plug-in's push,
-    // the flashing script's own push and its install, the wipe), silence
-    // counts only while the output shows a report in progress: when its last
-    // line leads with a percentage short of 100, the step is ended after
-    // `pushStallMs` without progress (a push prints each new percentage; 1%
-    // of a 6 GB ROM at the floor rate below takes two minutes); while a line
-    // is still growing, after `scriptStallMs`. A line that ends a piece of
-    // work (a checksum, a tool's summary, an echo, a marker, a 100%) says
-    // nothing of the tool that follows: from there the step is bounded by its
-    // ceiling alone, until its output shows a report in progress again. So is
-    // a tool that prints nothing (a stock adb pushing into a pipe, a recovery
-    // that logs to its own file; an installer may work many minutes without a
-    // word).
+    // before (a new line, or new text of a line not yet ended; a line
+    // printed again, in one read or in several, is none); a phone away from
+    // the list (rebooting) holds the clock, as its absence has its own
+    // allowance. On the way to recovery (rec.bat, and a flashing script that
+    // pushes the ROM itself until its marker says it found the phone in
+    // recovery) a script is ended after `scriptStallMs` without progress (a
+    // loop that asks the phone's state prints the same lines again). From
+    // the phone found in recovery on (the plug-in's push, the flashing
+    // script's own push and its install, the wipe), silence counts only
+    // while the output shows a report in progress, one seen moving: while
+    // the lines it ends with lead with percentages, two of them different
+    // and the last short of 100, the step is ended after `pushStallMs`
+    // without progress (a push prints each new percentage; 1% of a 6 GB ROM
+    // at the floor rate below takes two minutes); while a line not yet ended
+    // has grown in a later read than the one that began it, with text not
+    // printed before, after `scriptStallMs`. Text printed in one go, with or
+    // without its line end, is a finished message and says nothing of the
+    // tool that follows (a prompt, a stage label such as "[50%] ...", an
+    // installer's single "45%", a checksum, a tool's summary, an echo, a
+    // marker, a 100%): from there the step is bounded by its ceiling alone,
+    // until its output shows a report in progress again. So is a tool that
+    // prints nothing (a stock adb pushing into a pipe, a recovery that logs
+    // to its own file; an installer may work many minutes without a word).
     DWORD scriptStallMs = 300000;
     DWORD pushStallMs = 180000;
     // However it progresses, each step ends at its ceiling: `stepCeilingMs`

@@ -1,14 +1,12 @@
 #include "StepProgress.h"
 
-#include <functional>
-
 #include "TrimmedOutput.h"
 
 namespace {
 
 // Enough for any script's distinct lines; a step that prints more is
 // remembered afresh (its loop, if any, then counts once more).
-constexpr size_t kLinesRemembered = 64 * 1024;
+constexpr size_t kTextRemembered = 4 * 1024 * 1024;
 // A line longer than this counts as printed whole.
 constexpr size_t kLongestLine = 4096;
 
@@ -16,12 +14,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 // A digit after one of these belongs to a word or a name, not to a figure.
 bool JoinsAWord(char c) { return IsDigit(c) || IsLetter(c) || c == '-' || c == '_' || c == '/' || c == '\\' || c == '.'; }
-
-// A report short of its end: a percentage under 100 leads the line.
-StepProgress::Underway Judge(std::string_view line) {
-    const double percent = LeadingPercentage(line);
-    return percent >= 0 && percent < 100 ? StepProgress::Underway::kPercentage : StepProgress::Underway::kNothing;
-}
 
 }  // namespace
 
@@ -40,44 +32,78 @@ double LeadingPercentage(std::string_view line) {
     return -1;
 }
 
+StepProgress::PercentRun StepProgress::Then(PercentRun run, std::string_view line) {
+    const double percent = LeadingPercentage(line);
+    return {percent, percent >= 0 && run.last >= 0 && (run.moved || percent != run.last)};
+}
+
 void StepProgress::Begin(ULONGLONG now) {
     begun_ = lastProgress_ = now;
     seen_.clear();
+    seenBytes_ = 0;
     partial_.clear();
-    underway_ = Underway::kNothing;
+    partialGrew_ = false;
+    run_ = PercentRun();
+}
+
+bool StepProgress::PrintedBefore(std::string_view text) const {
+    const auto next = seen_.lower_bound(text);
+    return next != seen_.end() && std::string_view(*next).substr(0, text.size()) == text;
 }
 
 bool StepProgress::Line(std::string_view line) {
     line = TrimmedOutput(line);
     if (line.empty()) return false;
-    underway_ = Judge(line);
-    if (seen_.size() >= kLinesRemembered) seen_.clear();
-    return seen_.insert(std::hash<std::string_view>()(line)).second;
+    run_ = Then(run_, line);
+    if (seenBytes_ >= kTextRemembered) {
+        seen_.clear();
+        seenBytes_ = 0;
+    }
+    const bool fresh = seen_.emplace(line).second;
+    if (fresh) seenBytes_ += line.size();
+    return fresh;
 }
 
 bool StepProgress::Feed(std::string_view chunk, ULONGLONG now) {
     bool moved = false;
+    // Whether the line not yet ended began in an earlier read, and where
+    // this read's text of it begins.
+    bool carried = !TrimmedOutput(partial_).empty();
+    size_t from = partial_.size();
+    const auto endLine = [&] {
+        moved = Line(partial_) || moved;
+        partial_.clear();
+        partialGrew_ = false;
+        carried = false;
+        from = 0;
+    };
     for (char c : chunk) {
         if (c == '\r' || c == '\n') {
-            moved = Line(partial_) || moved;
-            partial_.clear();
+            endLine();
             continue;
         }
         partial_ += c;
-        if (partial_.size() >= kLongestLine) {
-            moved = Line(partial_) || moved;
-            partial_.clear();
-        }
+        if (partial_.size() >= kLongestLine) endLine();
     }
-    const std::string_view growing = TrimmedOutput(partial_);
-    if (!growing.empty()) {
-        // A line still being printed (dots, a counter without a line end)
-        // is a report in progress, and moves as it grows.
-        underway_ = Judge(growing) == Underway::kPercentage ? Underway::kPercentage : Underway::kGrowingLine;
-        if (chunk.find_first_of("\r\n") == std::string_view::npos) moved = true;
+    // Text of a line not yet ended is progress when no line printed before
+    // starts with it; it shows the line growing only when it came in a
+    // later read than the line's beginning.
+    const bool newText = !TrimmedOutput(std::string_view(partial_).substr(from)).empty();
+    if (newText && !PrintedBefore(TrimmedOutput(partial_))) {
+        moved = true;
+        if (carried) partialGrew_ = true;
     }
     if (moved) lastProgress_ = now;
     return moved;
+}
+
+StepProgress::Underway StepProgress::Shows() const {
+    // A line not yet ended is the last line the output shows.
+    const std::string_view partial = TrimmedOutput(partial_);
+    const PercentRun run = partial.empty() ? run_ : Then(run_, partial);
+    if (run.moved && run.last < 100) return Underway::kPercentage;
+    if (!partial.empty() && partialGrew_) return Underway::kGrowingLine;
+    return Underway::kNothing;
 }
 
 ULONGLONG WorkAtFloorMs(long long bytes, DWORD bytesPerSecond) {

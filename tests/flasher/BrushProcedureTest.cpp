@@ -710,14 +710,17 @@ TEST_F(BrushProcedureTest, ThePhoneMustBeListedWhenTheWipeIsDone) {
 // do the script's next calls, and the script prints its wipe-done marker at
 // once and ends with status 0. Windows reports the removal only after the
 // marker, or not at all. What adb said before the marker fails the wipe,
-// whichever of its lines it was. Where the script hides adb's output, the
-// removal report taken before the marker fails it, also when the look that
-// the report calls for is still running as the marker is printed (that look
-// is held until the marker is printed; the report comes right after a look
-// of the wipe step began, so that no other look comes between). Calls that
-// fail after the marker (the final reboot's) undo nothing. Nor do the same words
-// where adb does not print them, at the start of its line, in a good wipe
-// with the phone there: a recovery's log line, a script's echo.
+// whichever of its lines it was, also where the script announces each call
+// with a prompt without a line end (`<nul set /p "=Wiping data... "`) and
+// adb's lines land on the prompts' lines. Where the script hides adb's
+// output, the removal report taken before the marker fails it, also when
+// the look that the report calls for is still running as the marker is
+// printed (that look is held until the marker is printed; the report comes
+// right after a look of the wipe step began, so that no other look comes
+// between). Calls that fail after the marker (the final reboot's) undo
+// nothing. Nor do the same words where adb does not print them, at the
+// start of its line or after a prompt, in a good wipe with the phone there:
+// a recovery's log line, a script's echo.
 TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
     phoneAbsenceMs_ = 3000;
     using Replies = std::vector<std::pair<std::string, std::string>>;
@@ -731,6 +734,7 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
         int reportLateMs;    // the removal report after the marker (-1: none then)
         int expected;
         std::string echoed = {};  // a batch line the script echoes before its wipe call
+        bool prompted = false;    // the script prints a prompt without a line end before each call
     } cases[] = {
         {"error: closed, reported 0.1 s after the marker", Pull::kDuringTheWipeCall, "error: closed\r\n", false, 100,
          flashsteps::kPhoneLost},
@@ -748,6 +752,14 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
          "E:device '/dev/block/bootdevice/by-name/userdata' not found\r\n", false, -1, flashsteps::kSucceeded},
         {"an echoed batch line holding 'device offline', the phone there", Pull::kNever, "", false, -1,
          flashsteps::kSucceeded, "if \"%state%\"==\"device offline\" goto replug"},
+        {"error: closed on the prompt's line, reported 0.1 s after the marker", Pull::kDuringTheWipeCall,
+         "error: closed\r\n", false, 100, flashsteps::kPhoneLost, "", true},
+        {"the device not found on the prompt's line, never reported", Pull::kDuringTheWipeCall,
+         "error: device 'E2E0001' not found\r\n", false, -1, flashsteps::kPhoneLost, "", true},
+        {"a recovery's line that a device is not found on the prompt's line, the phone there", Pull::kNever,
+         "E:device '/dev/block/bootdevice/by-name/userdata' not found\r\n", false, -1, flashsteps::kSucceeded, "", true},
+        {"an echoed batch line holding 'device offline' after the prompt, the phone there", Pull::kNever, "", false, -1,
+         flashsteps::kSucceeded, "if \"%state%\"==\"device offline\" goto replug", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -773,8 +785,12 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
         const std::string hide = c.hidden ? " >nul 2>nul\r\n" : "\r\n";
         const std::string scene = c.pull == Pull::kWhileTheReportsLookRuns ? SwitchAdbReplies("looking") : "";
         const std::string echoed = c.echoed.empty() ? "" : "echo on\r\n" + c.echoed + "\r\n@echo off\r\n";
-        scripts.wipe = "@echo off\r\n" + scene + echoed + adb + "shell recovery --wipe_data" + hide + adb +
-                       "shell recovery --wipe_cache" + hide +
+        // A prompt announces each call: what the call prints lands on its line.
+        const auto announce = [&](const std::string& what) {
+            return c.prompted ? "<nul set /p \"=" + what + "... \"\r\n" : std::string();
+        };
+        scripts.wipe = "@echo off\r\n" + scene + announce("Wiping data") + echoed + adb + "shell recovery --wipe_data" +
+                       hide + announce("Wiping cache") + adb + "shell recovery --wipe_cache" + hide +
                        "echo rec-bat+wipe-done+++\r\n" + LeaveLine("marked.txt") + adb + "reboot\r\n" +
                        (c.pull == Pull::kAfterTheMarker ? SwitchAdbReplies("pulled") : std::string()) + adb +
                        "wait-for-device" + hide +
@@ -973,23 +989,32 @@ std::string PacedPercentages(int lines, DWORD paceMs) {
 }
 
 // A step that gets nowhere while its phone stays listed ends by itself, and
-// the result says what it waited for. Where its output shows a report in
-// progress, its silence ends it, long before its ceiling: rec.bat waiting in
-// a loop for recovery while the phone came back in its system (the loop
-// prints the same state again and again), the plug-in's push or the
-// flashing script's own push stopping after its first percentage, and a
-// wipe whose line stops growing. Where it does not, the step ends at its
-// ceiling: the plug-in's push stopping without a word, the recovery's
-// install hanging without a word (a silent tool is not cut for its
-// silence), and a wipe that prints new lines for ever. Nothing of the step
-// runs on. (Should a step not end, the test lets it go after 90 s, so that
-// it fails instead of hanging.)
+// the result says what it waited for. Where its output shows a report seen
+// moving, its silence ends it, long before its ceiling: rec.bat waiting in a
+// loop for recovery while the phone came back in its system (the loop
+// prints the same state again and again, also where each of its lines comes
+// in two reads, the text and then its line end), the plug-in's push or the
+// flashing script's own push stopping after its second percentage, and a
+// wipe whose line grew across reads and then stops. Where it does not, the
+// step ends at its ceiling: the plug-in's push stopping without a word, the
+// recovery's install hanging without a word (a silent tool is not cut for
+// its silence), and a wipe that prints new lines for ever. Nothing of the
+// step runs on. (Should a step not end, the test lets it go after 90 s, so
+// that it fails instead of hanging.)
 TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWaitedFor) {
     // Bounds well above what a busy machine takes to start a script and
     // print its first line, so that only the stall ends a step.
     scriptStallMs_ = pushStallMs_ = 8000;
-    const std::string stalledPush = "#wait 600000\n%%\r\nPushing   12.50%\r\n";
+    const std::string stalledPush = "#wait 600000\n%%\r\nPushing    6.25%\r\nPushing   12.50%\r\n";
     const std::string silent = "#wait 600000\n";
+    // wipe.bat prints its line in pieces, each after a call of the phone
+    // that takes a moment, and then hangs in its wipe call.
+    const auto growingWipeLine = [](flashfixtures::Scripts& s) {
+        const std::string adb = "\"%~dp0adb\\Kovi_adb.exe\" ";
+        s.wipe.insert(s.wipe.find(adb + "shell recovery"), "<nul set /p \"=Formatting /data\"\r\n" + adb +
+                                                             "shell sync\r\n<nul set /p \"=...\"\r\n" + adb +
+                                                             "shell sync\r\n<nul set /p \"=...\"\r\n");
+    };
     const struct Case {
         const char* name;
         std::function<void(flashfixtures::Scripts&)> edit;
@@ -1002,6 +1027,9 @@ TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWai
         {"rec.bat waits for recovery, the phone is back in its system",
          [](flashfixtures::Scripts& s) { s.rec = flashfixtures::WaitingForRecoveryInALoop().rec; }, {{"get-state", "device\r\n"}}, false,
          true, flashsteps::kRecoveryStalled, "Kovi_adb push"},
+        {"rec.bat waits for recovery, each of its lines in two reads",
+         [](flashfixtures::Scripts& s) { s.rec = flashfixtures::WaitingForRecoveryLineByHalves().rec; },
+         {{"get-state", "device\r\n"}}, false, true, flashsteps::kRecoveryStalled, "Kovi_adb push"},
         {"the plug-in's push stops moving", nullptr, {{"push", stalledPush}}, false, true, flashsteps::kPushStalled,
          "Kovi_adb shell ls"},
         {"the flashing script's push stops moving",
@@ -1010,8 +1038,8 @@ TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWai
              s.push.insert(s.push.find("echo %1>"), "\"%~dp0adb\\Kovi_adb.exe\" push %1 /sdcard/update.zip\r\n");
          },
          {{"push", stalledPush}}, true, true, flashsteps::kPushStalled, "Kovi_adb shell ls"},
-        {"the wipe's line stops growing", nullptr, {{"shell recovery", "#wait 600000\nFormatting /data..."}}, false,
-         true, flashsteps::kInstallStalled, "Kovi_adb reboot\n"},
+        {"the wipe's line stops growing", growingWipeLine, {{"shell sync", "#wait 500\n"}, {"shell recovery", silent}},
+         false, true, flashsteps::kInstallStalled, "Kovi_adb reboot\n"},
         {"the plug-in's push stops without a word", nullptr, {{"push", silent}}, false, false,
          flashsteps::kPushStalled, "Kovi_adb shell ls"},
         {"the install hangs without a word", nullptr, {{"shell ls", silent}}, false, false,
@@ -1064,7 +1092,7 @@ TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWai
 // whose tools print nothing while they work (a stock adb pushing into a
 // pipe prints only its summary at the end), for longer than the bound:
 // 1.75 times it, as a 300 s push is to the 3 minutes of the real bound. What
-// the script printed before such a tool ended a piece of work and says
+// the script printed before such a tool is a finished message and says
 // nothing of it: an echo of what it starts; an echo and a checksum of the
 // pushed ROM that comes a quarter of the bound later, as hashing a few GB on
 // a phone takes; a helper's push that printed percentages and its summary;
@@ -1154,6 +1182,42 @@ TEST_F(BrushProcedureTest, AStepThatKeepsMovingIsNotCut) {
             EXPECT_GE(awayMs, 2u * scriptStallMs_);
         }
         for (const auto& [called, reply] : c.replies) EXPECT_NE(std::string::npos, Calls().find(called)) << called;
+    }
+}
+
+// Text printed in one go is a finished message, with or without its line
+// end, and says nothing of the tool that follows: a tool that then works
+// silently for 1.75 times the bound on a step without progress is not cut.
+// The flashing script announces its install with a prompt without a line end
+// (`<nul set /p`), or echoes its own stage label "[50%] ..." once; the
+// installer prints "Installing update... 45%" once; the wipe prints its line
+// without an end.
+TEST_F(BrushProcedureTest, AMessagePrintedOnceBeforeASilentToolIsNotCut) {
+    scriptStallMs_ = pushStallMs_ = 8000;
+    const std::string silent = "#wait 14000\n";
+    const struct Case {
+        const char* name;
+        std::string beforeInstall;  // what the flashing script runs before its install
+        std::pair<std::string, std::string> tool;  // the silent tool's call and what it prints first
+    } cases[] = {
+        {"a prompt without its line end, then a silent install",
+         "<nul set /p \"=" + testsupport::ToAnsi(L"正在刷入，请稍候... ") + "\"\r\n", {"shell ls", silent}},
+        {"the script's stage label printed once, then a silent install",
+         "echo [50%%] " + testsupport::ToAnsi(L"正在刷入系统...") + "\r\n", {"shell ls", silent}},
+        {"an install that reports 45% once, then works silently", "",
+         {"shell ls", silent + "Installing update... 45%\r\n"}},
+        {"a wipe that prints its line without an end in one go, then works silently", "",
+         {"shell recovery", silent + "Formatting /data..."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page_ = RecordingPage();
+        DeleteFileW(dir_.File(L"calls.log").c_str());
+        SetAdbReplies({{"push", "%%\r\nPushing  100.00%\r\n"}, c.tool});
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        scripts.push.insert(scripts.push.find("\"%~dp0adb\\Kovi_adb.exe\" shell ls"), c.beforeInstall);
+        ExpectEndedAt(flashsteps::kSucceeded, Run(scripts));
+        EXPECT_NE(std::string::npos, Calls().find(c.tool.first));
     }
 }
 

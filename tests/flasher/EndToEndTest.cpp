@@ -12,9 +12,9 @@
 // wipe, a pull at the wipe whose calls fail at once and whose removal is
 // reported after the marker, a good flash with one odd adb list or its final
 // reboot right after the wipe, a step that stalls while the phone stays listed
-// and steps that are slow but keep moving (also silently), a failed script that
-// brings the phone back to its system before it ends, and an app installed on
-// the phone.
+// and steps that are slow but keep moving (also silently, after a message
+// printed once), a failed script that brings the phone back to its system
+// before it ends, and an app installed on the phone.
 // Screenshots of the page at its steps go to bin\screenshots\.
 #include "AdbTestPeers.h"
 #include "FlashFixtures.h"
@@ -546,21 +546,37 @@ TEST_F(EndToEnd, APullAndReplugDuringTheWipeIsNoSuccess) {
 // it: the call fails at once ("error: closed"), so do the script's next
 // calls ("error: no devices/emulators found"), and the script prints its
 // wipe-done marker at once and ends with status 0. Windows' removal report
-// reaches the plug-in only 0.1, 0.5 or 2 s after the marker, and the phone
-// is never plugged back. The wipe never reached the phone: the flash ends
-// with the lost phone.
+// reaches the plug-in only 0.1, 0.5, 1 or 2 s after the marker, and the
+// phone is never plugged back. Where the script announces each call with a
+// prompt without a line end (`<nul set /p "=Wiping data... "`), adb's lines
+// land on the prompts' lines. The wipe never reached the phone: the flash
+// ends with the lost phone.
 TEST_F(EndToEnd, APullWhoseCallsFailAtOnceAtTheWipeIsNoSuccess) {
     const std::vector<std::pair<std::string, std::string>> pulled = {{"devices", kNoPhone}, {"", kNoDevice}};
+    const struct Case {
+        const char* name;
+        bool prompted;       // the script prints a prompt without a line end before each call
+        DWORD reportLateMs;  // the removal report after the marker
+    } cases[] = {
+        {"reported 0.1 s after the marker", false, 100},
+        {"reported 0.5 s after the marker", false, 500},
+        {"reported 2 s after the marker", false, 2000},
+        {"adb's lines on the prompts' lines, reported 0.1 s after the marker", true, 100},
+        {"adb's lines on the prompts' lines, reported 1 s after the marker", true, 1000},
+    };
     int flashes = 0;
-    for (const DWORD reportLateMs : {100u, 500u, 2000u}) {
-        SCOPED_TRACE("reported " + std::to_string(reportLateMs) + " ms after the marker");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         for (const char* name : {"wiping.once", "pulled.txt", "marked.txt", "calls.log"})
             DeleteFileW(StandInFile(name).c_str());
         // The wipe call works until the cable goes, and fails at once then.
         SetKoviReplies({{"push", kPushed}, {"--wipe_data", "#once wiping\n#await pulled.txt\n#exit 1\nerror: closed\r\n"}});
         flashfixtures::Scripts scripts = flashfixtures::InOrder();
-        scripts.wipe = "@echo off\r\n"
-                       "\"%~dp0adb\\Kovi_adb.exe\" shell recovery --wipe_data\r\n"
+        const auto announce = [&](const std::string& what) {
+            return c.prompted ? "<nul set /p \"=" + what + "... \"\r\n" : std::string();
+        };
+        scripts.wipe = "@echo off\r\n" + announce("Wiping data") +
+                       "\"%~dp0adb\\Kovi_adb.exe\" shell recovery --wipe_data\r\n" + announce("Wiping cache") +
                        "\"%~dp0adb\\Kovi_adb.exe\" shell recovery --wipe_cache\r\n"
                        "echo rec-bat+wipe-done+++\r\n" +
                        LeaveLine("marked.txt") +
@@ -576,7 +592,7 @@ TEST_F(EndToEnd, APullWhoseCallsFailAtOnceAtTheWipeIsNoSuccess) {
         Leave("pulled.txt");
         ASSERT_TRUE(uiharness::PumpUntil([&] { return testsupport::PathExists(StandInFile("marked.txt")); },
                                          kFlashLimitMs));
-        uiharness::PumpFor(reportLateMs);
+        uiharness::PumpFor(c.reportLateMs);
         host_.Send(L"romflash_Disconnect");  // Windows reports the removal late
         ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
         EXPECT_EQ(kLostPhone, host_.TextOf(L"DonePageInfo"));
@@ -589,10 +605,13 @@ TEST_F(EndToEnd, APullWhoseCallsFailAtOnceAtTheWipeIsNoSuccess) {
 // offline for a moment; the empty first list of the adb server the script
 // restarted), or the script's final reboot comes right after the wipe-done
 // marker and takes the phone away, and Windows reports its removal, before
-// the flash reads the marker. The flash ends in success. The orders are
-// forced by the stand-ins: the wipe call returns only once the flash's look
-// has taken the odd list and the next, and the look made while the marker is
-// printed is held until the reboot is reported.
+// the flash reads the marker, or the script announces the wipe with a prompt
+// without a line end and the recovery's own lines follow on the prompt's
+// line ("E:device '...' not found", lines without adb's "error: "). The
+// flash ends in success. The orders are forced by the stand-ins: the wipe
+// call returns only once the flash's look has taken the odd list and the
+// next, and the look made while the marker is printed is held until the
+// reboot is reported.
 TEST_F(EndToEnd, OneOddListOrTheFinalRebootIsNoLostPhone) {
     const std::string offline = "List of devices attached\r\nE2E0001\toffline\r\n\r\n";
     const std::string inRecovery = "List of devices attached\r\nE2E0001\trecovery\r\n\r\n";
@@ -613,6 +632,9 @@ TEST_F(EndToEnd, OneOddListOrTheFinalRebootIsNoLostPhone) {
         {"the final reboot while the flash looks, reported before the marker is read", "",
          {{"devices", "#once held\n#until reported.txt\n" + std::string(kNoPhone)},
           {"--wipe_cache", "#until held.once\n"}}},
+        {"a prompt before the wipe call, the recovery's own lines on its line", "<nul set /p \"=Wiping data... \"\r\n",
+         {{"--wipe_data", "E:device '/dev/block/bootdevice/by-name/userdata' not found\r\n"
+                          "Formatting /data...\r\nData wipe complete.\r\n"}}},
     };
     int flashes = 0;
     for (const Case& c : cases) {
@@ -648,13 +670,14 @@ TEST_F(EndToEnd, OneOddListOrTheFinalRebootIsNoLostPhone) {
 
 // Scene A: rec.bat reboots the phone into recovery, but the phone comes
 // back in its system (its recovery does not boot), and the script waits for
-// recovery in a loop on "adb get-state". Scene B: the phone in recovery stops
-// taking the ROM's bytes after 1 MiB of the plug-in's push. With the phone
-// listed all along, each step ends by itself once it has made no progress
-// for its bound (shortened here), the page says what was waited for, and
-// nothing of the flash runs on: the program may be left. (Should a step not
-// end, the test lets it go after two minutes, so that it fails instead of
-// hanging.)
+// recovery in a loop on "adb get-state", also saying "waiting for recovery"
+// each time in two reads, the text and then its line end. Scene B: the phone
+// in recovery stops taking the ROM's bytes after 1 MiB of the plug-in's
+// push. With the phone listed all along, each step ends by itself once it
+// has made no progress for its bound (shortened here), and not before: the
+// page says what was waited for, and nothing of the flash runs on: the
+// program may be left. (Should a step not end, the test lets it go after
+// two minutes, so that it fails instead of hanging.)
 TEST_F(EndToEnd, AStepThatStallsWhileThePhoneIsListedEndsByItself) {
     StallBound stall(kStallBoundMs);
     const struct Case {
@@ -667,12 +690,16 @@ TEST_F(EndToEnd, AStepThatStallsWhileThePhoneIsListedEndsByItself) {
         {"waiting in a loop for recovery, the phone back in its system",
          std::string(kPhoneScenario) + "reboots=system\n", flashfixtures::WaitingForRecoveryInALoop(), "reboot:recovery",
          L"手机长时间未进入刷机模式，刷机未完成，请重启手机后重试！"},
+        {"waiting in a loop for recovery, each line in two reads",
+         std::string(kPhoneScenario) + "reboots=system\n", flashfixtures::WaitingForRecoveryLineByHalves(),
+         "reboot:recovery", L"手机长时间未进入刷机模式，刷机未完成，请重启手机后重试！"},
         {"the push stops after 1 MiB", std::string(kPhoneScenario) + "send.stall=1048576\n", flashfixtures::InOrder(),
          "sync:stalled", L"ROM包长时间推送不动，刷机未完成，请重启手机并检查数据线后重试！"},
     };
     int flashes = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        DeleteFileW((Scripts() + L"rom_arg.txt").c_str());
         adb_->SetScenario(c.phone);
         RunClientCommand(L"reboot");
         adb_->ClearRequests();
@@ -690,7 +717,10 @@ TEST_F(EndToEnd, AStepThatStallsWhileThePhoneIsListedEndsByItself) {
                 return false;
             },
             kFlashLimitMs));
+        // The step's last new output came after the phone got stuck.
+        const ULONGLONG stuck = GetTickCount64();
         const bool ended = host_.WaitForPage(4, 120000);
+        const ULONGLONG endedAfter = GetTickCount64() - stuck;
         if (!ended) {
             // The flash is let go (the phone in recovery, the push's tool
             // ended), so that the test fails instead of hanging.
@@ -700,6 +730,9 @@ TEST_F(EndToEnd, AStepThatStallsWhileThePhoneIsListedEndsByItself) {
             ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
         }
         EXPECT_TRUE(ended);
+        // Not before its bound (less a moment the test may have taken to see
+        // the phone stuck).
+        EXPECT_GE(endedAfter + 3000, kStallBoundMs);
         EXPECT_EQ(c.result, host_.TextOf(L"DonePageInfo"));
         // The phone stayed listed all along, and the flashing script never ran.
         EXPECT_NE(std::string::npos, RunClientCommand(L"devices").find("E2E0001\t"));
@@ -761,6 +794,41 @@ TEST_F(EndToEnd, AStepThatKeepsMovingIsNotCut) {
         EXPECT_TRUE(testsupport::ReadFileBytes(rom) ==
                     testsupport::ReadFileBytes(adb_->PhoneFile(L"/sdcard/update.zip")));
         DeleteFileW(adb_->PhoneFile(L"/sdcard/update.zip").c_str());
+    }
+}
+
+// With the same shortened bound, what a script or a tool prints once before
+// a silent install is a finished message, not a report in progress, and the
+// install, silent for 1.67 times the bound, runs to the flash's success:
+// push_brush.bat announcing the install with a prompt without a line end
+// (`<nul set /p`), or echoing its own stage label "[50%] ..." once, and an
+// installer that prints "Installing update... 45%" once and then writes on
+// without a word.
+TEST_F(EndToEnd, AMessagePrintedOnceBeforeASilentInstallIsNotCut) {
+    StallBound stall(kStallBoundMs);
+    const std::string silentInstall = "#wait " + std::to_string(kStallBoundMs * 5 / 3) + "\n";
+    const struct Case {
+        const char* name;
+        std::string beforeInstall;  // what the flashing script runs before its install
+        std::string install;        // what the install prints before it works on silently
+    } cases[] = {
+        {"a prompt without its line end", "<nul set /p \"=" + testsupport::ToAnsi(L"正在刷入，请稍候... ") + "\"\r\n", ""},
+        {"the script's stage label, once", "echo [50%%] " + testsupport::ToAnsi(L"正在刷入系统...") + "\r\n", ""},
+        {"the installer's single percentage", "", "Installing update... 45%\r\n"},
+    };
+    int flashes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(StandInFile("calls.log").c_str());
+        SetKoviReplies({{"push", kPushed}, {"shell ls", silentInstall + c.install}});
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        scripts.push.insert(scripts.push.find("\"%~dp0adb\\Kovi_adb.exe\" shell ls"), c.beforeInstall);
+        ServeScripts("rec/announced.zip", scripts);
+        FlashAgainFrom("rec/announced.zip", flashes);
+        ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+        EXPECT_EQ(kFlashed, host_.TextOf(L"DonePageInfo"));
+        EXPECT_NE(std::string::npos, Calls().find("Kovi_adb shell ls"));
+        ExpectNothingOfTheFlashRunsOn();
     }
 }
 

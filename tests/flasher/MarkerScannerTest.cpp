@@ -118,9 +118,10 @@ TEST(FlashSteps, EachFailureHasItsOwnText) {
 }
 
 // A step progresses with output it has not printed before: a new line, a
-// new percentage, a line that grows. A loop that prints the same lines
-// again (a wait on "adb get-state" while the phone stays in its system)
-// makes none, however much it prints.
+// new percentage, new text of a line not yet ended. A loop that prints the
+// same lines again (a wait on "adb get-state" while the phone stays in its
+// system) makes none, however much it prints and however its lines are
+// split across reads.
 TEST(StepProgress, OnlyNewOutputIsProgress) {
     const struct Case {
         const char* name;
@@ -131,6 +132,11 @@ TEST(StepProgress, OnlyNewOutputIsProgress) {
         {"a loop on get-state", {"device\r\n", "device\r\n", "device\r\ndevice\r\n", "\r\n"}, {true, false, false, false}},
         {"a loop of several lines", {"waiting for recovery\r\ndevice\r\n", "waiting for recovery\r\n", "device\r\n"},
          {true, false, false}},
+        {"a loop whose lines come in two reads, the text and its line end",
+         {"waiting for recovery", "\r\n", "waiting for recovery", "\r\n", "waiting for recovery", "\r\n"},
+         {true, true, false, false, false, false}},
+        {"a loop whose lines come in three reads", {"device\r\n", "dev", "ice", "\r\n", "de", "vice\r\n"},
+         {true, false, false, false, false, false}},
         {"the same line with other blanks", {"device\r\n", "  device \r\n"}, {true, false}},
         {"push percentages", {"%%\r\nPushing    1.50%\r\n", "Pushing    3.00%\r\n", "Pushing    3.00%\r\n"},
          {true, true, false}},
@@ -138,6 +144,9 @@ TEST(StepProgress, OnlyNewOutputIsProgress) {
          {true, true, false}},
         {"a line split across reads", {"minz", "ip\r\n", "minzip\r\n"}, {true, true, false}},
         {"a line that grows", {"wiping.", ".", ".", "\r\n", "wiping...\r\n"}, {true, true, true, true, false}},
+        {"a line that grows by blanks only", {"wiping.", "  ", "\t"}, {true, false, false}},
+        {"a line that grows into one printed before", {"Formatting /data...\r\n", "Formatting", " /data", "..."},
+         {true, false, false, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,13 +179,18 @@ TEST(StepProgress, ANewStepStartsAfreshAndAHoldRestartsTheClock) {
     EXPECT_TRUE(progress.Feed("device\r\n", 210));
 }
 
-// What the output shows under way, as of what it printed last: a report in
-// progress is a line that leads with a percentage short of 100, or a line
-// still growing. A line that ends a piece of work (an echo, a checksum, a
-// tool's summary, a marker, a 100%) shows nothing of the tool that follows,
-// however much was printed before it; blank lines change nothing, and a
-// new step starts with nothing under way.
-TEST(StepProgress, ShowsAReportInProgressOnlyWhileItsLastLineIsOne) {
+// What the output shows under way: a report in progress only once it has
+// been seen moving. Percentages count once the lines the output ends with
+// lead with two different ones, the last short of 100 (a line not yet ended
+// counts as the last). A line not yet ended counts while it grows in later
+// reads with text not printed before. Text printed in one go, with or
+// without its line end, is a finished message (a prompt, a stage label, an
+// installer's single report, an echo, a checksum, a tool's summary, a
+// marker, a 100%) and shows nothing of the tool that follows, however much
+// was printed before it; blank lines change nothing, and a new step starts
+// with nothing under way. Where a read splits a line changes nothing but
+// the growing of a line not yet ended.
+TEST(StepProgress, ShowsAReportInProgressOnlyOnceSeenMoving) {
     using Underway = StepProgress::Underway;
     const struct Case {
         const char* name;
@@ -184,24 +198,57 @@ TEST(StepProgress, ShowsAReportInProgressOnlyWhileItsLastLineIsOne) {
         Underway shown;  // after the last chunk
     } cases[] = {
         {"nothing yet", {}, Underway::kNothing},
-        {"a push percentage", {"%%\r\nPushing   12.50%\r\n"}, Underway::kPercentage},
+        {"one push percentage", {"%%\r\nPushing   12.50%\r\n"}, Underway::kNothing},
+        {"two push percentages", {"%%\r\nPushing    6.25%\r\nPushing   12.50%\r\n"}, Underway::kPercentage},
+        {"two push percentages in two reads", {"%%\r\nPushing    6.25%\r\n", "Pushing   12.50%\r\n"},
+         Underway::kPercentage},
+        {"the same percentage twice", {"Pushing   12.50%\r\n", "Pushing   12.50%\r\n"}, Underway::kNothing},
+        {"percentages that moved, then the last again",
+         {"[ 11%] /sdcard/update.zip\r", "[ 12%] /sdcard/update.zip\r", "[ 12%] /sdcard/update.zip\r"},
+         Underway::kPercentage},
         {"percentages rewritten in place", {"[  1%] /sdcard/update.zip\r", "[ 12%] /sdcard/update.zip\r"},
          Underway::kPercentage},
-        {"a percentage split across reads", {"%%\r\n[ 1", "2%] /sdcard/update.zip\r\n"}, Underway::kPercentage},
-        {"a percentage, then blank lines", {"Pushing   12.50%\r\n", "\r\n\r\n"}, Underway::kPercentage},
-        {"a push at its end", {"Pushing   50.00%\r\nPushing  100.00%\r\n"}, Underway::kNothing},
-        {"a percentage, then the tool's summary",
-         {"[ 40%] /tmp/recovery.fstab\r\n", "/tmp/recovery.fstab: 1 file pushed. 0.1 MB/s (512 bytes in 0.005s)\r\n"},
+        {"a percentage split across reads", {"%%\r\n[  1%] /sdcard/update.zip\r\n[ 1", "2%] /sdcard/update.zip\r\n"},
+         Underway::kPercentage},
+        {"the last percentage not yet ended", {"[ 11%] /sdcard/update.zip\r\n", "[ 12%] /sdcard/update.zip"},
+         Underway::kPercentage},
+        {"percentages, then blank lines", {"Pushing   10.00%\r\nPushing   12.50%\r\n", "\r\n\r\n"},
+         Underway::kPercentage},
+        {"percentages with another line between", {"Pushing   10.00%\r\nVerifying\r\nPushing   12.50%\r\n"},
          Underway::kNothing},
-        {"a percentage, then a marker", {"Pushing  10.00%\r\n", "brush-bat+push-zip-done+++\r\n"}, Underway::kNothing},
+        {"a push at its end", {"Pushing   50.00%\r\nPushing  100.00%\r\n"}, Underway::kNothing},
+        {"a push at its end, not yet ended", {"Pushing   50.00%\r\n", "Pushing  100.00%"}, Underway::kNothing},
+        {"percentages, then the tool's summary",
+         {"[ 10%] /tmp/recovery.fstab\r\n[ 40%] /tmp/recovery.fstab\r\n",
+          "/tmp/recovery.fstab: 1 file pushed. 0.1 MB/s (512 bytes in 0.005s)\r\n"},
+         Underway::kNothing},
+        {"percentages, then a marker", {"Pushing   5.00%\r\nPushing  10.00%\r\n", "brush-bat+push-zip-done+++\r\n"},
+         Underway::kNothing},
+        {"a stage label printed once", {"[50%] Flashing the system...\r\n"},
+         Underway::kNothing},
+        {"a stage label in two reads, its text and its line end",
+         {"[50%] Flashing the system...", "\r\n"}, Underway::kNothing},
+        {"an installer's single percentage", {"Installing update... 45%\r\n"}, Underway::kNothing},
+        {"an installer's single percentage, not yet ended", {"Installing update... 45%"}, Underway::kNothing},
+        {"a prompt without its line end", {"Flashing, please wait... "},
+         Underway::kNothing},
+        {"a prompt after earlier lines", {"brush-bat+push-lup-done+++\r\nInstalling... "}, Underway::kNothing},
         {"an echo, then a checksum", {"Checking the ROM on the phone\r\n",
                                       "3f1c9a0d5e7b2468ace13579bdf02468  /sdcard/update.zip\r\n"},
          Underway::kNothing},
         {"a df line", {"Filesystem 1K-blocks Used Available Use% Mounted on\r\n",
                        "/dev/fuse 26214400 10485760 15728640 40% /sdcard\r\n"},
          Underway::kNothing},
+        {"a looping line's text before its line end", {"waiting for recovery\r\n", "waiting for recovery"},
+         Underway::kNothing},
+        {"a looping line's text in two reads before its line end", {"waiting for recovery\r\n", "waiting", " for recovery"},
+         Underway::kNothing},
         {"a line that grows", {"Formatting /data", "..."}, Underway::kGrowingLine},
-        {"a line that grows, after a percentage", {"Pushing  10.00%\r\nVerifying"}, Underway::kGrowingLine},
+        {"a line that grows, then stops", {"Formatting /data", ".", ".", ""}, Underway::kGrowingLine},
+        {"a line that grows by blanks only", {"Formatting /data", "   "}, Underway::kNothing},
+        {"a line that grows, after percentages", {"Pushing  10.00%\r\nPushing  20.00%\r\nVerifying", "..."},
+         Underway::kGrowingLine},
+        {"text in one go, after percentages", {"Pushing  10.00%\r\nPushing  20.00%\r\nVerifying"}, Underway::kNothing},
         {"a grown line, ended", {"Formatting /data", "...done\r\n"}, Underway::kNothing},
     };
     for (const Case& c : cases) {
@@ -263,6 +310,52 @@ TEST(PhoneGoneLines, AdbsWordThatThePhoneIsGone) {
     gone.Feed("error: device '");
     gone.Feed("E2E0001' not found\r\n");
     EXPECT_TRUE(gone.Seen());
+}
+
+// adb's line counts where adb's output begins: at the start of a line, or
+// where the step's earlier text ended without a line end (a batch file's
+// prompt, printed with `<nul set /p`). The prompt (cmd's) and adb's line
+// (adb's) may reach the flash in two reads or in one: adb's whole message
+// after the prompt's closing blank counts either way, once its line ended. The same words where
+// adb does not print them, after a prompt too, do not count: a recovery's
+// log line, an echoed batch line, adb's words inside other text.
+TEST(PhoneGoneLines, AdbsLineCountsWhereAdbsOutputBegins) {
+    const struct Case {
+        const char* name;
+        std::vector<std::string> reads;
+        bool seen;
+    } cases[] = {
+        {"a prompt, then adb's line in its own read", {"Wiping data... ", "error: closed\r\n"}, true},
+        {"a prompt and adb's line in one read", {"Wiping data... error: closed\r\n"}, true},
+        {"a prompt and adb's line split inside adb's words", {"Wiping data... err", "or: closed\r\n"}, true},
+        {"a prompt, adb's line, and its line end in a later read", {"Wiping data... ", "error: closed", "\r\n"}, true},
+        {"a prompt without a closing blank, then adb's line", {"Wiping data...", "error: closed\r\n"}, true},
+        {"a prompt, then no device", {"Wiping data... ", "error: no devices/emulators found\r\n"}, true},
+        {"a prompt and the named device not found, in one read",
+         {"Wiping data... error: device 'E2E0001' not found\r\n"}, true},
+        {"a prompt and the feature set's failure, in one read",
+         {"Wiping data... adb: error: failed to get feature set: device offline\r\n"}, true},
+        {"two prompts, then adb's line", {"Wiping data... ", "Wiping cache... ", "error: closed\r\n"}, true},
+        {"a prompt, then a recovery's line", {"Wiping data... ", "E:device '/dev/block/bootdevice/by-name/userdata' not found\r\n"},
+         false},
+        {"a prompt and a recovery's line in one read",
+         {"Wiping data... E:device '/dev/block/bootdevice/by-name/userdata' not found\r\n"}, false},
+        {"a prompt, then a recovery's line holding adb's words", {"Wiping data... ", "I:error: closed\r\n"}, false},
+        {"a prompt, then an echoed batch line",
+         {"Wiping data... ", "C:\\Rirorivuvi>if \"%state%\"==\"device offline\" goto replug\r\n"}, false},
+        {"an echo holding the words", {"C:\\Rirorivuvi>echo a device offline here means a loose cable\r\n"}, false},
+        {"adb's words with more after them, after a prompt", {"Wiping data... error: device offline, retrying\r\n"},
+         false},
+        {"adb's words with more after them, in reads of their own",
+         {"Wiping data... ", "error: device offline", ", retrying\r\n"}, false},
+        {"adb's line after the prompt's line ended", {"Wiping data... ", "\r\n", "Success\r\n"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhoneGoneLines gone;
+        for (const std::string& read : c.reads) gone.Feed(read);
+        EXPECT_EQ(c.seen, gone.Seen());
+    }
 }
 
 // How much of a chunk comes before the first marker of a row at or above
