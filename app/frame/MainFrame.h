@@ -154,6 +154,13 @@ private:
     bool HelperUnderWay() const { return helperSession_ == phoneSession_; }
     void HelperEnded(unsigned session);
     void StartPhoneLink();
+    // The frame owns the state of the link to the phone service: the
+    // backup windows' waits ask it (appmsg::kPhoneLinkState) and are told
+    // of each change (appmsg::kPhoneLinkChanged).
+    LRESULT PhoneLinkState() const;
+    void TellLinkState();
+    void TellBackupWindows(LRESULT state);
+    void OnPhoneLinkEvent(WPARAM event);
     void SendToPhoneService(const char* request);
     void OnAndroidMsg(const char* text);
     void PullBackupForPlugin(const char* text);
@@ -222,6 +229,8 @@ private:
     // The phone session whose companion app is being started; 0: none. Its
     // link comes when the start ends.
     unsigned helperSession_ = 0;
+    LRESULT toldLinkState_ = 0;  // what the backup windows were last told
+    bool startingLink_ = false;  // the client is between two links
     // The phone was identified beside other new devices before its own USB
     // arrival came; that arrival gives its device path.
     bool phoneArrivalDue_ = false;

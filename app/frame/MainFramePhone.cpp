@@ -96,6 +96,8 @@ bool VOvoduReridOro::CurrentSession(unsigned session) const { return session == 
 void VOvoduReridOro::NewPhoneSession() {
     if (++phoneSession_ == 0) phoneSession_ = 1;
     sessionClock_->store(phoneSession_);
+    // A companion start for the phone before never links: a wait for it is over.
+    TellLinkState();
 }
 
 void VOvoduReridOro::ForgetPhone() {

@@ -39,9 +39,10 @@ std::string PhoneNameOf(CControlUI* label) {
 bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (uMsg) {
         case appmsg::kPhoneLinkState:
-            result = client_.LinkLost()      ? appmsg::kPhoneLinkLost
-                     : client_.IsConnected() ? 1
-                                             : appmsg::kPhoneLinkMaking;
+            result = PhoneLinkState();
+            return true;
+        case appmsg::kPhoneLinkEvent:
+            OnPhoneLinkEvent(wParam);
             return true;
         // The companion app's start for a phone that is gone since says
         // nothing about the phone plugged in now.
@@ -59,6 +60,7 @@ bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
             // Requests that waited for this start's link are tried all the
             // same; a link that cannot be made is then told as lost.
             if (client_.RequestsWaiting()) StartPhoneLink();
+            TellLinkState();
             return true;
         case appmsg::kAndroidMsg:
             OnAndroidMsg(reinterpret_cast<const char*>(wParam));
@@ -143,10 +145,46 @@ void VOvoduReridOro::StartHelperApp() {
         CloseHandle(thread);
         helperSession_ = phoneSession_;
     }
+    TellLinkState();
 }
 
 void VOvoduReridOro::HelperEnded(unsigned session) {
     if (session == helperSession_) helperSession_ = 0;
+}
+
+// Stands: connected. Being made: the companion app is being started for
+// this phone, or the connection is under way. Lost: the link ended on its
+// own, or none is being made (a start for a phone gone since never links).
+LRESULT VOvoduReridOro::PhoneLinkState() const {
+    if (client_.IsConnected()) return 1;
+    if (HelperUnderWay()) return appmsg::kPhoneLinkMaking;
+    return client_.LinkStanding() ? appmsg::kPhoneLinkMaking : appmsg::kPhoneLinkLost;
+}
+
+void VOvoduReridOro::TellLinkState() {
+    // Between two links the state says nothing yet; the new link's start tells it.
+    if (startingLink_) return;
+    const LRESULT state = PhoneLinkState();
+    if (state == toldLinkState_) return;
+    toldLinkState_ = state;
+    TellBackupWindows(state);
+}
+
+void VOvoduReridOro::TellBackupWindows(LRESULT state) {
+    for (HWND window = nullptr;
+         (window = FindWindowExW(nullptr, window, CDatabackup::kClassName, CDatabackup::kTitle)) != nullptr;)
+        ::PostMessageW(window, appmsg::kPhoneLinkChanged, static_cast<WPARAM>(state), 0);
+}
+
+void VOvoduReridOro::OnPhoneLinkEvent(WPARAM event) {
+    // A link that ended on its own is lost for whatever was asked on it,
+    // even where a companion start under way brings the next one. An event
+    // of a link replaced since says nothing about the current one.
+    if (event == CClient::kLinkEnded && !startingLink_ && client_.LinkLost()) {
+        toldLinkState_ = appmsg::kPhoneLinkLost;
+        TellBackupWindows(appmsg::kPhoneLinkLost);
+    }
+    TellLinkState();
 }
 
 void VOvoduReridOro::StartPhoneLink() {
@@ -156,7 +194,10 @@ void VOvoduReridOro::StartPhoneLink() {
     }
     // A new link replaces the running one; requests made meanwhile wait for it.
     PartialRestores::ThisRun().LinkRenewed();
+    startingLink_ = true;
     client_.Start(m_hWnd, L"127.0.0.1", kPhoneServicePort);
+    startingLink_ = false;
+    TellLinkState();
 }
 
 void VOvoduReridOro::SendToPhoneService(const char* request) {
