@@ -85,12 +85,13 @@ bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
                 return true;
             }
             OutputDebugStringA("backup_From_Brevlin");
-            StartHelperApp();
+            StartHelperApp(static_cast<unsigned>(wParam));
             return true;
         case appmsg::kRomflashBackup: {
             // A link that stands is used as it is: forwarding the port again
-            // and reconnecting would only delay the backup.
-            if (!client_.IsConnected()) StartPhoneLink();
+            // and reconnecting would only delay the backup. A companion start
+            // under way brings the link the request waits for.
+            if (!client_.IsConnected() && !HelperUnderWay()) StartPhoneLink();
             char request[16];
             std::snprintf(request, sizeof request, "backup_%d", static_cast<int>(wParam));
             ::SendMessageW(m_hWnd, appmsg::kSendPhoneRequest, reinterpret_cast<WPARAM>(request), 0);
@@ -132,10 +133,13 @@ bool VOvoduReridOro::OnBackupClick(const CUiString& name) {
     return true;
 }
 
-void VOvoduReridOro::StartHelperApp() {
-    // A start under way for this phone brings its link; a second one would
-    // only make the link twice.
-    if (HelperUnderWay()) return;
+void VOvoduReridOro::StartHelperApp(unsigned workerSession) {
+    // The connection worker's own start of the app goes on here. Any other
+    // request while a start is under way for this phone gets that start's
+    // link: a second start would install and start the app beside the first.
+    const bool goesOn = workerSession != 0 && workerSession == workerStartSession_;
+    if (goesOn) workerStartSession_ = 0;
+    else if (HelperUnderWay()) return;
     HelperAppJob job;
     job.frame = m_hWnd;
     job.hemlar = hemlar_;
@@ -144,7 +148,16 @@ void VOvoduReridOro::StartHelperApp() {
     if (HANDLE thread = StartHelperApkThread(job)) {
         CloseHandle(thread);
         helperSession_ = phoneSession_;
+    } else if (goesOn) {
+        helperSession_ = 0;
     }
+    TellLinkState();
+}
+
+void VOvoduReridOro::NoteWorkerCompanionStart() {
+    // A start under way already brings the link.
+    if (HelperUnderWay()) return;
+    helperSession_ = workerStartSession_ = phoneSession_;
     TellLinkState();
 }
 
