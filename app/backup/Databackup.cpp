@@ -38,7 +38,8 @@ constexpr UINT_PTR kListTimer = 0xB1;
 constexpr UINT kListRetryMs = 1000;
 constexpr DWORD kGrey = 0xFFDBDBDB;
 constexpr DWORD kDoneCountColor = 0xFF333333;
-// How long a transfer thread waits for the phone's restore folder.
+// How long a transfer thread waits for the phone's restore folder once the
+// link to the phone stands.
 constexpr std::chrono::milliseconds kFolderWait{5000};
 
 const wchar_t* const kItemOptions[] = {L"OpContactores", L"OpMessage", L"OpCalllRecord",
@@ -46,6 +47,8 @@ const wchar_t* const kItemOptions[] = {L"OpContactores", L"OpMessage", L"OpCalll
 // What the restore page says above the list when nothing runs.
 const wchar_t kRestoreChoose[] = L"选择一个备份还原到手机";
 constexpr LONG kStatusShift = 60;  // a done item's status label moves right by this
+// What the restore page says when the phone answered nothing for too long.
+const wchar_t kRestoreNotAnswered[] = L"手机长时间没有回应，还原未完成，请检查手机连接后重试";
 
 }  // namespace
 
@@ -94,15 +97,17 @@ static std::wstring ItemNames(int mask) {
 struct CDatabackup::RestoreShared {
     explicit RestoreShared(HWND owner) : window(owner) {}
     const HWND window;
-    std::mutex mutex;  // guards the four below
+    std::mutex mutex;  // guards the members below
     std::condition_variable changed;
     bool folderReceived = false;
     bool cancelled = false;
     std::string folder;  // the phone's restore folder
     std::string phone;   // the adb serial of the phone restored to; empty: unknown
-    // The phone cannot answer for its folder before its link stands: the
-    // wait for the folder counts from this moment at the earliest.
-    std::chrono::steady_clock::time_point linkStoodBy{};
+    // The phone cannot answer for its folder before its link stands: while
+    // the link is being made the transfers wait for it, and the wait for the
+    // folder counts from the moment it stands at the earliest.
+    bool linkStands = false;
+    std::chrono::steady_clock::time_point linkStoodAt{};
 
     bool Cancelled() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -132,24 +137,26 @@ struct CDatabackup::RestoreShared {
         folderReceived = true;
         changed.notify_all();
     }
-    bool FolderReceived() {
+    // The link to the phone stands from now on, or is being made (again).
+    void SetLinkStands(bool stands) {
         std::lock_guard<std::mutex> lock(mutex);
-        return folderReceived;
-    }
-    // The link to the phone was still being made, or stood up, no earlier
-    // than now.
-    void LinkStoodNoEarlierThanNow() {
-        std::lock_guard<std::mutex> lock(mutex);
-        linkStoodBy = std::chrono::steady_clock::now();
+        if (stands && !linkStands) linkStoodAt = std::chrono::steady_clock::now();
+        linkStands = stands;
+        changed.notify_all();
     }
     // The folder once it arrived; false when it did not in time (counted
-    // from the later of this call and the link's standing) or the window is
-    // going away.
+    // from the later of this call and the moment the link stood) or the
+    // restore ended. While the link is being made there is no time yet: the
+    // window ends a restore whose link is lost or not made within its bound.
     bool WaitForFolder(std::string& received) {
         std::unique_lock<std::mutex> lock(mutex);
         const auto asked = std::chrono::steady_clock::now();
         while (!folderReceived && !cancelled) {
-            const auto until = std::max(asked, linkStoodBy) + kFolderWait;
+            if (!linkStands) {
+                changed.wait(lock);
+                continue;
+            }
+            const auto until = std::max(asked, linkStoodAt) + kFolderWait;
             if (std::chrono::steady_clock::now() >= until) break;
             changed.wait_until(lock, until);
         }
@@ -450,19 +457,40 @@ void CDatabackup::CheckLink() {
         WatchLink();
         return;
     }
-    const LRESULT state = SendToFrame(appmsg::kPhoneLinkState, nullptr);
-    if (state != appmsg::kPhoneLinkLost) {
-        // The link stands, or is still being made, but the phone's counts,
-        // or its restore folder, do not come: nothing has been restored, and
-        // a retry asks again.
-        const bool folderMissing = restoring_ && NoteLinkState(state) && !shared_->FolderReceived();
-        if ((countsAwaited_ && ++countsChecks_ >= kCountsWaitChecks) ||
-            (folderMissing && ++linkMakingChecks_ >= kCountsWaitChecks)) {
-            CLog::AgentLog(L"CDatabackup_PhoneCountsNotAnswered");
-            Fail(L"手机长时间没有回应，还原未完成，请检查手机连接后重试");
+    OnLinkState(SendToFrame(appmsg::kPhoneLinkState, nullptr));
+    if (!busy_) return;
+    // The phone answers nothing before its link stands: a link not made
+    // within the bound will not be, and a retry makes it again.
+    if (linkState_ == appmsg::kPhoneLinkMaking) {
+        if (++linkMakingChecks_ >= kLinkMakingWaitChecks) {
+            CLog::AgentLog(L"CDatabackup_PhoneLinkNotMade");
+            Fail(restoring_ ? kRestoreNotAnswered : L"手机长时间没有回应，备份未完成，请检查手机连接后重试");
         }
         return;
     }
+    // The link stands, but the phone's counts do not come: nothing has been
+    // restored, and a retry asks again.
+    if (countsAwaited_ && ++countsChecks_ >= kCountsWaitChecks) {
+        CLog::AgentLog(L"CDatabackup_PhoneCountsNotAnswered");
+        Fail(kRestoreNotAnswered);
+    }
+}
+
+// What the main window, which owns the link to the phone service, answers
+// or tells of it while a backup or restore runs. An answer it does not give
+// (0, from a window that does not know the question) is taken for a link
+// that stands.
+void CDatabackup::OnLinkState(LRESULT state) {
+    if (!busy_) return;
+    if (state == appmsg::kPhoneLinkLost) {
+        OnLinkLost();
+        return;
+    }
+    linkState_ = state == appmsg::kPhoneLinkMaking ? appmsg::kPhoneLinkMaking : 1;
+    if (restoring_) shared_->SetLinkStands(linkState_ == 1);
+}
+
+void CDatabackup::OnLinkLost() {
     CLog::AgentLog(L"CDatabackup_PhoneLinkLost");
     if (!restoring_) {
         Fail(L"与手机的连接已断开，备份未完成，请检查手机连接后重试");
@@ -479,17 +507,6 @@ void CDatabackup::CheckLink() {
     else
         text += L"重试";
     Fail(text.c_str());
-}
-
-// A restore's request for the phone's folder waits while the link to the
-// phone is being made (a phone plugged in just now starts its companion app
-// first), so the transfers' wait for the folder counts from the moment the
-// link stands. Returns whether the link is still being made.
-bool CDatabackup::NoteLinkState(LRESULT state) {
-    const bool making = state == appmsg::kPhoneLinkMaking;
-    if (making || linkWasMaking_) shared_->LinkStoodNoEarlierThanNow();
-    linkWasMaking_ = making;
-    return making;
 }
 
 // The items of the backup being restored that the phone holds: restored now,
@@ -628,6 +645,8 @@ void CDatabackup::StartBackup() {
     pendingBackup_ = mask;
     copying_ = 0;
     staleCopies_ = copiesRunning_;
+    linkState_ = 1;
+    linkMakingChecks_ = 0;
     CLog::AgentLog(L"CDatabackup_Backup_Type: %d", mask);
     char request[16];
     std::snprintf(request, sizeof request, "backup_%d", mask);
@@ -636,6 +655,7 @@ void CDatabackup::StartBackup() {
     // The copy threads start while the phone writes the files.
     if (!hemlar_) hemlar_ = ::LoadLibraryW(L"Hemlar.dll");
     pulls_->Prepare(m_hWnd, hemlar_);
+    OnLinkState(SendToFrame(appmsg::kPhoneLinkState, nullptr));
 }
 
 void CDatabackup::MarkItemDone(const Item& item) {
@@ -815,7 +835,7 @@ void CDatabackup::StartRestore() {
     restorePhone_.clear();
     countsAwaited_ = false;
     countsChecks_ = 0;
-    linkWasMaking_ = false;
+    linkState_ = 1;
     linkMakingChecks_ = 0;
     leftOut_ = 0;
     busy_ = true;
@@ -828,7 +848,6 @@ void CDatabackup::StartRestore() {
     SetVisible(L"BtnResEdit", false);
     WatchLink();
     SendToFrame(appmsg::kSendPhoneRequest2, "getDir");
-    NoteLinkState(SendToFrame(appmsg::kPhoneLinkState, nullptr));
     CLog::AgentLog(L"CDatabackup_Bggin_Restore");
     if (CControlUI* strip = Find(L"HoLayRestoreTileprocessbk")) strip->SetBkImage(L"DataBackup\\backprocess2.png");
     SetVisible(L"Restore_list_point", false);
@@ -842,6 +861,8 @@ void CDatabackup::StartRestore() {
         shared->SetPhone(ConnectedPhoneSerial());
         shared->Post(appmsg::kRestorePhoneRead, 0, run);
     }).detach();
+    // The folder is asked for now; the phone gives it once its link stands.
+    OnLinkState(SendToFrame(appmsg::kPhoneLinkState, nullptr));
 }
 
 void CDatabackup::OnRestorePhoneRead(WORD run) {
@@ -1021,6 +1042,9 @@ LRESULT CDatabackup::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             break;
         case appmsg::kBackupCounted:
             ShowCount(static_cast<int>(wParam), static_cast<int>(lParam));
+            break;
+        case appmsg::kPhoneLinkChanged:
+            OnLinkState(static_cast<LRESULT>(wParam));
             break;
         case WM_TIMER:
             if (wParam == kLinkTimer) {

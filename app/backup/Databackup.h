@@ -24,15 +24,23 @@ public:
     static constexpr const wchar_t* kClassName = L"ConnectFailDialog";
     static constexpr const wchar_t* kTitle = L"Databackup";
     enum Mode { kModeStart = 0, kModeBackup = 1, kModeRestore = 2 };
-    // How often a running backup or restore asks the main window whether the
-    // link to the phone service still stands. A silent phone is waited for
-    // however long it takes (writing 50,000 messages can take minutes); only
-    // a lost link, or the user closing the window, ends the wait.
+    // The main window owns the link to the phone service and tells the
+    // window at once when it stands, is lost or is being made again; a
+    // running backup or restore also asks it this often, and counts its
+    // bounds below in these checks. A silent phone is waited for however
+    // long it takes (writing 50,000 messages can take minutes); only a lost
+    // link, or the user closing the window, ends the wait.
     static constexpr UINT kLinkCheckMs = 5000;
     // A retry that waits for the phone's counts gives up after this many
-    // link checks without them (about a minute): counting takes the phone
-    // a moment, and nothing is restored before the counts come.
+    // link checks without them once the link stands (about a minute):
+    // counting takes the phone a moment, and nothing is restored before the
+    // counts come.
     static constexpr int kCountsWaitChecks = 12;
+    // Nothing comes from the phone before its link stands. A link still
+    // being made after this many link checks (about two minutes; installing
+    // and starting the companion app on a slow phone takes up to one) ends
+    // the backup or restore.
+    static constexpr int kLinkMakingWaitChecks = 24;
 
     CDatabackup(HWND owner, int mode);
     ~CDatabackup() override;
@@ -101,7 +109,8 @@ private:
     void SayOnRestorePage(const wchar_t* text);
     void WatchLink();
     void CheckLink();
-    bool NoteLinkState(LRESULT state);
+    void OnLinkState(LRESULT state);
+    void OnLinkLost();
     void StopTransfers();
     LRESULT SendToFrame(UINT message, const char* request);
     void SetVisible(const wchar_t* name, bool visible);
@@ -128,9 +137,11 @@ private:
     int restoreAvailable_ = 0;  // its items whose files are on this PC
     std::string restorePhone_;  // the adb serial of the phone restored to; empty: unknown or not read yet
     bool countsAwaited_ = false;  // the phone's counts decide what the restore leaves out
-    int countsChecks_ = 0;  // link checks made while the counts are awaited
-    bool linkWasMaking_ = false;  // the last link check found the link being made
-    int linkMakingChecks_ = 0;    // link checks that found it being made, the folder not come
+    int countsChecks_ = 0;  // link checks made while the counts are awaited and the link stands
+    // The link as the main window last gave it while a backup or restore
+    // runs: 1 it stands, appmsg's kPhoneLinkMaking it is being made.
+    LRESULT linkState_ = 1;
+    int linkMakingChecks_ = 0;  // link checks of the running backup or restore that found it being made
     int backupItems_ = 0;   // the items of the backup, its files on this PC or not
     int leftOut_ = 0;  // items an earlier restore put on the phone that its counts still show
     PartialRestores& partials_ = PartialRestores::ThisRun();  // what restores in part put on phones

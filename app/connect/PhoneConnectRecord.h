@@ -31,4 +31,8 @@ struct PhoneConnectReport {
     // The frame's phone session the worker was started for; a report of an
     // earlier session (its phone was unplugged or replaced since) is dropped.
     unsigned session = 0;
+    // The worker starts the companion app right after this report (and
+    // then asks the frame to go on with that start): the start is under way
+    // from the moment the phone shows as connected.
+    bool companionStartFollows = false;
 };

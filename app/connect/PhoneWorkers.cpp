@@ -55,9 +55,11 @@ void IdsOfThePhone(const PhoneJob& job, std::wstring& vid, std::wstring& pid) {
 }
 
 // Identifies the phone and hands the report to the frame, which frees it.
-void ReportPhone(const PhoneJob& job, const std::wstring& vid, const std::wstring& pid, const DeviceBridge& bridge) {
+void ReportPhone(const PhoneJob& job, const std::wstring& vid, const std::wstring& pid, const DeviceBridge& bridge,
+                 bool companionStartFollows) {
     auto report = std::make_unique<PhoneConnectReport>(QueryPhoneInfo(vid, pid, bridge, job.api));
     report->session = job.phoneSession;
+    report->companionStartFollows = companionStartFollows;
     if (PostMessageW(job.frame, appmsg::kPhoneConnect, reinterpret_cast<WPARAM>(report.get()), 0)) report.release();
 }
 
@@ -112,7 +114,7 @@ int TryConnectAndroid(const PhoneJob& job) {
     ticket.Release();
     OutputDebugStringA("RecoveryBug  离开临界区");
     if (!JobStillWanted(job)) return 0;
-    ReportPhone(job, vid, pid, bridge);
+    ReportPhone(job, vid, pid, bridge, true);
     // The frame starts the companion app for this session's phone only.
     if (JobStillWanted(job)) Post(job, appmsg::kPrepareHelper, job.phoneSession);
     return 0;
@@ -137,7 +139,7 @@ int ConnectPhone(const PhoneJob& job) {
     if (!JobStillWanted(job)) return 1;
     IdsOfThePhone(job, vid, pid);
     if (!JobStillWanted(job)) return 1;
-    ReportPhone(job, vid, pid, bridge);
+    ReportPhone(job, vid, pid, bridge, state != 2);
     // A phone unplugged while it was identified is not asked to start the app.
     if (state != 2 && JobStillWanted(job)) {
         bridge.AdbServerStart();

@@ -149,11 +149,23 @@ private:
     bool OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result);
     bool OnBackupClick(const UiLib::CUiString& name);
     // Keeps the companion app current and started, then links to it; one
-    // start at a time for the phone of this session.
-    void StartHelperApp();
+    // start at a time for the phone of this session. `workerSession`: the
+    // phone session of the connection worker whose own start of the app
+    // (counted as under way since its report) goes on here.
+    void StartHelperApp(unsigned workerSession = 0);
     bool HelperUnderWay() const { return helperSession_ == phoneSession_; }
+    // The connection worker reporting the phone starts the companion app
+    // itself next: from now on that start is under way for this phone.
+    void NoteWorkerCompanionStart();
     void HelperEnded(unsigned session);
     void StartPhoneLink();
+    // The frame owns the state of the link to the phone service: the
+    // backup windows' waits ask it (appmsg::kPhoneLinkState) and are told
+    // of each change (appmsg::kPhoneLinkChanged).
+    LRESULT PhoneLinkState() const;
+    void TellLinkState();
+    void TellBackupWindows(LRESULT state);
+    void OnPhoneLinkEvent(WPARAM event);
     void SendToPhoneService(const char* request);
     void OnAndroidMsg(const char* text);
     void PullBackupForPlugin(const char* text);
@@ -223,6 +235,11 @@ private:
     // The phone session whose companion app is being started; 0: none. Its
     // link comes when the start ends.
     unsigned helperSession_ = 0;
+    // The phone session whose connection worker starts the app itself, until
+    // its request to go on with the start arrives; 0: none.
+    unsigned workerStartSession_ = 0;
+    LRESULT toldLinkState_ = 0;  // what the backup windows were last told
+    bool startingLink_ = false;  // the client is between two links
     // The phone was identified beside other new devices before its own USB
     // arrival came; that arrival gives its device path.
     bool phoneArrivalDue_ = false;

@@ -96,6 +96,8 @@ bool VOvoduReridOro::CurrentSession(unsigned session) const { return session == 
 void VOvoduReridOro::NewPhoneSession() {
     if (++phoneSession_ == 0) phoneSession_ = 1;
     sessionClock_->store(phoneSession_);
+    // A companion start for the phone before never links: a wait for it is over.
+    TellLinkState();
 }
 
 void VOvoduReridOro::ForgetPhone() {
@@ -203,6 +205,7 @@ void VOvoduReridOro::OnPhoneConnect(PhoneConnectReport* received) {
         return;
     }
     identifyingPhone_ = false;
+    if (report && report->companionStartFollows) NoteWorkerCompanionStart();
     CLog::AgentLog(L"TrytoConncetAndroid_ConnectPhone_Sucess");
     if (HWND fail = FindWindowW(L"ConnectFailDialog", L"ConnectFailDialog")) ::SendMessageW(fail, WM_CLOSE, 0, 0);
     CControlUI* nameLabel = Find(L"textConnectPhoneName");

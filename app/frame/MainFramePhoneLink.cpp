@@ -39,9 +39,10 @@ std::string PhoneNameOf(CControlUI* label) {
 bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (uMsg) {
         case appmsg::kPhoneLinkState:
-            result = client_.LinkLost()      ? appmsg::kPhoneLinkLost
-                     : client_.IsConnected() ? 1
-                                             : appmsg::kPhoneLinkMaking;
+            result = PhoneLinkState();
+            return true;
+        case appmsg::kPhoneLinkEvent:
+            OnPhoneLinkEvent(wParam);
             return true;
         // The companion app's start for a phone that is gone since says
         // nothing about the phone plugged in now.
@@ -59,6 +60,7 @@ bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
             // Requests that waited for this start's link are tried all the
             // same; a link that cannot be made is then told as lost.
             if (client_.RequestsWaiting()) StartPhoneLink();
+            TellLinkState();
             return true;
         case appmsg::kAndroidMsg:
             OnAndroidMsg(reinterpret_cast<const char*>(wParam));
@@ -83,12 +85,13 @@ bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
                 return true;
             }
             OutputDebugStringA("backup_From_Brevlin");
-            StartHelperApp();
+            StartHelperApp(static_cast<unsigned>(wParam));
             return true;
         case appmsg::kRomflashBackup: {
             // A link that stands is used as it is: forwarding the port again
-            // and reconnecting would only delay the backup.
-            if (!client_.IsConnected()) StartPhoneLink();
+            // and reconnecting would only delay the backup. A companion start
+            // under way brings the link the request waits for.
+            if (!client_.IsConnected() && !HelperUnderWay()) StartPhoneLink();
             char request[16];
             std::snprintf(request, sizeof request, "backup_%d", static_cast<int>(wParam));
             ::SendMessageW(m_hWnd, appmsg::kSendPhoneRequest, reinterpret_cast<WPARAM>(request), 0);
@@ -130,10 +133,13 @@ bool VOvoduReridOro::OnBackupClick(const CUiString& name) {
     return true;
 }
 
-void VOvoduReridOro::StartHelperApp() {
-    // A start under way for this phone brings its link; a second one would
-    // only make the link twice.
-    if (HelperUnderWay()) return;
+void VOvoduReridOro::StartHelperApp(unsigned workerSession) {
+    // The connection worker's own start of the app goes on here. Any other
+    // request while a start is under way for this phone gets that start's
+    // link: a second start would install and start the app beside the first.
+    const bool goesOn = workerSession != 0 && workerSession == workerStartSession_;
+    if (goesOn) workerStartSession_ = 0;
+    else if (HelperUnderWay()) return;
     HelperAppJob job;
     job.frame = m_hWnd;
     job.hemlar = hemlar_;
@@ -142,11 +148,56 @@ void VOvoduReridOro::StartHelperApp() {
     if (HANDLE thread = StartHelperApkThread(job)) {
         CloseHandle(thread);
         helperSession_ = phoneSession_;
+    } else if (goesOn) {
+        helperSession_ = 0;
     }
+    TellLinkState();
+}
+
+void VOvoduReridOro::NoteWorkerCompanionStart() {
+    // A start under way already brings the link.
+    if (HelperUnderWay()) return;
+    helperSession_ = workerStartSession_ = phoneSession_;
+    TellLinkState();
 }
 
 void VOvoduReridOro::HelperEnded(unsigned session) {
     if (session == helperSession_) helperSession_ = 0;
+}
+
+// Stands: connected. Being made: the companion app is being started for
+// this phone, or the connection is under way. Lost: the link ended on its
+// own, or none is being made (a start for a phone gone since never links).
+LRESULT VOvoduReridOro::PhoneLinkState() const {
+    if (client_.IsConnected()) return 1;
+    if (HelperUnderWay()) return appmsg::kPhoneLinkMaking;
+    return client_.LinkStanding() ? appmsg::kPhoneLinkMaking : appmsg::kPhoneLinkLost;
+}
+
+void VOvoduReridOro::TellLinkState() {
+    // Between two links the state says nothing yet; the new link's start tells it.
+    if (startingLink_) return;
+    const LRESULT state = PhoneLinkState();
+    if (state == toldLinkState_) return;
+    toldLinkState_ = state;
+    TellBackupWindows(state);
+}
+
+void VOvoduReridOro::TellBackupWindows(LRESULT state) {
+    for (HWND window = nullptr;
+         (window = FindWindowExW(nullptr, window, CDatabackup::kClassName, CDatabackup::kTitle)) != nullptr;)
+        ::PostMessageW(window, appmsg::kPhoneLinkChanged, static_cast<WPARAM>(state), 0);
+}
+
+void VOvoduReridOro::OnPhoneLinkEvent(WPARAM event) {
+    // A link that ended on its own is lost for whatever was asked on it,
+    // even where a companion start under way brings the next one. An event
+    // of a link replaced since says nothing about the current one.
+    if (event == CClient::kLinkEnded && !startingLink_ && client_.LinkLost()) {
+        toldLinkState_ = appmsg::kPhoneLinkLost;
+        TellBackupWindows(appmsg::kPhoneLinkLost);
+    }
+    TellLinkState();
 }
 
 void VOvoduReridOro::StartPhoneLink() {
@@ -156,7 +207,10 @@ void VOvoduReridOro::StartPhoneLink() {
     }
     // A new link replaces the running one; requests made meanwhile wait for it.
     PartialRestores::ThisRun().LinkRenewed();
+    startingLink_ = true;
     client_.Start(m_hWnd, L"127.0.0.1", kPhoneServicePort);
+    startingLink_ = false;
+    TellLinkState();
 }
 
 void VOvoduReridOro::SendToPhoneService(const char* request) {

@@ -15,13 +15,22 @@ constexpr UINT kPhoneConnectFail = WM_USER + 298;      // 0x52A, P: the worker's
 constexpr UINT kPhoneOffline = WM_USER + 299;          // 0x52B, P: the worker's phone session
 constexpr UINT kStartPhoneLink = WM_USER + 300;        // 0x52C, P: the helper's phone session
 constexpr UINT kHelperAppFailed = WM_USER + 301;       // 0x52D, P: the app would not start; the helper's session
-// Asked of the frame by the backup window while it waits for the phone (S):
-// kPhoneLinkLost once the link to the phone service has ended on its own,
-// kPhoneLinkMaking while it is still being made (the companion app starting,
-// or the connection under way), 1 while it stands.
+// The link to the phone service, which the frame owns. Asked of the frame by
+// the backup window while it waits for the phone (S): kPhoneLinkLost once
+// the link has ended on its own or failed to be made (nothing makes it now),
+// kPhoneLinkMaking while it is being made (the companion app starting, or
+// the connection under way), 1 while it stands.
 constexpr UINT kPhoneLinkState = WM_USER + 302;        // 0x52E, S
 constexpr LRESULT kPhoneLinkLost = 2;
 constexpr LRESULT kPhoneLinkMaking = 3;
+// The phone-service client's word on its link (S; WM_PHONE_LINK_EVENT of
+// phonelink/PhoneServiceClient.h): it stands, or it ended on its own.
+constexpr UINT kPhoneLinkEvent = WM_USER + 303;        // 0x52F, S
+// From the frame to every open backup window whenever the link's state
+// changes (P): wParam the state, as kPhoneLinkState answers it. A link that
+// ended on its own is told as lost even where a companion start under way
+// brings the next one: what was asked on it is gone.
+constexpr UINT kPhoneLinkChanged = WM_USER + 304;      // 0x530, P
 constexpr UINT kAndroidMsg = WM_USER + 360;            // 0x568, S: the phone service's reply text
 constexpr UINT kAndroidMsgOther = WM_USER + 361;       // 0x569, S: to the backup window, other replies
 constexpr UINT kNews = WM_USER + 370;                  // 0x572, S: news index

@@ -50,6 +50,9 @@ struct CClient::Link {
         if (stopping || reply.empty()) return;
         ::SendMessageW(notifyWindow, WM_ANDROID_MSG, reinterpret_cast<WPARAM>(reply.c_str()), 0);
     }
+    void Tell(WPARAM event) {
+        if (!stopping) ::SendMessageW(notifyWindow, WM_PHONE_LINK_EVENT, event, 0);
+    }
 
     bool Send(const std::string& request) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -109,6 +112,7 @@ void CClient::Run(const std::shared_ptr<Link>& link) {
     if (!ConnetToServer(link->host.c_str(), link->port, socket)) {
         link->ended = !link->stopping;
         link->Deliver(kConnectFailText);
+        link->Tell(kLinkEnded);
         ::SetEvent(link->finished.Get());
         return;
     }
@@ -122,6 +126,7 @@ void CClient::Run(const std::shared_ptr<Link>& link) {
         }
         link->queued.clear();
     }
+    link->Tell(kLinkConnected);
     PhoneReplySplitter splitter;
     std::string buffer(kReceiveBuffer, '\0');
     while (!link->stopping) {
@@ -136,6 +141,7 @@ void CClient::Run(const std::shared_ptr<Link>& link) {
     }
     link->ended = !link->stopping;
     ::closesocket(socket);
+    link->Tell(kLinkEnded);
     ::SetEvent(link->finished.Get());
 }
 

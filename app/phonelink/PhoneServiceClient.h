@@ -2,7 +2,8 @@
 // service (the PC's port 10086, forwarded by adb to the phone). It connects
 // on a starter thread, reads replies on a receive thread and hands each
 // reply to the notify window as WM_ANDROID_MSG, sent, so the window handles
-// them one at a time on its own thread. Requests are plain texts with no
+// them one at a time on its own thread; it tells the same window when its
+// link stands and when it ends on its own. Requests are plain texts with no
 // framing; ones sent before the connection exists wait for it.
 #pragma once
 #include "phonelink/PhoneReplySplitter.h"
@@ -21,11 +22,22 @@
 #ifndef WM_ANDROID_MSG
 #define WM_ANDROID_MSG (WM_USER + 360)
 #endif
+// The client's word on its link, sent the same way, so it keeps its place
+// among the replies: wParam CClient::kLinkConnected once the connection
+// stands and the requests that waited for it went out (before its first
+// reply), CClient::kLinkEnded once the link ended on its own (after its last
+// reply; never for a link stopped). lParam 0.
+#ifndef WM_PHONE_LINK_EVENT
+#define WM_PHONE_LINK_EVENT (WM_USER + 303)
+#endif
 
 class CClient {
 public:
     // What the client itself reports when the phone service cannot be reached.
     static const char kConnectFailText[];
+    // WM_PHONE_LINK_EVENT's wParam.
+    static constexpr WPARAM kLinkConnected = 1;
+    static constexpr WPARAM kLinkEnded = 2;
 
     CClient();
     ~CClient();

@@ -59,8 +59,10 @@ constexpr RECT kEditButton = {648, 80, 728, 104};  // "编辑" above the list of
 // "查看资料" on the main window's my-phone panel, and "备份资料" on the phone data summary.
 constexpr POINT kPhoneSummaryButton = {140, 533};
 constexpr POINT kSummaryBackup = {261, 199};
-// How often the backup window checks the link to the phone service.
+// How often the backup window checks the link to the phone service, and how
+// many of its checks a backup or restore waits for a link being made.
 constexpr DWORD kWindowLinkCheckMs = 5000;
+constexpr int kWindowLinkMakingChecks = 24;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -576,17 +578,27 @@ struct StartLinkFixture : BackupFixture {
         Screenshot(window, L"startlink-backup-not-listed.png");
         return ::testing::AssertionFailure() << "phone asked: " << ::testing::PrintToString(service->Requests());
     }
-    // A slow phone takes seconds to hand over the companion app's copy, so
-    // the app is still starting when the user acts, who does not wait for
-    // the phone's counts.
-    void FirstActionAtStart(First action, bool slowPhone) {
+    // The frame's status line, as the plug-in stand-in reads it.
+    std::string Status() {
+        static const UINT panelState = RegisterWindowMessageW(L"TorvanikPluginPanelState");
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(frame, panelState, 0, 0, SMTO_NORMAL, 10000, &result);
+        const std::vector<std::string> lines = PluginLines("panel");
+        return lines.empty() ? std::string() : lines.back().substr(lines.back().rfind('\t') + 1);
+    }
+    // A slow phone (`slowPhone`: what the adb server's scenario adds for it)
+    // takes seconds to hand over the companion app's copy, or to install the
+    // app, so the app is still starting when the user acts, who does not
+    // wait for the phone's counts.
+    void FirstActionAtStart(First action, const char* slowPhone) {
         const std::wstring folder = backups.File(L"at-start");
         fs::remove_all(folder);
         DeleteFileW(dir.File(L"data\\DataBackRes.xml").c_str());
         if (action == First::Restore) ListBackupOnPc(folder, stamp);
         else SetBackupFolder(folder);
         StartService(false);
-        adb.SetScenario(PhoneScenario("BACKUP01") + (slowPhone ? "recv.hold=8000\n" : ""));
+        adb.SetScenario(PhoneScenario("BACKUP01") + slowPhone);
+        DeleteFileW(adb.PhoneFile(AnsiToWide(kCompanionApk)).c_str());  // installed anew at each start
         adb.ClearRequests();
         StartProgram();
         frame = torvanik->WaitForFrame();
@@ -616,7 +628,7 @@ struct StartLinkFixture : BackupFixture {
             // The phone's counts, which reach the plug-in's page in the same
             // handling as the window, tell the link stands; the window has
             // them before the next click.
-            if (!slowPhone) {
+            if (!*slowPhone) {
                 ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 60000));
             }
             if (action == First::Backup) {
@@ -631,7 +643,7 @@ struct StartLinkFixture : BackupFixture {
             } else {
                 Click(window, kFirstRestorePoint);
                 Click(window, kRestoreRun);
-                const bool restored = uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 3; }, 90000);
+                const bool restored = uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 3; }, 180000);
                 if (!restored) Screenshot(window, L"startlink-not-restored.png");
                 ASSERT_TRUE(restored) << "phone asked: " << ::testing::PrintToString(service->Requests());
                 EXPECT_EQ((std::vector<std::string>{"1:ok", "2:ok", "4:ok"}), RestoredSince(0));
@@ -666,12 +678,15 @@ TEST_F(StartLinkFixture, APhonePresentAtStartIsLinkedForTheUsersFirstAction) {
     const struct {
         const char* name;
         First action;
-        bool slowPhone;
+        const char* slowPhone;
     } cases[] = {
-        {"立即备份, a whole backup", First::Backup, false},
-        {"恢复资料, a restore", First::Restore, false},
-        {"恢复资料 at once, while a slow phone still starts the companion app", First::Restore, true},
-        {"查看资料", First::Summary, false},
+        {"立即备份, a whole backup", First::Backup, ""},
+        {"恢复资料, a restore", First::Restore, ""},
+        {"恢复资料 at once, while a slow phone still starts the companion app", First::Restore, "recv.hold=8000\n"},
+        // The link stands some 30-50 s after the phone shows as connected,
+        // while the window checks it every 5 s.
+        {"恢复资料 at once, while the companion app takes 30 s to install", First::Restore, "pm.install.hold=30000\n"},
+        {"查看资料", First::Summary, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -693,16 +708,8 @@ TEST_F(StartLinkFixture, TheBackupWindowOpenedWithNoLinkStandingStartsOne) {
     StartProgram();
     frame = torvanik->WaitForFrame();
     ASSERT_NE(nullptr, frame);
-    // The status line, as the plug-in stand-in reads it from the frame.
-    static const UINT panelState = RegisterWindowMessageW(L"TorvanikPluginPanelState");
-    const auto status = [&] {
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(frame, panelState, 0, 0, SMTO_NORMAL, 10000, &result);
-        const std::vector<std::string> lines = PluginLines("panel");
-        return lines.empty() ? std::string() : lines.back().substr(lines.back().rfind('\t') + 1);
-    };
-    ASSERT_TRUE(uiharness::PumpUntil([&] { return status() == u8"手机助手未能启动，请解锁手机后重试"; }, 120000))
-        << status();
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return Status() == u8"手机助手未能启动，请解锁手机后重试"; }, 120000))
+        << Status();
     EXPECT_EQ(0, service->Connections());
 
     adb.SetScenario(PhoneScenario("BACKUP01"));
@@ -713,6 +720,119 @@ TEST_F(StartLinkFixture, TheBackupWindowOpenedWithNoLinkStandingStartsOne) {
     ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 60000));
     EXPECT_TRUE(BackUpAllThree(window));
     EXPECT_EQ(1, service->Connections());
+}
+
+namespace {
+
+// Installs of an app the phone was asked for.
+size_t Installs(const std::vector<std::string>& requests) {
+    return std::count_if(requests.begin(), requests.end(),
+                         [](const std::string& r) { return r.find("shell:pm install") != std::string::npos; });
+}
+
+// The same program start with a phone that has no companion app yet and
+// takes its time over installing it: the program installs and starts it on
+// its own once the phone is identified.
+struct SlowInstallFixture : StartLinkFixture {
+    // Starts the program for a phone whose install takes `installMs`; the
+    // frame once "… 已连接" shows.
+    HWND StartWithSlowInstall(DWORD installMs, const std::string& more = "") {
+        adb.SetScenario(PhoneScenario("BACKUP01") + "pm.install.hold=" + std::to_string(installMs) + "\n" + more);
+        DeleteFileW(adb.PhoneFile(AnsiToWide(kCompanionApk)).c_str());
+        adb.ClearRequests();
+        StartProgram();
+        frame = torvanik->WaitForFrame();
+        return frame && WaitForPlugin("romflash_connect", 1, 90000) ? frame : nullptr;
+    }
+};
+
+}  // namespace
+
+// While the program's own start of the companion app installs it (a phone
+// found at start without the app), "查看资料" and "立即备份" start no second
+// install and no second start beside it: they get the link that start
+// makes, the one link of the run.
+TEST_F(SlowInstallFixture, AUsersRequestDuringTheStartUpsInstallStartsNoSecondOne) {
+    const struct {
+        const char* name;
+        POINT button;
+    } cases[] = {
+        {"查看资料", kPhoneSummaryButton},
+        {"立即备份", kBackupNow},
+    };
+    SetBackupFolder(backups.File(L"second-install"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartService(false);
+        ASSERT_NE(nullptr, StartWithSlowInstall(15000));
+        Click(frame, c.button);
+        ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 120000))
+            << ::testing::PrintToString(adb.Requests());
+        uiharness::PumpFor(3000);
+        const std::vector<std::string> requests = adb.Requests();
+        EXPECT_EQ(1u, Installs(requests)) << ::testing::PrintToString(requests);
+        EXPECT_EQ(1, service->Connections());
+        EXPECT_EQ(testsupport::ReadFileBytes(dir.File(L"gov.apk")),
+                  testsupport::ReadFileBytes(adb.PhoneFile(AnsiToWide(kCompanionApk))));
+    }
+}
+
+// A restore started at once while the program's own start of the companion
+// app is under way, whose link then is not made: the companion app will not
+// start (the phone is locked) and nothing answers on the service's port, or
+// the install never ends. The restore ends without "恭喜，还原成功！", its
+// list back and nothing pushed: at once once the link failed, or after its
+// bound of link checks for a link never made.
+TEST_F(SlowInstallFixture, ARestoreWhoseLinkFailsOrIsNeverMadeEndsWithoutSuccess) {
+    const std::string locked = "shell.am start --user 0 -n com.vandrell.mrtq/com.vandrell.mrtq.StartActivity_=Error: "
+                               "Activity not started, the screen is locked\n";
+    const struct {
+        const char* name;
+        DWORD installMs;
+        std::string more;
+        bool made;  // the link is made and fails; else it is never made
+    } cases[] = {
+        {"the link fails while being made", 5000, locked, true},
+        {"the link never made", 600000, "", false},
+    };
+    const std::wstring folder = backups.File(L"link-not-made");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListBackupOnPc(folder, stamp);
+        service.reset();  // nothing answers on the service's port
+        ASSERT_NE(nullptr, StartWithSlowInstall(c.installMs, c.more));
+        Click(frame, kRestoreNow);
+        HWND window = WaitForBackupWindow();
+        ASSERT_NE(nullptr, window);
+        Click(window, kMainRestore);
+        Click(window, kFirstRestorePoint);
+        Click(window, kRestoreRun);
+        const ULONGLONG clicked = GetTickCount64();
+        const auto ended = [&] {
+            const uiharness::Snapshot shot = uiharness::CaptureScreen(window);
+            return uiharness::CountTinted(shot, kEditButton, 0) > 20 || uiharness::CountTinted(shot, kCompleteLabel, 8) > 20;
+        };
+        const DWORD bound = kWindowLinkMakingChecks * kWindowLinkCheckMs;
+        if (c.made) {
+            ASSERT_TRUE(uiharness::PumpUntil([&] { return Status() == u8"手机助手未能启动，请解锁手机后重试"; },
+                                             bound - 20000))
+                << Status();
+            // The failed link is told at once, long before the bound.
+            EXPECT_TRUE(uiharness::PumpUntil(ended, 15000));
+            EXPECT_LT(GetTickCount64() - clicked, bound - 5000);
+        } else {
+            EXPECT_TRUE(uiharness::PumpUntil(ended, bound + 60000));
+            EXPECT_GE(GetTickCount64() - clicked, bound - 5000);
+            EXPECT_GE(Installs(adb.Requests()), 1u);  // the program's own start is in its install
+        }
+        uiharness::PumpFor(2000);
+        Screenshot(window, c.made ? L"startlink-link-failed.png" : L"startlink-link-never-made.png");
+        EXPECT_EQ(0, uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8));
+        EXPECT_GT(uiharness::CountTinted(uiharness::CaptureScreen(window), kEditButton, 0), 20);
+        EXPECT_EQ(0u, CountRequests(adb.Requests(), std::string("sync SEND ") + PhoneServiceApp::kRestoreFolder))
+            << ::testing::PrintToString(adb.Requests());
+        torvanik.reset();
+    }
 }
 
 // A phone (or any program answering on its port) names a file outside the

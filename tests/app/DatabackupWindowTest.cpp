@@ -39,10 +39,11 @@ constexpr POINT kFirstRestorePoint = {652, 140};
 constexpr LONG kListItemHeight = 51;
 
 // Stands in for the main window: records the requests the window sends it,
-// answers its questions about the link to the phone and, as the main window
-// does, has the phone's counts read when asked ("queryData", not recorded):
-// they reach the record of partial restores and the backup window, a moment
-// later as the phone's answer does.
+// answers its questions about the link to the phone, tells it when the link
+// changes and, as the main window does, has the phone's counts read when
+// asked ("queryData", not recorded): they reach the record of partial
+// restores and the backup window, a moment later as the phone's answer does,
+// and not before the link stands.
 class RequestSink {
 public:
     RequestSink() {
@@ -64,13 +65,28 @@ public:
     PhoneCounts held{5, 5, 5};  // what the phone's counts say
     int countsAsked = 0;
     bool countsSilent = false;  // the phone never answers the counts asked for
+    bool countsHeld = false;    // asked while the link is being made
     // The main window's handling of a reply of the phone service.
     void Heard(const std::string& text) {
         if (PartialRestores::ThisRun().Heard(text)) AskCounts();
     }
     void AskCounts() {
         ++countsAsked;
-        if (!countsSilent) PostMessageW(hwnd_, kAnswerCounts, 0, 0);
+        if (countsSilent) return;
+        if (linkMaking) countsHeld = true;
+        else PostMessageW(hwnd_, kAnswerCounts, 0, 0);
+    }
+    // The link comes to `state` (1 it stands, or appmsg's kPhoneLinkLost or
+    // kPhoneLinkMaking): what the main window answers from now on, and tells
+    // the backup window at once. The phone then answers what it was asked.
+    void SetLink(LRESULT state) {
+        linkLost = state == appmsg::kPhoneLinkLost;
+        linkMaking = state == appmsg::kPhoneLinkMaking;
+        if (IsWindow(window)) SendMessageW(window, appmsg::kPhoneLinkChanged, static_cast<WPARAM>(state), 0);
+        if (state == 1 && countsHeld) {
+            countsHeld = false;
+            PostMessageW(hwnd_, kAnswerCounts, 0, 0);
+        }
     }
 
 private:
@@ -1050,21 +1066,31 @@ TEST_F(DatabackupWindow, ClosingDuringABackupsCopyNeitherWaitsNorListsIt) {
 }
 
 // A restore asked for while the link to the phone is still being made (the
-// companion app of a phone plugged in just now starting): the phone answers
-// for its folder only once the link stands, and the pushes wait for it
-// however long the link took. A link never made ends the wait after its
-// bound, with nothing pushed.
+// companion app of a phone plugged in just now starting, and installing
+// first where it is missing): the phone names its folder only once the link
+// stands, whether at once or a moment later, and the pushes wait for it
+// however long the link took, with the window's link checks as often as
+// ever. A link that fails while being made ends the restore the moment the
+// window is told; one never made ends it after its bound. Nothing is
+// pushed then.
 TEST_F(DatabackupWindow, ARestoreWaitsForTheLinkBeingMadeWithinItsBound) {
     const std::string stamp = "2015-12-08-13-00-00";
-    constexpr UINT checkMs = 1000;
-    // Longer than the pushes' wait for the folder once the link stands.
-    constexpr int checksBeforeTheLink = 9;
     const struct {
         const char* name;
-        bool linkMade;
+        UINT checkMs;         // how often the window checks the link
+        DWORD linkAfterMs;    // when the link comes to `link`; 0: never
+        LRESULT link;
+        DWORD folderAfterMs;  // when the phone names its folder once the link stands
+        std::wstring said;    // the restore page's text at the end; empty: the success view
     } cases[] = {
-        {"the link made after the folder's own wait", true},
-        {"the link never made", false},
+        {"a link standing after 15 s, the folder named at once", CDatabackup::kLinkCheckMs, 15000, 1, 0, L""},
+        {"a link standing after 60 s, the folder named a second later", CDatabackup::kLinkCheckMs, 60000, 1, 1000,
+         L""},
+        {"a link that fails while being made", CDatabackup::kLinkCheckMs, 10000, appmsg::kPhoneLinkLost, 0,
+         L"与手机的连接已断开，还原未完成，请检查手机连接后重试"},
+        // The bound is counted in link checks: checks of 50 ms stand for
+        // those of 5 s.
+        {"a link never made", 50, 0, appmsg::kPhoneLinkMaking, 0, kCountsNotAnswered},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1074,14 +1100,20 @@ TEST_F(DatabackupWindow, ARestoreWaitsForTheLinkBeingMadeWithinItsBound) {
         sink.requests.clear();
         sink.linkChecks = 0;
         sink.linkMaking = true;
-        Open(checkMs, CDatabackup::kModeRestore);
+        Open(c.checkMs, CDatabackup::kModeRestore);
         Click(window->GetHWND(), kFirstRestorePoint);
         Click(window->GetHWND(), kRestoreRun);
         ASSERT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
-        if (c.linkMade) {
-            ASSERT_TRUE(uiharness::PumpUntil([&] { return sink.linkChecks >= checksBeforeTheLink; }, 60000));
-            EXPECT_TRUE(window->Busy());
-            sink.linkMaking = false;
+        if (c.linkAfterMs == 0) {
+            ASSERT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 60000));
+            EXPECT_GE(sink.linkChecks, CDatabackup::kLinkMakingWaitChecks);
+        } else {
+            uiharness::PumpFor(c.linkAfterMs);
+            ASSERT_TRUE(window->Busy()) << ::testing::PrintToString(window->PromptText());
+            sink.SetLink(c.link);
+        }
+        if (c.link == 1) {
+            uiharness::PumpFor(c.folderAfterMs);
             const char folder[] = "restoreDir_/sdcard/doruvadedi/restore/#";
             SendMessageW(window->GetHWND(), appmsg::kAndroidMsgOther, reinterpret_cast<WPARAM>(folder), 0);
             ASSERT_TRUE(uiharness::PumpUntil([&] { return sink.requests.size() == 2; }, 30000))
@@ -1091,16 +1123,76 @@ TEST_F(DatabackupWindow, ARestoreWaitsForTheLinkBeingMadeWithinItsBound) {
             ASSERT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 20000));
             EXPECT_EQ(7, PushedItems(Adb().Requests())) << ::testing::PrintToString(Adb().Requests());
             EXPECT_EQ(L"恭喜，还原成功！", Text(L"LabelComplete"));
+            EXPECT_TRUE(Shown(L"LabelComplete"));
         } else {
-            ASSERT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 60000));
-            EXPECT_GE(sink.linkChecks, CDatabackup::kCountsWaitChecks);
-            EXPECT_EQ(kCountsNotAnswered, window->PromptText());
+            // Told, the window has ended the restore before handling anything else.
+            EXPECT_FALSE(window->Busy());
+            EXPECT_EQ(c.said, window->PromptText());
+            EXPECT_TRUE(Shown(L"LabelRestorePrompt"));
             EXPECT_TRUE(DrawnWhole(L"LabelRestorePrompt"));
+            EXPECT_TRUE(Visible(L"Restore_list_point"));
+            uiharness::PumpFor(300);
             EXPECT_EQ(0u, Count(Adb().Requests(), "sync SEND")) << ::testing::PrintToString(Adb().Requests());
             EXPECT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
         }
         Destroy();
+        sink.SetLink(1);
     }
-    sink.linkMaking = false;
     DeleteFileW(BackupListPath().c_str());
+}
+
+// A retry on the phone a restore ended on in part waits for the phone's
+// counts; while the link is being made they cannot come, and their own
+// bound counts only once it stands: the counts come then, and the retry
+// restores what the restore before left out. (Checks of a second: the link
+// is being made for more checks than the counts' bound, and fewer than its
+// own, however long the phone's serial takes to read.)
+TEST_F(DatabackupWindow, ARetrysWaitForTheCountsStartsOnceTheLinkStands) {
+    const std::string stamp = "2026-01-02-03-04-22";
+    ListThreeItemBackups({stamp});
+    Open(1000, CDatabackup::kModeRestore);
+    RestoreRound({".xml", 7, 5, {1, 4}, false, kMessagesLeft, "WINDOW01", {5, 0, 5}}, stamp);
+    Adb().SetScenario("state=device\nserial=WINDOW01\n");
+    Adb().ClearRequests();
+    sink.requests.clear();
+    sink.linkMaking = true;
+    const int countsAsked = sink.countsAsked;
+    Click(window->GetHWND(), kFirstRestorePoint);
+    Click(window->GetHWND(), kRestoreRun);
+    ASSERT_EQ(std::vector<std::string>{"getDir"}, sink.requests);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return sink.countsAsked > countsAsked; }, 20000));
+    const int checks = sink.linkChecks;
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return sink.linkChecks >= checks + CDatabackup::kCountsWaitChecks + 2; },
+                                     60000));
+    ASSERT_TRUE(window->Busy()) << ::testing::PrintToString(window->PromptText());
+    sink.SetLink(1);
+    const char folder[] = "restoreDir_/sdcard/doruvadedi/restore/#";
+    SendMessageW(window->GetHWND(), appmsg::kAndroidMsgOther, reinterpret_cast<WPARAM>(folder), 0);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return sink.requests.size() == 2; }, 20000))
+        << ::testing::PrintToString(window->PromptText());
+    EXPECT_EQ("restore_2_" + stamp + "_" + stamp, sink.requests.back());
+    Reply("restore_2_/ok");
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 20000));
+    EXPECT_EQ(2, PushedItems(Adb().Requests())) << ::testing::PrintToString(Adb().Requests());
+    EXPECT_EQ(L"恭喜，还原成功！", Text(L"LabelComplete"));
+    DeleteFileW(BackupListPath().c_str());
+}
+
+// A backup asked for while the link is being made waits for it as a restore
+// does; a link never made ends the backup after its bound (checks of 50 ms
+// stand for those of 5 s), and the page can start the backup again.
+TEST_F(DatabackupWindow, ABackupWhoseLinkIsNeverMadeEndsAfterItsBound) {
+    sink.linkMaking = true;
+    Open(50);
+    Click(window->GetHWND(), kContactsOption);
+    Click(window->GetHWND(), kBackupRun);
+    ASSERT_EQ(std::vector<std::string>{"backup_1"}, sink.requests);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 60000));
+    EXPECT_GE(sink.linkChecks, CDatabackup::kLinkMakingWaitChecks);
+    EXPECT_EQ(L"手机长时间没有回应，备份未完成，请检查手机连接后重试", window->PromptText());
+    EXPECT_TRUE(Shown(L"LabelChooseData"));
+    EXPECT_TRUE(DrawnWhole(L"LabelChooseData"));
+    EXPECT_FALSE(Visible(L"Contactorgif"));
+    sink.SetLink(1);
+    ExpectStartableAgain(1);
 }

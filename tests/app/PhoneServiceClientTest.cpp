@@ -81,7 +81,8 @@ TEST(PhoneReplySplitter, AnIncompleteReplyIsHandedOutWhenTheLinkEnds) {
     EXPECT_EQ(splitter.Flush(), std::vector<std::string>{"backup_1_/storage/emulated/0/doruvadedi/2026"});
 }
 
-// A message-only window that keeps every reply it is sent.
+// A message-only window that keeps every reply it is sent, and the client's
+// word on its link.
 class ReplyWindow {
 public:
     ReplyWindow() {
@@ -114,12 +115,23 @@ public:
     }
 
     std::vector<std::string> replies;
+    int events = 0;
+    // Replies and the client's word ("<stands>", "<ended>") as they came.
+    std::vector<std::string> heard;
 
 private:
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+        auto* self = reinterpret_cast<ReplyWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (msg == WM_ANDROID_MSG) {
-            auto* self = reinterpret_cast<ReplyWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
             self->replies.push_back(reinterpret_cast<const char*>(wp));
+            self->heard.push_back(self->replies.back());
+            return 0;
+        }
+        if (msg == WM_PHONE_LINK_EVENT) {
+            ++self->events;
+            self->heard.push_back(wp == CClient::kLinkConnected ? "<stands>"
+                                  : wp == CClient::kLinkEnded   ? "<ended>"
+                                                                : "<?>");
             return 0;
         }
         return ::DefWindowProcW(hwnd, msg, wp, lp);
@@ -154,15 +166,16 @@ TEST(PhoneServiceClient, RequestsMadeBeforeTheLinkReachTheServiceOnceItConnects)
     EXPECT_EQ(window.replies[3], "restoreDir_/storage/emulated/0/doruvadedi//");
 }
 
+// A loopback port nothing listens on any more.
+unsigned short ClosedPort() {
+    PhoneServicePeer gone(Answers());
+    return gone.Port();
+}
+
 TEST(PhoneServiceClient, ARefusedLinkReportsOnceAndLeavesNothingRunning) {
-    unsigned short closedPort;
-    {
-        PhoneServicePeer gone(Answers());
-        closedPort = gone.Port();
-    }
     ReplyWindow window;
     CClient client;
-    client.Start(window.Hwnd(), L"127.0.0.1", closedPort);
+    client.Start(window.Hwnd(), L"127.0.0.1", ClosedPort());
     ASSERT_TRUE(window.WaitFor(1));
     window.Settle(300);
     EXPECT_EQ(window.replies, std::vector<std::string>{CClient::kConnectFailText});
@@ -207,6 +220,53 @@ TEST(PhoneServiceClient, ASecondLinkReplacesTheFirst) {
     EXPECT_EQ(peer.Disconnections(), 1);  // the first link is gone
     EXPECT_EQ(window.replies.size(), 1u);  // one answer, from one link
     EXPECT_FALSE(client.LinkLost());       // stopped on purpose, not lost
+}
+
+// The client tells its window when its link stands, after the requests that
+// waited for it went out and before the first reply, and when it ends on its
+// own, after the last reply: a phone closing it, or a link that could not be
+// made. A link stopped, or replaced by another, tells nothing more.
+TEST(PhoneServiceClient, TheWindowIsToldWhenTheLinkStandsAndWhenItEnds) {
+    const std::string counts = "contact(3)_msg(4)_calllog(5)";
+    {
+        SCOPED_TRACE("made, then closed by the phone");
+        PhoneServicePeer peer(Answers());
+        ReplyWindow window;
+        CClient client;
+        ASSERT_TRUE(client.Send("queryData"));
+        client.Start(window.Hwnd(), L"127.0.0.1", peer.Port());
+        ASSERT_TRUE(window.WaitFor(1));
+        ASSERT_TRUE(window.WaitUntil([&] { return peer.Connections() == 1; }));
+        peer.CloseClients();
+        ASSERT_TRUE(window.WaitUntil([&] { return window.events == 2; }));
+        window.Settle(300);
+        EXPECT_EQ(window.heard, (std::vector<std::string>{"<stands>", counts, "<ended>"}));
+        EXPECT_TRUE(client.LinkLost());
+    }
+    {
+        SCOPED_TRACE("not made");
+        ReplyWindow window;
+        CClient client;
+        client.Start(window.Hwnd(), L"127.0.0.1", ClosedPort());
+        ASSERT_TRUE(window.WaitUntil([&] { return window.events == 1; }));
+        window.Settle(300);
+        EXPECT_EQ(window.heard, (std::vector<std::string>{CClient::kConnectFailText, "<ended>"}));
+    }
+    {
+        SCOPED_TRACE("stopped, or replaced");
+        PhoneServicePeer peer(Answers());
+        ReplyWindow window;
+        CClient client;
+        client.Start(window.Hwnd(), L"127.0.0.1", peer.Port());
+        ASSERT_TRUE(window.WaitUntil([&] { return window.events == 1; }));
+        client.Start(window.Hwnd(), L"127.0.0.1", peer.Port());
+        ASSERT_TRUE(window.WaitUntil([&] { return window.events == 2; }));
+        ASSERT_TRUE(window.WaitUntil([&] { return peer.Connections() == 2; }));
+        client.Stop();
+        window.Settle(300);
+        EXPECT_EQ(window.heard, (std::vector<std::string>{"<stands>", "<stands>"}));
+        EXPECT_FALSE(client.LinkLost());
+    }
 }
 
 TEST(PhoneServiceClient, StopReturnsWhileAReplyWaitsForTheStoppingThread) {

@@ -14,7 +14,9 @@
 // from the scenario's folder, that screencap writes as the screen; without it
 // screencap writes a PNG signature and a few bytes), send.fail (a SEND answers FAIL),
 // pm.package (the package an installed APK provides, default
-// com.vandrell.mrtq), screencap=denied (screencap cannot write until a
+// com.vandrell.mrtq), pm.install.hold (milliseconds the phone takes over an
+// install before the package is in place: a phone that must first take in
+// the app), screencap=denied (screencap cannot write until a
 // "su ... chmod"), lineend=crlf (shell replies end lines in CR LF, as a
 // phone's terminal does), reboots=yes (a "reboot:recovery" puts the phone in
 // recovery mode and a plain "reboot:" back in normal mode, until the server
@@ -121,6 +123,8 @@ std::string Get(const Scenario& s, const std::string& key, const std::string& fa
     auto it = s.find(key);
     return it == s.end() ? fallback : it->second;
 }
+// Milliseconds a scenario key asks the phone to wait.
+DWORD HoldOf(const Scenario& s, const std::string& key) { return static_cast<DWORD>(std::atoi(Get(s, key, "0").c_str())); }
 
 void Log(const std::string& line) {
     std::lock_guard<std::mutex> hold(g_lock);
@@ -299,6 +303,7 @@ std::string RunShell(const Scenario& s, const std::string& command) {
         std::error_code ec;
         if (!PhonePath(w.back(), p) || !fs::is_regular_file(p, ec))
             return "Failure [INSTALL_FAILED_INVALID_URI]\n";
+        Sleep(HoldOf(s, "pm.install.hold"));
         std::string reply = Get(s, "pm.install", "Success");
         if (reply == "Success") {
             fs::path installed = InstalledApk(Get(s, "pm.package", "com.vandrell.mrtq"));
@@ -366,8 +371,6 @@ std::string Message(const char* id, uint32_t value) {
     PutLe32(m, value);
     return m;
 }
-// Milliseconds a scenario key asks the phone to wait.
-DWORD HoldOf(const Scenario& s, const std::string& key) { return static_cast<DWORD>(std::atoi(Get(s, key, "0").c_str())); }
 
 // The phone path with every name a LIST showed in place of its stored name
 // (scenario "listname.<stored>=<listed>") turned back into the stored name.
