@@ -668,7 +668,8 @@ TEST_F(DatabackupWindow, RestoreMessagesShowOnTheRestorePageAndALostLinkEndsTheR
     EXPECT_TRUE(window->Busy());
     EXPECT_EQ(L"正在还原数据，请稍等...", window->PromptText());
     EXPECT_TRUE(Shown(L"LabelRestorePrompt"));
-    EXPECT_EQ(L"还原中...", Text(L"LabelContactoring"));
+    // The items show once the phone restored to is known, read beside the window.
+    EXPECT_TRUE(uiharness::PumpUntil([&] { return Text(L"LabelContactoring") == L"还原中..."; }, 5000));
 
     sink.linkLost = true;
     ASSERT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 5000));
