@@ -248,6 +248,8 @@ void CDatabackup::OnWindowInit() {
         SetVisible(name, false);
     for (const wchar_t* name : kItemOptions)
         if (CControlUI* option = Find(name)) option->SetEnabled(false);
+    for (int i = 0; i < 3; ++i)
+        if (CControlUI* count = Find(kItems[i].count)) unknownCounts_[i] = count->GetText().GetData();
     ShowPhoneCounts();
     if (mode_ == kModeBackup) {
         if (CControlUI* button = Find(L"BtnMainBk")) m_PaintManager.SendNotify(button, L"click", mode_, 0);
@@ -268,14 +270,26 @@ void CDatabackup::OnWindowInit() {
 // The phone's counts, once all three are known; an item can be chosen when
 // the phone holds some of it.
 void CDatabackup::ShowPhoneCounts() {
-    if (counts_.contacts < 0 || counts_.messages < 0 || counts_.calls < 0) return;
+    const bool known = counts_.contacts >= 0 && counts_.messages >= 0 && counts_.calls >= 0;
     const int values[] = {counts_.contacts, counts_.messages, counts_.calls};
     for (int i = 0; i < 3; ++i) {
+        auto* option = static_cast<COptionUI*>(Find(kItems[i].option));
+        // Counts of another phone, or of one gone, offer nothing to choose.
+        if (!known) {
+            SetText(kItems[i].count, unknownCounts_[i].c_str());
+            if (option) {
+                option->SetSelected(false);
+                option->SetEnabled(false);
+            }
+            continue;
+        }
         wchar_t text[64];
         std::swprintf(text, 64, kItems[i].countFormat, values[i]);
         SetText(kItems[i].count, text);
-        if (values[i] > 0)
-            if (CControlUI* option = Find(kItems[i].option)) option->SetEnabled(true);
+        if (option) {
+            if (values[i] <= 0) option->SetSelected(false);
+            option->SetEnabled(values[i] > 0);
+        }
     }
 }
 
@@ -331,6 +345,7 @@ void CDatabackup::ShowBackupPage() {
     for (const wchar_t* name : {L"HoLayHeader", L"HoLayIndex", L"HoLayRestoreTitel", L"HoLayRestoreBody"})
         SetVisible(name, false);
     for (const wchar_t* name : {L"HoLayBackupTitel", L"HoLayBackupBody"}) SetVisible(name, true);
+    if (!busy_) ShowPhoneCounts();
 }
 
 void CDatabackup::ShowRestorePage() {
@@ -578,6 +593,8 @@ void CDatabackup::Fail(const wchar_t* text) {
     SetVisible(L"BtnDatabackupCancel", true);
     SetVisible(L"LabelChooseData", true);
     SetText(L"LabelChooseData", text);
+    // The phone's counts as they are now, which may have come meanwhile.
+    ShowPhoneCounts();
 }
 
 // The list of backups again, in place of a restore's progress or result.
@@ -838,6 +855,8 @@ void CDatabackup::StartRestore() {
     linkState_ = 1;
     linkMakingChecks_ = 0;
     leftOut_ = 0;
+    unclear_ = 0;
+    baseline_ = PhoneCounts{-1, -1, -1};
     busy_ = true;
     restoring_ = true;
     HideCompletion();
@@ -869,9 +888,12 @@ void CDatabackup::OnRestorePhoneRead(WORD run) {
     if (!busy_ || !restoring_ || run != restoreRun_ || pushesLeft_ > 0 || pendingRestore_ != 0) return;
     restorePhone_ = shared_->Phone();
     leftOut_ = 0;
-    // A retry on the phone a restore of this backup ended on in part: what
-    // the phone's counts still show of it is not restored a second time.
-    if (partials_.Has(restorePhone_, restorePath_)) {
+    unclear_ = 0;
+    // The phone's counts are read before anything is pushed: they are the
+    // baseline a retry after a cut compares with, and on a retry on the
+    // phone a restore of this backup ended on in part, what they show of it
+    // is not restored a second time.
+    if (!restorePhone_.empty()) {
         countsAwaited_ = true;
         SendToFrame(appmsg::kSendPhoneRequest2, "queryData");
         return;
@@ -882,16 +904,21 @@ void CDatabackup::OnRestorePhoneRead(WORD run) {
 void CDatabackup::OnRestoreCounts(const PhoneCounts& counts) {
     if (!busy_ || !restoring_ || !countsAwaited_) return;
     countsAwaited_ = false;
-    leftOut_ = partials_.StillOnPhone(restorePhone_, restorePath_, counts);
+    baseline_ = counts;
+    const PartialRestores::Decision decision = partials_.Decide(restorePhone_, restorePath_, counts);
+    leftOut_ = decision.onPhone | decision.unclear;
+    unclear_ = decision.unclear;
     StartPushes();
 }
 
-// A window opened before the phone's counts were known (the link to the
-// companion app was still being made) shows the first ones that come.
-void CDatabackup::OnFirstCounts(const PhoneCounts& counts) {
-    if (busy_ || (counts_.contacts >= 0 && counts_.messages >= 0 && counts_.calls >= 0)) return;
+// The phone's counts as the main window knows them now: the backup page
+// shows the plugged phone's counts, also those of a phone plugged after the
+// window opened, and none once the phone is gone (-1 each). While a backup
+// or restore runs its choice stands; the page shows the counts once it ends.
+void CDatabackup::OnPhoneCounts(const PhoneCounts& counts) {
     counts_ = counts;
-    ShowPhoneCounts();
+    // The restore page's items show the backup's counts, not the phone's.
+    if (!busy_ && !onRestorePage_) ShowPhoneCounts();
 }
 
 void CDatabackup::StartPushes() {
@@ -899,8 +926,7 @@ void CDatabackup::StartPushes() {
     if (mask == 0) {
         // The phone's counts show every item of the backup from before, or
         // those whose files are here: the others are named as gone.
-        if (GoneItems() != 0) FailRestoredItems();
-        else ShowRestored();
+        EndRestore();
         return;
     }
     const WORD run = restoreRun_;
@@ -931,9 +957,13 @@ void CDatabackup::StartPushes() {
     // The counts are read from the files beside the pushes: counted here, a
     // large file would hold the phone's "getDir" answer, and with it every
     // push, until all were counted.
-    std::thread([shared = shared_, counted] {
-        for (const auto& [bit, file] : counted)
-            shared->Post(appmsg::kBackupCounted, static_cast<WPARAM>(bit), CountBackupItems(file, bit));
+    std::thread([shared = shared_, counted, path = restorePath_] {
+        for (const auto& [bit, file] : counted) {
+            const int records = CountBackupItems(file, bit);
+            // What a retry after a cut compares the phone's counts with.
+            PartialRestores::ThisRun().Records(path, bit, records);
+            shared->Post(appmsg::kBackupCounted, static_cast<WPARAM>(bit), records);
+        }
     }).detach();
     pendingRestore_ = mask;
 }
@@ -953,7 +983,7 @@ void CDatabackup::OnOtherReply(const char* text) {
     if (!ParseRestoreDirReply(text, folder)) {
         PhoneCounts counts;
         if (std::strchr(text, '(') && ParsePhoneCounts(text, counts)) {
-            OnFirstCounts(counts);
+            OnPhoneCounts(counts);
             OnRestoreCounts(counts);
         }
         return;
@@ -985,7 +1015,9 @@ void CDatabackup::OnTransferEnded(int bit, bool pushed, WORD run) {
     }
     const std::string stamp(backups_[chosen_].time, BoundedLength(backups_[chosen_].time, sizeof backups_[chosen_].time));
     // From here the phone's replies are recorded whatever becomes of the window.
-    partials_.Asked(restorePhone_, restorePath_, pendingRestore_, (pendingRestore_ | leftOut_) == backupItems_);
+    const int wholeOnPhone = leftOut_ & ~unclear_;
+    partials_.Asked(restorePhone_, restorePath_, pendingRestore_, (pendingRestore_ | wholeOnPhone) == backupItems_,
+                    baseline_);
     char request[128];
     std::snprintf(request, sizeof request, "restore_%d_%s_%s", pendingRestore_, stamp.c_str(), stamp.c_str());
     SendToFrame(appmsg::kSendPhoneRequest2, request);
@@ -1000,10 +1032,20 @@ void CDatabackup::OnRestoreReply(const char* text) {
     pendingRestore_ &= ~bit;
     restoredNow_ |= bit;
     if (pendingRestore_ != 0) return;
-    // The phone restored what reached it; an item that did not, or whose
-    // file is gone, is no success.
+    EndRestore();
+}
+
+// The phone restored what reached it; an item that did not, whose file is
+// gone, or that stands on the phone in part, is no success.
+void CDatabackup::EndRestore() {
     if (restoreFailed_ != 0 || GoneItems() != 0) {
         FailRestoredItems();
+        return;
+    }
+    if (unclear_ != 0) {
+        CLog::AgentLog(L"CDatabackup_RestoreLeftOutInPart");
+        Fail((L"还原未完成：手机上已有这个备份的部分" + ItemNames(unclear_) +
+              L"，无法判断缺少哪些，为免重复没有再次还原，请在手机上查看").c_str());
         return;
     }
     ShowRestored();
@@ -1046,6 +1088,9 @@ LRESULT CDatabackup::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         case appmsg::kPhoneLinkChanged:
             OnLinkState(static_cast<LRESULT>(wParam));
             break;
+        case appmsg::kPhoneCountsChanged:
+            if (wParam) OnPhoneCounts(*reinterpret_cast<const PhoneCounts*>(wParam));
+            return 0;
         case WM_TIMER:
             if (wParam == kLinkTimer) {
                 CheckLink();

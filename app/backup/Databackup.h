@@ -73,7 +73,7 @@ private:
 
     void OnWindowInit();
     void ShowPhoneCounts();
-    void OnFirstCounts(const PhoneCounts& counts);
+    void OnPhoneCounts(const PhoneCounts& counts);
     void OnClick(const UiLib::CUiString& name, WPARAM wParam);
     void ShowBackupPage();
     void ShowRestorePage();
@@ -85,6 +85,7 @@ private:
     void OnRestorePhoneRead(WORD run);
     void OnRestoreCounts(const PhoneCounts& counts);
     void StartPushes();
+    void EndRestore();
     void ShowRestored();
     void OnBackupReply(const char* text, const char* phoneName);
     void OnBackupCopied();
@@ -144,6 +145,9 @@ private:
     int linkMakingChecks_ = 0;  // link checks of the running backup or restore that found it being made
     int backupItems_ = 0;   // the items of the backup, its files on this PC or not
     int leftOut_ = 0;  // items an earlier restore put on the phone that its counts still show
+    int unclear_ = 0;  // of those, the ones its counts show in part only
+    PhoneCounts baseline_{-1, -1, -1};  // the phone's counts read before the restore's pushes
+    std::wstring unknownCounts_[3];  // what the count labels say before the phone's counts, from the skin
     PartialRestores& partials_ = PartialRestores::ThisRun();  // what restores in part put on phones
     bool completionShown_ = false;
     RECT itemsPos_ = {};  // where the items stood before the completion moved them

@@ -23,36 +23,74 @@ bool PartialRestores::Has(const std::string& phone, const std::string& path) con
     return entries_.count({phone, path}) != 0;
 }
 
-int PartialRestores::StillOnPhone(const std::string& phone, const std::string& path, const PhoneCounts& now) {
-    if (phone.empty()) return 0;
+PartialRestores::Decision PartialRestores::Decide(const std::string& phone, const std::string& path,
+                                                  const PhoneCounts& now) {
+    Decision decision;
+    if (phone.empty()) return decision;
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = entries_.find({phone, path});
-    if (found == entries_.end()) return 0;
+    if (found == entries_.end()) return decision;
     Entry& entry = found->second;
-    // A count never read, or fallen below what the restore left, is no
-    // evidence the item is still there.
-    int kept = 0;
-    for (const int bit : kItemBits) {
-        const int after = CountOf(entry.after, bit);
-        if ((entry.restored & bit) && after >= 0 && CountOf(now, bit) >= after) kept |= bit;
+    for (auto it = entry.begin(); it != entry.end();) {
+        const int bit = it->first;
+        ItemState& item = it->second;
+        const int count = CountOf(now, bit);
+        const int records = RecordsOf(path, bit);
+        // The count that shows the item whole: the one read after the phone
+        // confirmed it, else the baseline with the backup's records added
+        // (an item of no records tells nothing, and restoring it adds none).
+        const int whole = item.after >= 0 ? item.after
+                          : item.before >= 0 && records > 0 ? item.before + records
+                                                            : -1;
+        if (whole >= 0 && count >= whole) {
+            decision.onPhone |= bit;
+            item.unclear = false;
+            ++it;
+        } else if (item.before >= 0 && count > item.before) {
+            decision.unclear |= bit;
+            item.unclear = true;
+            ++it;
+        } else {
+            it = entry.erase(it);
+        }
     }
-    entry.restored = kept;
-    if (kept == 0) entries_.erase(found);
-    return kept;
+    if (entry.empty()) entries_.erase(found);
+    return decision;
 }
 
 int PartialRestores::Restored(const std::string& phone, const std::string& path) const {
     if (phone.empty()) return 0;
     std::lock_guard<std::mutex> lock(mutex_);
     const auto found = entries_.find({phone, path});
-    return found == entries_.end() ? 0 : found->second.restored;
+    if (found == entries_.end()) return 0;
+    int mask = 0;
+    for (const auto& [bit, item] : found->second)
+        if (item.confirmed || item.unclear) mask |= bit;
+    return mask;
 }
 
-void PartialRestores::Asked(const std::string& phone, const std::string& path, int asked, bool whole) {
+void PartialRestores::Asked(const std::string& phone, const std::string& path, int asked, bool whole,
+                            const PhoneCounts& before) {
     std::lock_guard<std::mutex> lock(mutex_);
     underWay_ = UnderWay{{phone, path}, asked, 0, whole, true};
     // Counts still due for another backup would show this restore's items too.
     if (countsFor_ != underWay_.key) countsDue_ = 0;
+    if (phone.empty()) return;
+    // From the request on, the phone may restore an item without the reply
+    // reaching this PC (the cable pulled): the baseline tells a retry.
+    Entry& entry = entries_[underWay_.key];
+    for (const int bit : kItemBits)
+        if (asked & bit) entry[bit] = ItemState{CountOf(before, bit), -1, false, false};
+}
+
+void PartialRestores::Records(const std::string& path, int bit, int records) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    records_[{path, bit}] = records;
+}
+
+int PartialRestores::RecordsOf(const std::string& path, int bit) const {
+    const auto found = records_.find({path, bit});
+    return found == records_.end() ? -1 : found->second;
 }
 
 bool PartialRestores::Heard(std::string_view reply) {
@@ -76,9 +114,9 @@ bool PartialRestores::Confirmed(int bit) {
         return false;
     }
     if (key.first.empty()) return false;
-    Entry& entry = entries_[key];
-    entry.restored |= bit;
-    entry.after = PhoneCounts{-1, -1, -1};
+    ItemState& item = entries_[key][bit];
+    item.confirmed = true;
+    item.after = -1;
     countsFor_ = key;
     ++countsDue_;
     return true;
@@ -89,7 +127,9 @@ void PartialRestores::CountsRead(const PhoneCounts& counts) {
     if (countsDue_ == 0) return;
     --countsDue_;
     const auto found = entries_.find(countsFor_);
-    if (found != entries_.end()) found->second.after = counts;
+    if (found == entries_.end()) return;
+    for (auto& [bit, item] : found->second)
+        if (item.confirmed) item.after = CountOf(counts, bit);
 }
 
 void PartialRestores::ForgetBackup(const Key& key) {

@@ -1,13 +1,20 @@
 // What restores in this run of the program have put on phones while a
 // backup as a whole did not reach them: for a phone (its adb serial) and a
-// backup, the items the phone confirmed and the phone's own counts read
-// right after. A retry of such a backup on that phone leaves an item out
-// only while the phone's counts still show what the restore put there: the
-// phone adds what it restores, so an item restored twice stands twice on it,
-// but one that was wiped since (a flash, a factory reset, another phone
-// reporting the same serial) must be restored again. Another phone, or one
-// whose serial cannot be read, gets the backup whole; nothing is kept past
-// the run.
+// backup, each item the restore asked the phone for, the phone's count of
+// that item read just before the request (the baseline), whether the phone
+// confirmed it and its count read right after. A retry of such a backup on
+// that phone decides by the phone's counts read at the retry:
+//   - an item whose count shows it whole (at least the count read after its
+//     confirmation, or the baseline plus the backup's records of it, for an
+//     item the phone finished while the link was down) is left out;
+//   - an item whose count rose above the baseline but not that far is in
+//     part on the phone: it cannot be told what is missing, and restoring it
+//     again would double what is there, so it is left out and named;
+//   - an item whose count did not rise (never restored, or the phone wiped
+//     since) is restored again.
+// The phone adds what it restores, so an item restored twice stands twice
+// on it. Another phone, or one whose serial cannot be read, gets the backup
+// whole; nothing is kept past the run.
 //
 // The record hears every reply of the phone service (the restore replies
 // and the counts), whether or not a backup window is open to show them, so
@@ -25,20 +32,31 @@
 
 class PartialRestores {
 public:
+    // What a retry's counts say of the items an earlier restore asked for.
+    struct Decision {
+        int onPhone = 0;  // whole on the phone: left out
+        int unclear = 0;  // in part on the phone: left out, and named
+    };
+
     // The record of this run of the program.
     static PartialRestores& ThisRun();
 
-    // Whether a restore of the backup at `path` ended in part on the phone
-    // `phone` (empty: its serial is unknown, never recorded).
+    // Whether a restore of the backup at `path` was asked of the phone
+    // `phone` (empty: its serial is unknown, never recorded) and did not end
+    // with the backup whole on it.
     bool Has(const std::string& phone, const std::string& path) const;
-    // Of the items an earlier restore put on the phone, those its counts
-    // `now` still show; the others leave the record and are restored again.
-    int StillOnPhone(const std::string& phone, const std::string& path, const PhoneCounts& now);
-    // Items of the backup the record holds as restored on the phone.
+    // Of the items an earlier restore asked for, what the phone's counts
+    // `now` show of each; the items they do not show leave the record and
+    // are restored again.
+    Decision Decide(const std::string& phone, const std::string& path, const PhoneCounts& now);
+    // Items of the backup the record holds as on the phone, whole or in part.
     int Restored(const std::string& phone, const std::string& path) const;
     // The restore request went to the phone: the items `asked` of the
-    // backup; `whole` when with them the phone holds every item of it.
-    void Asked(const std::string& phone, const std::string& path, int asked, bool whole);
+    // backup, with the phone's counts `before` read just before; `whole`
+    // when with them the phone holds every item of it.
+    void Asked(const std::string& phone, const std::string& path, int asked, bool whole, const PhoneCounts& before);
+    // How many records the backup's file of item `bit` holds.
+    void Records(const std::string& path, int bit, int records);
     // A reply of the phone service. True when the record wants the phone's
     // counts read now: the phone confirmed an item of a restore that does
     // not complete the backup.
@@ -57,10 +75,13 @@ public:
 
 private:
     using Key = std::pair<std::string, std::string>;  // phone, backup path
-    struct Entry {
-        int restored = 0;              // items the phone confirmed
-        PhoneCounts after{-1, -1, -1};  // its counts read after the last of them
+    struct ItemState {
+        int before = -1;  // the phone's count of the item just before the request
+        int after = -1;   // its count read after the phone confirmed the item
+        bool confirmed = false;
+        bool unclear = false;  // a retry found it in part on the phone
     };
+    using Entry = std::map<int, ItemState>;  // by item bit, the items asked for
     struct UnderWay {
         Key key;
         int asked = 0;
@@ -71,6 +92,7 @@ private:
     bool Confirmed(int bit);
     void CountsRead(const PhoneCounts& counts);
     void ForgetBackup(const Key& key);
+    int RecordsOf(const std::string& path, int bit) const;
 
     mutable std::mutex mutex_;  // guards the members below
     std::map<Key, Entry> entries_;
@@ -78,4 +100,5 @@ private:
     Key countsFor_;      // the entry whose counts are awaited
     int countsDue_ = 0;  // counts replies asked for it and not heard yet
     std::map<std::string, int> backupItems_;  // by backup path
+    std::map<std::pair<std::string, int>, int> records_;  // by backup path and item bit
 };

@@ -31,6 +31,10 @@ constexpr UINT kPhoneLinkEvent = WM_USER + 303;        // 0x52F, S
 // ended on its own is told as lost even where a companion start under way
 // brings the next one: what was asked on it is gone.
 constexpr UINT kPhoneLinkChanged = WM_USER + 304;      // 0x530, P
+// From the frame to every open backup window whenever what it knows of the
+// plugged phone's counts changes: a counts reply, or the phone gone (S,
+// wParam const PhoneCounts*, -1 each when unknown).
+constexpr UINT kPhoneCountsChanged = WM_USER + 305;    // 0x531, S
 constexpr UINT kAndroidMsg = WM_USER + 360;            // 0x568, S: the phone service's reply text
 constexpr UINT kAndroidMsgOther = WM_USER + 361;       // 0x569, S: to the backup window, other replies
 constexpr UINT kNews = WM_USER + 370;                  // 0x572, S: news index

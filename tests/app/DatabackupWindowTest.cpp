@@ -1197,3 +1197,90 @@ TEST_F(DatabackupWindow, ABackupWhoseLinkIsNeverMadeEndsAfterItsBound) {
     sink.SetLink(1);
     ExpectStartableAgain(1);
 }
+
+// A restore cut after the phone confirmed the contacts: the phone may have
+// finished the rest while its link was down. The retry decides by the
+// phone's counts now, against those read before the restore and the
+// backup's own records (2 contacts, 3 messages, 2 call records): what the
+// phone holds whole is not restored again, what it holds in part is left
+// out and named (restoring it again would double what is there), and what
+// it lacks is restored.
+TEST_F(DatabackupWindow, ARetryAfterACutRestoresOnlyWhatThePhoneLacksNow) {
+    const std::string stamp = "2026-01-02-03-04-22";
+    const wchar_t cut[] = L"与手机的连接已断开，还原未完成，请检查手机连接后在关闭程序前重试，只还原短信、通话记录";
+    struct Case {
+        const char* name;
+        PhoneCounts now;  // the phone's counts at the retry; 5 of each before the restore
+        int pushed;
+        std::vector<int> confirmed;
+        std::wstring said;
+    };
+    const Case cases[] = {
+        {"the phone finished everything", {7, 8, 7}, 0, {}, L""},
+        {"the messages in part, the call records not at all", {7, 6, 5}, 4, {4},
+         L"还原未完成：手机上已有这个备份的部分短信，无法判断缺少哪些，为免重复没有再次还原，请在手机上查看"},
+        {"nothing more reached the phone", {5, 5, 5}, 6, {2, 4}, L""},
+        {"the phone wiped since", {0, 0, 0}, 7, {1, 2, 4}, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(CreateBackupList(BackupListPath()));
+        const std::wstring base = backups.File(AnsiToWide(stamp));
+        ASSERT_TRUE(testsupport::WriteFileBytes(base + L".vcf", "BEGIN:VCARD\r\nEND:VCARD\r\nBEGIN:VCARD\r\nEND:VCARD\r\n"));
+        ASSERT_TRUE(testsupport::WriteFileBytes(base + L".xml", "<sms date=\"1\"/><sms date=\"2\"/><sms date=\"3\"/>\r\n"));
+        ASSERT_TRUE(testsupport::WriteFileBytes(base + L".vcl", "calls\r\n{\"a\":1}{\"b\":2}\r\n"));
+        ASSERT_TRUE(AppendBackupRecord(BackupListPath(), MakeBackupRecord(stamp, "phone", WideToAnsi(base))));
+        Open(20, CDatabackup::kModeRestore);
+        RestoreRound({"", 7, 7, {1}, true, cut}, stamp);
+        RestoreRound({"", c.pushed, c.pushed, c.confirmed, false, c.said, "WINDOW01", c.now}, stamp);
+        Destroy();
+        // The record of this backup goes for the next case: a flash forgets it.
+        PartialRestores::ThisRun().Flashed("WINDOW01");
+    }
+    DeleteFileW(BackupListPath().c_str());
+}
+
+// The backup page shows the plugged phone's counts as the main window tells
+// them: none once the phone is gone (nothing to choose), another phone's
+// once it comes, and a running backup keeps its choice until it ends.
+TEST_F(DatabackupWindow, TheBackupPageShowsThePluggedPhonesCountsNow) {
+    Open(CDatabackup::kLinkCheckMs);
+    auto tell = [&](const PhoneCounts& counts) {
+        SendMessageW(window->GetHWND(), appmsg::kPhoneCountsChanged, reinterpret_cast<WPARAM>(&counts), 0);
+        uiharness::PumpFor(100);
+    };
+    auto enabled = [&](const wchar_t* name) {
+        CControlUI* control = window->m_PaintManager.FindControl(name);
+        return control && control->IsEnabled();
+    };
+    EXPECT_EQ(L"3 个联系人", Text(L"ContactorsNum"));
+    const std::wstring unknown = L"--";
+
+    tell(PhoneCounts{});
+    EXPECT_EQ(unknown, Text(L"ContactorsNum"));
+    EXPECT_EQ(unknown, Text(L"MessageNum"));
+    EXPECT_FALSE(enabled(L"OpContactores"));
+    Click(window->GetHWND(), kContactsOption);
+    Click(window->GetHWND(), kBackupRun);
+    EXPECT_TRUE(sink.requests.empty());
+
+    tell(PhoneCounts{500, 2000, 300});
+    EXPECT_EQ(L"500 个联系人", Text(L"ContactorsNum"));
+    EXPECT_EQ(L"2000 条短信", Text(L"MessageNum"));
+    EXPECT_EQ(L"300 条通话记录", Text(L"CalllRecordNum"));
+    EXPECT_TRUE(enabled(L"OpMessage"));
+    apptest::SaveShotIfAsked(uiharness::CaptureWindow(window->GetHWND()), L"databackup-other-phone-counts");
+    Click(window->GetHWND(), kMessagesOption);
+    Click(window->GetHWND(), kBackupRun);
+    ASSERT_EQ(std::vector<std::string>{"backup_2"}, sink.requests);
+    EXPECT_TRUE(window->Busy());
+
+    // The phone's counts change while its backup runs: the backup goes on
+    // with what was chosen, and the page shows them once it ends.
+    tell(PhoneCounts{500, 2001, 300});
+    EXPECT_EQ(2, window->PendingBackupMask());
+    EXPECT_EQ(L"2000 条短信", Text(L"MessageNum"));
+    sink.SetLink(appmsg::kPhoneLinkLost);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 20000));
+    EXPECT_EQ(L"2001 条短信", Text(L"MessageNum"));
+}
