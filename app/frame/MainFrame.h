@@ -53,11 +53,14 @@ public:
     // else drags the window. No resize borders.
     LRESULT HitTest(POINT screenPoint);
 
-    // The phone's counts of contacts, messages and call records from the
-    // companion app's last counts reply; -1 each before one arrived.
+    // The plugged phone's counts of contacts, messages and call records from
+    // the companion app's last counts reply; -1 each before one arrived and
+    // once the phone went. The one record of them every road asks.
     const PhoneCounts& PhoneDataCounts() const { return phoneCounts_; }
-    // A counts reply of the phone: kept, and shown by the data summary when
-    // it is open (which then moves over the frame again).
+    // A counts reply of the phone: kept as the plugged phone's counts, told
+    // to the open backup windows, and shown by the data summary when it is
+    // open (which then moves over the frame again, shown or hidden as the
+    // user left it).
     void ShowPhoneSummary(const std::string& reply);
 
     static constexpr UINT kMenuClick = WM_USER + 121;  // 0x479, wParam: the item's name
@@ -157,6 +160,19 @@ private:
     // The connection worker reporting the phone starts the companion app
     // itself next: from now on that start is under way for this phone.
     void NoteWorkerCompanionStart();
+    // The one road to the link: a link that stands is used as it is, a
+    // start under way is waited for, else the companion app is started and
+    // linked once it runs.
+    void EnsurePhoneLink();
+    // Fresh counts of the plugged phone: asked on the link that stands, or
+    // by the start's own query once it links.
+    void AskPhoneCounts();
+    // The phone went: its link and the requests waiting for one go with it,
+    // and whoever waited on them is told the link is lost.
+    void ForgetPhoneLink();
+    // What the program knows of the plugged phone's counts changed: every
+    // open backup window and the summary are told.
+    void TellPhoneCounts();
     void HelperEnded(unsigned session);
     void StartPhoneLink();
     // The frame owns the state of the link to the phone service: the
@@ -175,7 +191,6 @@ private:
     void OpenPhoneSummary();
     void HidePhoneSummary();
     bool PressOnSummaryButton(POINT client);
-    bool BackupWindowShown() const;
     void PlaceSummaryOverFrame(bool show);
 
     // The start-up report's items.

@@ -14,6 +14,7 @@
 #include "log/Log.h"
 #include "messages/AppMessages.h"
 #include "net/ApiRequests.h"
+#include "summary/PhoneMsg.h"
 #include "util/Helpers.h"
 #include "util/ProcessUtil.h"
 #include "web/WkeWebkitUI.h"
@@ -96,8 +97,12 @@ bool VOvoduReridOro::CurrentSession(unsigned session) const { return session == 
 void VOvoduReridOro::NewPhoneSession() {
     if (++phoneSession_ == 0) phoneSession_ = 1;
     sessionClock_->store(phoneSession_);
-    // A companion start for the phone before never links: a wait for it is over.
-    TellLinkState();
+    // What the program knew of the phone before belongs to that phone: its
+    // link, a companion start for it (which never links now) and its counts.
+    ForgetPhoneLink();
+    phoneCounts_ = PhoneCounts{};
+    if (PhoneMsg* summary = summary_.Open()) summary->Forget();
+    TellPhoneCounts();
 }
 
 void VOvoduReridOro::ForgetPhone() {

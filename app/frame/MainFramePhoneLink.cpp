@@ -49,7 +49,10 @@ bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
         case appmsg::kStartPhoneLink:
             HelperEnded(static_cast<unsigned>(wParam));
             if (!CurrentSession(static_cast<unsigned>(wParam))) return true;
-            StartPhoneLink();
+            // The app runs: the link is made now, never before. One that
+            // stands already is kept, with whatever is asked on it.
+            if (!client_.LinkStanding()) StartPhoneLink();
+            else TellLinkState();
             if (HANDLE thread = StartQueryDataThread(m_hWnd)) CloseHandle(thread);
             return true;
         case appmsg::kHelperAppFailed:
@@ -57,9 +60,12 @@ bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
             if (!CurrentSession(static_cast<unsigned>(wParam))) return true;
             if (CControlUI* status = Find(L"TextPhoneStatue"))
                 status->SetText(L"手机助手未能启动，请解锁手机后重试");
-            // Requests that waited for this start's link are tried all the
-            // same; a link that cannot be made is then told as lost.
-            if (client_.RequestsWaiting()) StartPhoneLink();
+            // No app, no link: the requests that waited for this start's
+            // link cannot reach the phone, and whoever waits is told so.
+            if (!client_.LinkStanding() && client_.DropWaitingRequests()) {
+                toldLinkState_ = appmsg::kPhoneLinkLost;
+                TellBackupWindows(appmsg::kPhoneLinkLost);
+            }
             TellLinkState();
             return true;
         case appmsg::kAndroidMsg:
@@ -85,13 +91,12 @@ bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
                 return true;
             }
             OutputDebugStringA("backup_From_Brevlin");
-            StartHelperApp(static_cast<unsigned>(wParam));
+            if (wParam != 0) StartHelperApp(static_cast<unsigned>(wParam));
+            else AskPhoneCounts();
             return true;
         case appmsg::kRomflashBackup: {
-            // A link that stands is used as it is: forwarding the port again
-            // and reconnecting would only delay the backup. A companion start
-            // under way brings the link the request waits for.
-            if (!client_.IsConnected() && !HelperUnderWay()) StartPhoneLink();
+            // The request goes on the link that stands, or waits for the
+            // companion start's link (SendToPhoneService).
             char request[16];
             std::snprintf(request, sizeof request, "backup_%d", static_cast<int>(wParam));
             ::SendMessageW(m_hWnd, appmsg::kSendPhoneRequest, reinterpret_cast<WPARAM>(request), 0);
@@ -105,9 +110,9 @@ bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
             ReportPluginBackups();
             return true;
         case appmsg::kRomflashRestore:
-            StartHelperApp();
+            AskPhoneCounts();
             if (HANDLE thread = StartCheckServiceThread(MakePhoneJob())) CloseHandle(thread);
-            CDatabackup::Open(m_hWnd, CDatabackup::kModeRestore, PhoneCounts{0, 0, 0});
+            CDatabackup::Open(m_hWnd, CDatabackup::kModeRestore, phoneCounts_);
             return true;
         default:
             return false;
@@ -122,9 +127,9 @@ bool VOvoduReridOro::OnBackupClick(const CUiString& name) {
     CControlUI* down = Find(L"HLMidDown");
     if (up && down) down->SetBkColor(up->GetBkColor());
     SetVisible(L"BtnBackupNow", false);
-    // With no link to the companion app standing, one is made as 查看资料
-    // makes it; the window shows the phone's counts once they come.
-    if (!phoneName_.empty() && !client_.LinkStanding()) StartHelperApp();
+    // The window shows the phone's counts as they are now: they are asked
+    // on the link that stands, or once the companion start links.
+    if (!phoneName_.empty()) AskPhoneCounts();
     if (HWND open = FindBackupWindow()) {
         ::ShowWindow(open, SW_RESTORE);
         return true;
@@ -139,7 +144,14 @@ void VOvoduReridOro::StartHelperApp(unsigned workerSession) {
     // link: a second start would install and start the app beside the first.
     const bool goesOn = workerSession != 0 && workerSession == workerStartSession_;
     if (goesOn) workerStartSession_ = 0;
-    else if (HelperUnderWay()) return;
+    // A link that stands is used as it is: the app runs, and a new start's
+    // link would replace it under the transfers asked on it.
+    if (client_.LinkStanding()) {
+        if (goesOn) HelperEnded(phoneSession_);
+        TellLinkState();
+        return;
+    }
+    if (!goesOn && HelperUnderWay()) return;
     HelperAppJob job;
     job.frame = m_hWnd;
     job.hemlar = hemlar_;
@@ -150,6 +162,31 @@ void VOvoduReridOro::StartHelperApp(unsigned workerSession) {
         helperSession_ = phoneSession_;
     } else if (goesOn) {
         helperSession_ = 0;
+    }
+    TellLinkState();
+}
+
+void VOvoduReridOro::EnsurePhoneLink() {
+    if (client_.LinkStanding() || HelperUnderWay()) return;
+    StartHelperApp();
+}
+
+void VOvoduReridOro::AskPhoneCounts() {
+    // Without a link the start's own query follows once it links.
+    if (client_.LinkStanding()) SendToPhoneService("queryData");
+    else EnsurePhoneLink();
+}
+
+void VOvoduReridOro::ForgetPhoneLink() {
+    workerStartSession_ = 0;
+    helperSession_ = 0;
+    // Whatever was asked of the phone that went can never be answered.
+    const bool dropped = client_.DropWaitingRequests();
+    const bool waited = client_.LinkStanding() || dropped;
+    client_.Stop();
+    if (waited) {
+        toldLinkState_ = appmsg::kPhoneLinkLost;
+        TellBackupWindows(appmsg::kPhoneLinkLost);
     }
     TellLinkState();
 }
@@ -213,16 +250,21 @@ void VOvoduReridOro::StartPhoneLink() {
     TellLinkState();
 }
 
+void VOvoduReridOro::TellPhoneCounts() {
+    for (HWND window = nullptr;
+         (window = FindWindowExW(nullptr, window, CDatabackup::kClassName, CDatabackup::kTitle)) != nullptr;)
+        ::SendMessageW(window, appmsg::kPhoneCountsChanged, reinterpret_cast<WPARAM>(&phoneCounts_), 0);
+}
+
 void VOvoduReridOro::SendToPhoneService(const char* request) {
     if (!request) return;
     const std::wstring text = AnsiToWide(request).substr(0, 200);
     CLog::AgentLog(L"CDatabackup_Backup_SendToAndroidServer___%s", text.c_str());
-    // A link the phone ended is made again, so a retry after a lost link
-    // reaches the phone instead of waiting on a closed connection. With no
-    // link made yet one is made now, unless the companion app is being
-    // started: the request then waits for that start's link.
-    if (client_.LinkLost() || (!client_.LinkStanding() && !HelperUnderWay())) StartPhoneLink();
+    // A request goes on the link that stands. Without one it waits for the
+    // link of the companion start under way, or of one started now: a link
+    // made before the app runs meets a port where nothing listens.
     client_.Send(request);
+    EnsurePhoneLink();
 }
 
 void VOvoduReridOro::OnAndroidMsg(const char* received) {
@@ -232,11 +274,12 @@ void VOvoduReridOro::OnAndroidMsg(const char* received) {
     // What restores put on the phone is recorded here, for every reply,
     // whether or not a backup window is open to show it; the phone's counts
     // right after a restore in part are its evidence.
-    if (PartialRestores::ThisRun().Heard(text)) SendToPhoneService("queryData");
+    // A restored item changes the phone's counts: they are read again, so
+    // what the program shows of the phone is what it holds now.
+    const bool restored = ParseRestoreReplyBit(text) != 0;
+    if (PartialRestores::ThisRun().Heard(text) || restored) SendToPhoneService("queryData");
     HWND backup = FindBackupWindow();
     if (text.find('(') != std::string::npos) {
-        PhoneCounts counts;
-        if (ParsePhoneCounts(text, counts)) phoneCounts_ = counts;
         ShowPhoneSummary(text);
         SendToPlugin(L"romflash_phonedata_status", reinterpret_cast<WPARAM>(text.c_str()), 0);
         // A restore's retry decides by them what the phone still holds.

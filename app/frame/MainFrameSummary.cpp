@@ -46,9 +46,9 @@ bool VOvoduReridOro::OnSummaryNotify(TNotifyUI& msg) {
 
 void VOvoduReridOro::OpenPhoneSummary() {
     SetVisible(L"Backupgif", true);
-    // Either way the companion app is brought up and the service checked, so
-    // fresh counts follow.
-    StartHelperApp();
+    // Either way fresh counts follow: asked on the link that stands, or by
+    // the companion start's link. The service is checked as well.
+    AskPhoneCounts();
     if (HANDLE thread = StartCheckServiceThread(MakePhoneJob())) CloseHandle(thread);
     if (summary_.Open()) {
         // A click on the button hides the summary it finds shown and shows a
@@ -68,37 +68,35 @@ void VOvoduReridOro::OpenPhoneSummary() {
         delete popup;  // no window, so no final message deletes it
         return;
     }
-    popup->SetBackupOpener([](HWND owner, HWND parent, PhoneMsg::BackupMode mode, const PhoneCounts& counts) {
+    // The backup window shows the plugged phone's counts as the frame knows them.
+    popup->SetBackupOpener([this](HWND owner, HWND parent, PhoneMsg::BackupMode mode, const PhoneCounts&) {
         CDatabackup::Open(owner, mode == PhoneMsg::kRestorePage ? CDatabackup::kModeRestore : CDatabackup::kModeBackup,
-                          counts, CDatabackup::kLinkCheckMs, parent);
+                          phoneCounts_, CDatabackup::kLinkCheckMs, parent);
     });
     popup->CenterWindow();
     summary_.window = popup;
     summary_.popup = popup->GetHWND();
     // Counts the phone reported before the summary was opened show at once.
-    if (summary_.haveCounts) popup->ShowCounts(summary_.counts);
+    if (phoneCounts_.contacts >= 0 || phoneCounts_.messages >= 0 || phoneCounts_.calls >= 0)
+        popup->ShowCounts(phoneCounts_);
     ::ShowWindow(summary_.popup, SW_SHOW);
 }
 
-// A counts reply: kept for a summary opened later, and posted to an open one.
+// A counts reply: the frame's counts of the plugged phone take what it
+// carries (a count it lacks keeps its value), every open backup window is
+// told, and an open summary gets the reply. The summary shows or hides only
+// as the user clicks: a reply that comes after a click hid it leaves it
+// hidden.
 void VOvoduReridOro::ShowPhoneSummary(const std::string& reply) {
     PhoneCounts counts;
     if (ParsePhoneCounts(reply, counts)) {
-        MergeCounts(summary_.counts, counts);
-        summary_.haveCounts = true;
+        MergeCounts(phoneCounts_, counts);
+        TellPhoneCounts();
     }
     if (!summary_.Open()) return;
     PhoneMsg::PostReplyCopy(summary_.popup, reply);
     SetVisible(L"Backupgif", false);
-    // It stays hidden while a backup window is shown: a restore there has
-    // the phone's counts read after each item it restores.
-    PlaceSummaryOverFrame(!BackupWindowShown());
-}
-
-// Whether a backup window stands on the screen: open and not minimised.
-bool VOvoduReridOro::BackupWindowShown() const {
-    HWND backup = ::FindWindowW(CDatabackup::kClassName, CDatabackup::kTitle);
-    return backup && ::IsWindowVisible(backup) && !::IsIconic(backup);
+    PlaceSummaryOverFrame(false);
 }
 
 // The open summary moved to its place over the frame, and shown with `show`.

@@ -162,7 +162,8 @@ bool CClient::Send(const std::string& request) {
     std::shared_ptr<Link> link;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!link_) {
+        // A link that ended never sends again: the request waits for the next.
+        if (!link_ || link_->ended) {
             queued_.push_back(request);
             return true;
         }
@@ -188,9 +189,11 @@ bool CClient::LinkStanding() const {
     return link_ && !link_->ended;
 }
 
-bool CClient::RequestsWaiting() const {
+bool CClient::DropWaitingRequests() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return !link_ && !queued_.empty();
+    const bool any = !queued_.empty();
+    queued_.clear();
+    return any;
 }
 
 void CClient::Stop() {

@@ -47,7 +47,8 @@ public:
     // Starts a link to host:port (an earlier link is stopped first) and
     // returns at once; the outcome arrives as a reply to notifyWindow.
     void Start(HWND notifyWindow, const wchar_t* host, int port);
-    // Sends a request on the link, or keeps it until the link connects.
+    // Sends a request on the link, or keeps it until the link connects; with
+    // no link, or one that ended, it waits for the next Start.
     // False when the text could not be handed to the connection.
     bool Send(const std::string& request);
     // Ends the link and its threads. Bounded: it handles the replies the
@@ -68,8 +69,8 @@ public:
     bool LinkLost() const;
     // True from a link's start until it ends: it is connected, or connecting.
     bool LinkStanding() const;
-    // Requests wait for a link that was never started.
-    bool RequestsWaiting() const;
+    // Forgets the requests waiting for the next Start; true when there were any.
+    bool DropWaitingRequests();
     const std::wstring& Host() const { return host_; }
     int Port() const { return port_; }
 
@@ -84,5 +85,5 @@ private:
 
     mutable std::mutex mutex_;  // guards link_ and queued_
     std::shared_ptr<Link> link_;
-    std::vector<std::string> queued_;  // requests made before any link was started
+    std::vector<std::string> queued_;  // requests waiting for the next Start
 };

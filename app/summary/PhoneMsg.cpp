@@ -63,6 +63,9 @@ void PhoneMsg::OnInit() {
     contacts_ = m_PaintManager.FindControl(L"msgLaontactsA");
     messages_ = m_PaintManager.FindControl(L"msgLaMsg");
     calls_ = m_PaintManager.FindControl(L"msgLaRecord");
+    CControlUI* labels[] = {contacts_, messages_, calls_};
+    for (int i = 0; i < 3; ++i)
+        if (labels[i]) waiting_[i] = labels[i]->GetText().GetData();
     Apply();
     OutputDebugStringW(L"PhoneMsg::OnPrepare___初始化控件成功");
 }
@@ -70,6 +73,15 @@ void PhoneMsg::OnInit() {
 void PhoneMsg::ShowCounts(const PhoneCounts& counts) {
     MergeCounts(counts_, counts);
     received_ = true;
+    Apply();
+}
+
+void PhoneMsg::Forget() {
+    counts_ = PhoneCounts{0, 0, 0};
+    received_ = false;
+    CControlUI* labels[] = {contacts_, messages_, calls_};
+    for (int i = 0; i < 3; ++i)
+        if (labels[i]) labels[i]->SetText(waiting_[i].c_str());
     Apply();
 }
 

@@ -42,6 +42,8 @@ public:
     // buttons appear with the first reply.
     void ShowCounts(const PhoneCounts& counts);
     const PhoneCounts& Counts() const { return counts_; }
+    // The phone went: its numbers go with it, and the labels wait again.
+    void Forget();
 
     // Where the summary stands over the frame: 56 pixels right of and 157
     // below the frame's top-left corner.
@@ -70,5 +72,6 @@ private:
     UiLib::CControlUI* calls_ = nullptr;
     PhoneCounts counts_{0, 0, 0};
     bool received_ = false;  // a counts reply arrived
+    std::wstring waiting_[3];  // the labels' texts before any reply, from the skin
     BackupOpener opener_;
 };

@@ -6,6 +6,7 @@
 
 #include <winsock2.h>
 #include <windows.h>
+#include <dbt.h>
 
 #include <algorithm>
 #include <array>
@@ -283,12 +284,18 @@ struct BackupFixture : ::testing::Test {
         return frame ? OpenRestoreWindowAgain() : nullptr;
     }
     // In the running program, the window of the plug-in's restore request,
-    // its list loaded and its renewed link made; the window, or null.
+    // its list loaded and the phone's fresh counts answered (on the link
+    // that stands, or on the one a new start of the companion app makes);
+    // the window, or null.
     HWND OpenRestoreWindowAgain() {
-        const int links = service->Connections();
+        const size_t counts = CountRequests(service->Requests(), "queryData");
         if (!SendToFrame(frame, kRomflashRestore, 0)) return nullptr;
         HWND window = WaitForBackupWindow();
-        if (!window || !uiharness::PumpUntil([&] { return service->Connections() > links; }, 40000)) return nullptr;
+        if (!window || !uiharness::PumpUntil([&] {
+                const size_t asked = CountRequests(service->Requests(), "queryData");
+                return asked > counts && static_cast<size_t>(app->CountsAnswered()) >= asked;
+            }, 40000))
+            return nullptr;
         uiharness::PumpFor(1500);
         return window;
     }
@@ -494,13 +501,16 @@ TEST_F(BackupFixture, BackUpThroughTheWindowThenRestoreBitForBit) {
         PostMessageW(window, WM_CLOSE, 1, 0);
         ASSERT_TRUE(uiharness::PumpUntil([] { return !FindWindowW(L"ConnectFailDialog", L"Databackup"); }, 5000));
 
-        // ...and restores the backup from the window the plug-in's request opens.
-        // The request also starts the companion app again, which renews the link.
+        // ...and restores the backup from the window the plug-in's request
+        // opens, over the link that stands: the request asks the phone's
+        // counts on it.
         const int links = service->Connections();
+        const size_t counts = CountRequests(service->Requests(), "queryData");
         ASSERT_TRUE(SendToFrame(frame, kRomflashRestore, 0));
         window = WaitForBackupWindow();
         ASSERT_NE(nullptr, window);
-        ASSERT_TRUE(uiharness::PumpUntil([&] { return service->Connections() > links; }, 40000));
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return CountRequests(service->Requests(), "queryData") > counts; }, 40000));
+        EXPECT_EQ(links, service->Connections());
         uiharness::PumpFor(1500);
         Click(window, kFirstRestorePoint);
         Screenshot(window, L"databackup-restore-list.png");
@@ -922,11 +932,11 @@ TEST_F(BackupFixture, ARestoreWhoseConnectionClosesEndsAndCanStartAgain) {
     TorvanikProcess torvanik(dir.Path());
     HWND frame = StartLinked(torvanik);
     ASSERT_NE(nullptr, frame);
-    const int links = service->Connections();
+    const size_t counts = CountRequests(service->Requests(), "queryData");
     ASSERT_TRUE(SendToFrame(frame, kRomflashRestore, 0));
     HWND window = WaitForBackupWindow();
     ASSERT_NE(nullptr, window);
-    ASSERT_TRUE(uiharness::PumpUntil([&] { return service->Connections() > links; }, 40000));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return CountRequests(service->Requests(), "queryData") > counts; }, 40000));
     uiharness::PumpFor(1500);
     Click(window, kFirstRestorePoint);
     Click(window, kRestoreRun);
@@ -1548,4 +1558,266 @@ TEST_F(BackupFixture, ThePhoneSummaryShowsWhileItsBackupWindowIsMinimised) {
     EXPECT_TRUE(IsWindowVisible(summary()));
     EXPECT_TRUE(IsIconic(backup));
     Screenshot(frame, L"summary-backup-minimised.png");
+}
+
+namespace {
+
+// The phone's USB interface as Windows names it when it arrives or goes.
+const wchar_t kPhoneUsbPath[] = L"\\\\?\\USB#VID_18D1&PID_4EE7#BACKUP01#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+
+// Journeys across what the program knows of the plugged phone: its one
+// link, the companion start that makes it, and its counts, through clicks
+// during transfers, unplugs and another phone.
+struct PhoneSessionFixture : BackupFixture {
+    const std::string stamp = "2015-06-07-08-09-30";
+    // The next restore request's confirmations are cut after the contacts'.
+    std::atomic<bool> pullAfterContacts{false};
+
+    // The program and the phone service go before what their answers use.
+    void TearDown() override {
+        torvanik.reset();
+        service.reset();
+        BackupFixture::TearDown();
+    }
+
+    // A phone that takes its time over requests starting with `head`: it
+    // answers them `holdMs` after they came, on the connection they came on.
+    PhoneServicePeer::Responder SlowOver(const char* head, DWORD holdMs) {
+        return [this, head, holdMs](const std::string& request) {
+            if (request.compare(0, std::strlen(head), head) == 0) Sleep(holdMs);
+            return app->Responder()(request);
+        };
+    }
+    HWND Summary() const { return FindWindowW(L"PhoneMsg", L"PhoneMsg"); }
+    // The user clicks "查看资料" twice while `window` stands minimised: the
+    // summary shows, then hides.
+    void ClickSummaryInAndOut(HWND window) {
+        PostMessageW(window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return IsIconic(window) != FALSE; }, 10000));
+        Click(frame, kPhoneSummaryButton);
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return Summary() && IsWindowVisible(Summary()); }, 20000));
+        uiharness::PumpFor(1000);
+        Click(frame, kPhoneSummaryButton);
+        EXPECT_FALSE(IsWindowVisible(Summary()));
+    }
+    // Every counts request has been answered, and the summary is still
+    // hidden seconds later.
+    void ExpectSummaryStaysHidden() {
+        EXPECT_TRUE(uiharness::PumpUntil([&] {
+            return static_cast<size_t>(app->CountsAnswered()) >= CountRequests(service->Requests(), "queryData");
+        }, 30000));
+        uiharness::PumpFor(5000);
+        EXPECT_FALSE(IsWindowVisible(Summary()));
+    }
+    // What `window` shows, looked at on top of the hints the service
+    // check may have put over it.
+    static uiharness::Snapshot OnTop(HWND window) {
+        SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        uiharness::PumpFor(100);
+        return uiharness::CaptureScreen(window);
+    }
+    bool Complete(HWND window) { return uiharness::CountTinted(OnTop(window), kCompleteLabel, 8) > 20; }
+    bool ListBack(HWND window) { return uiharness::CountTinted(OnTop(window), kEditButton, 0) > 20; }
+    // The cable pulled: the phone leaves adb, then Windows tells the frame.
+    void Unplug() {
+        adb.SetScenario("state=none\n");
+        uiharness::PumpFor(500);
+        apptest::SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, apptest::kUsbClass, kPhoneUsbPath);
+    }
+    // The phone of adb serial `serial` plugged back (`more`: what the adb
+    // server's scenario adds for it); whether it shows as connected again.
+    bool Plug(const std::string& serial, const std::string& more = "") {
+        const size_t connected = PluginLines("romflash_connect").size();
+        adb.SetScenario(PhoneScenario(serial) + more);
+        apptest::SendDeviceChange(frame, DBT_DEVICEARRIVAL, apptest::kUsbClass, kPhoneUsbPath);
+        return WaitForPlugin("romflash_connect", connected + 1, 90000);
+    }
+    // The phone comes back as after a flash: without its companion app,
+    // which it then takes `installMs` to install.
+    bool PlugWithoutTheApp(DWORD installMs) {
+        Unplug();
+        DeleteFileW(adb.PhoneFile(AnsiToWide(kCompanionApk)).c_str());
+        return Plug("BACKUP01", "pm.install.hold=" + std::to_string(installMs) + "\n");
+    }
+    // The restore of the listed backup from `window` on its restore page.
+    void StartRestoreIn(HWND window) {
+        Click(window, kFirstRestorePoint);
+        Click(window, kRestoreRun);
+    }
+};
+
+}  // namespace
+
+// The user clicks "查看资料" while a restore runs, its window minimised, and
+// the phone takes its time over the restore: the link the restore was asked
+// on stays, so the phone's answers reach the window and the restore ends
+// whole, each record once, over the one link of the run. The click that
+// hid the summary leaves it hidden through the counts that follow.
+TEST_F(PhoneSessionFixture, ASummaryClickDuringARestoreKeepsItsLink) {
+    ListBackupOnPc(backups.File(L"summary-restore"), stamp);
+    StartService(false, SlowOver("restore_", 8000));
+    app->Wipe();
+    HWND window = OpenRestoreWindow();
+    ASSERT_NE(nullptr, window);
+    const int links = service->Connections();
+    StartRestoreIn(window);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return !LastRestoreRequest().empty(); }, 60000));
+    ClickSummaryInAndOut(window);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 3; }, 60000));
+    ShowWindow(window, SW_RESTORE);
+    EXPECT_TRUE(uiharness::PumpUntil([&] { return Complete(window); }, 30000));
+    Screenshot(window, L"session-summary-during-restore.png");
+    EXPECT_EQ((std::vector<std::string>{"1:ok", "2:ok", "4:ok"}), RestoredSince(0));
+    EXPECT_EQ((std::array<int, 3>{120, 300, 60}), app->Held());
+    EXPECT_EQ(links, service->Connections());
+    ExpectSummaryStaysHidden();
+}
+
+// The same click during a backup through the window, and the plug-in's
+// request to start the companion app during its own backup before a flash:
+// the backup's files all reach this PC over the link it was asked on.
+TEST_F(PhoneSessionFixture, ARequestForTheAppDuringABackupKeepsItsLink) {
+    for (const bool fromPlugin : {false, true}) {
+        SCOPED_TRACE(fromPlugin ? "the plug-in's backup page" : "the backup window");
+        const std::wstring folder = backups.File(fromPlugin ? L"plugin-backup" : L"window-backup");
+        SetBackupFolder(folder);
+        DeleteFileW(dir.File(L"data\\DataBackRes.xml").c_str());
+        StartService(false, SlowOver("backup_", 8000));
+        StartProgram();
+        frame = StartLinked(*torvanik);
+        ASSERT_NE(nullptr, frame);
+        const int links = service->Connections();
+        if (fromPlugin) {
+            ASSERT_TRUE(SendToFrame(frame, kRomflashBackup, 7));
+            ASSERT_TRUE(uiharness::PumpUntil([&] { return CountRequests(service->Requests(), "backup_7") == 1; }, 30000));
+            PostMessageW(frame, kPrepareHelper, 0, 0);
+            ASSERT_TRUE(WaitForPlugin("romflash_backup_recevie", 3, 60000));
+            const auto lines = PluginLines("romflash_backup_recevie");
+            for (size_t i = 0; i < lines.size(); ++i)
+                EXPECT_EQ(0u, lines[i].find("romflash_backup_recevie\t" + std::string(i == 0 ? "1" : i == 1 ? "2" : "4") +
+                                            "\t1\t"))
+                    << lines[i];
+        } else {
+            // Through the summary's "备份资料", so "查看资料" stays where it is.
+            Click(frame, kPhoneSummaryButton);
+            ASSERT_TRUE(uiharness::PumpUntil([&] {
+                return Summary() && IsWindowVisible(Summary()) &&
+                       uiharness::CountTinted(OnTop(Summary()), kSummaryBackupArea, 0) > 1000;
+            }, 30000));
+            Click(Summary(), kSummaryBackup);
+            HWND window = WaitForBackupWindow();
+            ASSERT_NE(nullptr, window);
+            for (POINT option : kOptionPoints) Click(window, option);
+            Click(window, kBackupRun);
+            ASSERT_TRUE(uiharness::PumpUntil([&] { return CountRequests(service->Requests(), "backup_7") == 1; }, 30000));
+            ClickSummaryInAndOut(window);
+            EXPECT_TRUE(uiharness::PumpUntil([&] {
+                return !app->LastStamp().empty() && ListFile().find(app->LastStamp()) != std::string::npos;
+            }, 60000)) << ::testing::PrintToString(service->Requests());
+            ExpectSummaryStaysHidden();
+        }
+        const std::wstring base = folder + L"\\" + AnsiToWide(app->LastStamp()) + L"\\" + AnsiToWide(app->LastStamp());
+        for (int bit : {1, 2, 4})
+            EXPECT_EQ(data.FileOf(bit), testsupport::ReadFileBytes(base + L"." + AnsiToWide(PhoneData::ExtensionOf(bit))))
+                << bit;
+        EXPECT_EQ(links, service->Connections());
+    }
+}
+
+// The phone is unplugged and plugged back as after a flash: without its
+// companion app, which it takes 30 s to install. A restore asked for as
+// soon as it shows as connected again ("恢复资料", or the plug-in's restore
+// on its result page) waits for the app and its link, and restores whole.
+TEST_F(PhoneSessionFixture, ARestoreAfterARePlugWaitsForTheAppBeingInstalled) {
+    for (const bool fromPlugin : {false, true}) {
+        SCOPED_TRACE(fromPlugin ? "the plug-in's restore request" : "恢复资料");
+        ListBackupOnPc(backups.File(L"replug"), stamp);
+        StartService(false);
+        StartProgram();
+        frame = StartLinked(*torvanik);
+        ASSERT_NE(nullptr, frame);
+        app->Wipe();
+        ASSERT_TRUE(PlugWithoutTheApp(30000));
+        const size_t restored = app->RestoreResults().size();
+        HWND window = nullptr;
+        if (fromPlugin) {
+            ASSERT_TRUE(SendToFrame(frame, kRomflashRestore, 0));
+            window = WaitForBackupWindow();
+        } else {
+            Click(frame, kRestoreNow);
+            window = WaitForBackupWindow();
+            ASSERT_NE(nullptr, window);
+            Click(window, kMainRestore);
+        }
+        ASSERT_NE(nullptr, window);
+        StartRestoreIn(window);
+        const bool done = uiharness::PumpUntil([&] { return app->RestoreResults().size() >= restored + 3; }, 180000);
+        Screenshot(window, fromPlugin ? L"session-replug-plugin-restore.png" : L"session-replug-restore.png");
+        ASSERT_TRUE(done) << ::testing::PrintToString(service->Requests());
+        EXPECT_TRUE(uiharness::PumpUntil([&] { return Complete(window); }, 30000));
+        EXPECT_EQ((std::array<int, 3>{120, 300, 60}), app->Held());
+        torvanik.reset();
+    }
+}
+
+// Phone A (no messages) is linked and unplugged, phone B (300 messages)
+// plugged: "立即备份" opens the backup window at once, which then shows B's
+// counts as they come; its messages can be chosen, and its backup holds them.
+TEST_F(PhoneSessionFixture, TheBackupPageShowsThePluggedPhonesCounts) {
+    const std::wstring folder = backups.File(L"phone-change");
+    SetBackupFolder(folder);
+    data = testpeers::MakePhoneData(120, 0, 60);
+    StartService(false);
+    StartProgram();
+    frame = StartLinked(*torvanik);
+    ASSERT_NE(nullptr, frame);
+    Unplug();
+    data = testpeers::MakePhoneData(120, 300, 60);
+    StartService(false);
+    ASSERT_TRUE(Plug("BACKUP02"));
+    const size_t counted = PluginLines("romflash_phonedata_status").size();
+    Click(frame, kBackupNow);
+    HWND window = WaitForBackupWindow();
+    ASSERT_NE(nullptr, window);
+    Click(window, kMainBackup);
+    ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", counted + 1, 120000));
+    uiharness::PumpFor(500);
+    Screenshot(window, L"session-other-phone-counts.png");
+    for (POINT option : kOptionPoints) Click(window, option);
+    Click(window, kBackupRun);
+    ASSERT_TRUE(uiharness::PumpUntil([&] {
+        return !app->LastStamp().empty() && ListFile().find(app->LastStamp()) != std::string::npos;
+    }, 60000)) << ::testing::PrintToString(service->Requests());
+    EXPECT_EQ(1u, CountRequests(service->Requests(), "backup_7")) << ::testing::PrintToString(service->Requests());
+    const std::wstring base = folder + L"\\" + AnsiToWide(app->LastStamp()) + L"\\" + AnsiToWide(app->LastStamp());
+    EXPECT_EQ(data.FileOf(2), testsupport::ReadFileBytes(base + L".xml"));
+}
+
+// On one phone: the phone wiped, then a backup restored onto it from the
+// plug-in's request; the window "立即备份" opens next shows what the phone
+// holds now, and its messages can be chosen.
+TEST_F(PhoneSessionFixture, AWindowOpenedAfterARestoreShowsWhatItPutBack) {
+    ListBackupOnPc(backups.File(L"after-restore"), stamp);
+    StartService(false);
+    app->Wipe();
+    HWND window = OpenRestoreWindow();
+    ASSERT_NE(nullptr, window);
+    StartRestoreIn(window);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 3; }, 60000));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return Complete(window); }, 30000));
+    CloseBackupWindow(window);
+    SetBackupFolder(backups.File(L"after-restore-backup"));
+    Click(frame, kBackupNow);
+    window = WaitForBackupWindow();
+    ASSERT_NE(nullptr, window);
+    Click(window, kMainBackup);
+    ASSERT_TRUE(uiharness::PumpUntil([&] {
+        return static_cast<size_t>(app->CountsAnswered()) >= CountRequests(service->Requests(), "queryData");
+    }, 30000));
+    uiharness::PumpFor(1000);
+    Screenshot(window, L"session-counts-after-restore.png");
+    for (POINT option : kOptionPoints) Click(window, option);
+    Click(window, kBackupRun);
+    EXPECT_TRUE(uiharness::PumpUntil([&] { return CountRequests(service->Requests(), "backup_7") == 1; }, 30000))
+        << ::testing::PrintToString(service->Requests());
 }

@@ -73,7 +73,8 @@ std::string VendorClassDevices(Listing form, bool phone) {
     return listing + (phone ? "2" : "1") + " matching device(s) found.\r\n";
 }
 
-const GUID kUsbClass = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
+using apptest::kUsbClass;
+using apptest::SendDeviceChange;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -81,8 +82,6 @@ std::vector<std::string> Lines(const std::string& text) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
-
-void SendDeviceChange(HWND frame, WPARAM event, const GUID& cls, const std::wstring& path);
 
 // What the user sees of the my-phone panel, as the plug-in stand-in reads it
 // from the frame's controls.
@@ -252,19 +251,6 @@ struct JourneyFixture : ::testing::Test {
         EXPECT_TRUE(PanelShowsNoPhone(frame));
     }
 };
-
-void SendDeviceChange(HWND frame, WPARAM event, const GUID& cls, const std::wstring& path) {
-    std::vector<unsigned char> block(offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name) +
-                                     (path.size() + 1) * sizeof(wchar_t), 0);
-    auto* broadcast = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(block.data());
-    broadcast->dbcc_size = static_cast<DWORD>(block.size());
-    broadcast->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-    broadcast->dbcc_classguid = cls;
-    std::memcpy(broadcast->dbcc_name, path.c_str(), path.size() * sizeof(wchar_t));
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(frame, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(block.data()), SMTO_NORMAL, 10000,
-                        &result);
-}
 
 // What a proxy in front of the service answers when the service is down.
 WebServicePeer::Reply BadGateway() {

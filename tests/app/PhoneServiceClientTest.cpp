@@ -204,6 +204,40 @@ TEST(PhoneServiceClient, APhoneThatClosesTheLinkEndsTheReceiveWithoutAMessageAnd
     EXPECT_LT(::GetTickCount() - start, 1000u);
 }
 
+// A request made once the link ended never goes into the dead connection:
+// it waits for the next link and reaches the service on it. Requests still
+// waiting when the phone goes are dropped, and a later link sends none.
+TEST(PhoneServiceClient, ARequestAfterTheLinkEndedWaitsForTheNextLink) {
+    PhoneServicePeer peer(Answers());
+    ReplyWindow window;
+    CClient client;
+    client.Start(window.Hwnd(), L"127.0.0.1", peer.Port());
+    ASSERT_TRUE(window.WaitUntil([&] { return peer.Connections() == 1; }));
+    peer.CloseClients();
+    ASSERT_TRUE(window.WaitUntil([&] { return client.LinkLost(); }));
+    ASSERT_TRUE(client.Send("getDir"));
+    EXPECT_FALSE(client.LinkStanding());
+    window.Settle(300);
+    EXPECT_TRUE(peer.Requests().empty());
+
+    client.Start(window.Hwnd(), L"127.0.0.1", peer.Port());
+    ASSERT_TRUE(window.WaitFor(1));
+    EXPECT_EQ(peer.Requests(), std::vector<std::string>{"getDir"});
+    EXPECT_EQ(window.replies[0], "restoreDir_/storage/emulated/0/doruvadedi//");
+
+    ASSERT_TRUE(window.WaitUntil([&] { return peer.Connections() == 2; }));
+    peer.CloseClients();
+    ASSERT_TRUE(window.WaitUntil([&] { return client.LinkLost(); }));
+    ASSERT_TRUE(client.Send("queryData"));
+    EXPECT_TRUE(client.DropWaitingRequests());
+    EXPECT_FALSE(client.DropWaitingRequests());
+    client.Start(window.Hwnd(), L"127.0.0.1", peer.Port());
+    ASSERT_TRUE(window.WaitUntil([&] { return client.IsConnected(); }));
+    window.Settle(500);
+    EXPECT_EQ(peer.Requests(), std::vector<std::string>{"getDir"});
+    EXPECT_EQ(window.replies.size(), 1u);
+}
+
 TEST(PhoneServiceClient, ASecondLinkReplacesTheFirst) {
     PhoneServicePeer peer(Answers());
     ReplyWindow window;

@@ -202,6 +202,24 @@ TEST_F(SummaryFixture, TheButtonsHideTheSummaryAndOpenTheBackupPages) {
     DestroyWindow(hwnd);
 }
 
+// The phone went: the summary forgets its numbers, shows the skin's waiting
+// text again and hides its buttons until the next phone's first reply.
+TEST_F(SummaryFixture, ForgettingThePhoneBringsBackTheWaitingLook) {
+    PhoneMsg* window = Open();
+    ASSERT_NE(nullptr, window);
+    window->ShowCounts(PhoneCounts{12, 3, 40});
+    ASSERT_EQ(L"3", TextOf(*window, L"msgLaMsg"));
+    window->Forget();
+    EXPECT_EQ(L"读取中", TextOf(*window, L"msgLaontactsA"));
+    EXPECT_FALSE(VisibleControl(*window, L"btnBackup"));
+    EXPECT_FALSE(VisibleControl(*window, L"btnRestore"));
+    EXPECT_EQ(0, window->Counts().messages);
+    ASSERT_TRUE(PhoneMsg::PostReplyCopy(window->GetHWND(), "contact(5)_msg(6)_calllog(7)"));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return TextOf(*window, L"msgLaMsg") == L"6"; }));
+    EXPECT_TRUE(VisibleControl(*window, L"btnBackup"));
+    DestroyWindow(window->GetHWND());
+}
+
 TEST(FrameSummary, TheFramesButtonOpensTheSummaryWhichShowsTheCountsAndHidesOnAClickElsewhere) {
     // The frame's start-up probe and the companion-app workers the button
     // starts (they outlive this test by seconds) ask for a phone: a server
@@ -245,18 +263,22 @@ TEST(FrameSummary, TheFramesButtonOpensTheSummaryWhichShowsTheCountsAndHidesOnAC
     ASSERT_NE(nullptr, summary);
     EXPECT_EQ(L"2", TextOf(*summary, L"msgLaontactsA"));  // what the phone said before
 
-    // A click on the frame hides it; the next counts reply shows it again, over the frame.
+    // A click on the frame hides it; the next counts reply updates it and
+    // moves it over the frame, but leaves it hidden: only the user shows it.
     RealClick(frameWnd, frame->m_PaintManager.FindControl(L"HLMidUp"));
     EXPECT_FALSE(IsWindowVisible(popup()));
     SetWindowPos(frameWnd, nullptr, 20, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     frame->ShowPhoneSummary("calllog(40)_msg(3)_contact(12)");
-    EXPECT_TRUE(IsWindowVisible(popup()));
+    EXPECT_FALSE(IsWindowVisible(popup()));
     EXPECT_TRUE(popupAt());
     // The reply reaches the summary as its own posted message.
     EXPECT_TRUE(uiharness::PumpUntil([&] { return TextOf(*summary, L"msgLaontactsA") == L"12"; }));
     EXPECT_EQ(L"3", TextOf(*summary, L"msgLaMsg"));
     EXPECT_EQ(L"40", TextOf(*summary, L"msgLaRecord"));
     EXPECT_FALSE(busy->IsVisible());
+    RealClick(frameWnd, button);
+    EXPECT_TRUE(IsWindowVisible(popup()));
+    frame->ShowPhoneSummary("calllog(40)_msg(3)_contact(12)");
     uiharness::PumpFor(200);
     apptest::SaveShotIfAsked(uiharness::CaptureScreen(frameWnd), L"summary-over-frame");
 
@@ -287,15 +309,18 @@ TEST(FrameSummary, TheFramesButtonOpensTheSummaryWhichShowsTheCountsAndHidesOnAC
     EXPECT_FALSE(IsWindowVisible(popup()));
     EXPECT_TRUE(uiharness::PumpUntil([&] { return TextOf(*summary, L"msgLaontactsA") == L"13"; }));
     // Minimised, the backup window keeps it hidden no more: the button shows
-    // it at once, over the frame, and so does a counts reply.
+    // it at once, over the frame. A click that hides it leaves it hidden
+    // through the counts that follow.
     ::ShowWindow(backup, SW_MINIMIZE);
     ASSERT_TRUE(IsIconic(backup));
     RealClick(frameWnd, button);
     EXPECT_TRUE(IsWindowVisible(popup()));
     EXPECT_TRUE(popupAt());
-    ::ShowWindow(popup(), SW_HIDE);
+    RealClick(frameWnd, button);
+    EXPECT_FALSE(IsWindowVisible(popup()));
     frame->ShowPhoneSummary("contact(14)_msg(3)_calllog(40)");
-    EXPECT_TRUE(IsWindowVisible(popup()));
+    EXPECT_FALSE(IsWindowVisible(popup()));
+    EXPECT_TRUE(uiharness::PumpUntil([&] { return TextOf(*summary, L"msgLaontactsA") == L"14"; }));
     DestroyWindow(popup());
     EXPECT_TRUE(IsWindow(backup));
     DestroyWindow(backup);

@@ -1,6 +1,10 @@
 #include "TorvanikProcess.h"
 
+#include <dbt.h>
+
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <cwctype>
 #include <filesystem>
 
@@ -106,6 +110,19 @@ bool SendCopyData(HWND frame, const std::wstring& text) {
     data.lpData = const_cast<wchar_t*>(text.data());
     DWORD_PTR result = 0;
     return SendMessageTimeoutW(frame, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 5000, &result) != 0;
+}
+
+void SendDeviceChange(HWND frame, WPARAM event, const GUID& cls, const std::wstring& path) {
+    std::vector<unsigned char> block(offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name) +
+                                     (path.size() + 1) * sizeof(wchar_t), 0);
+    auto* broadcast = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(block.data());
+    broadcast->dbcc_size = static_cast<DWORD>(block.size());
+    broadcast->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    broadcast->dbcc_classguid = cls;
+    std::memcpy(broadcast->dbcc_name, path.c_str(), path.size() * sizeof(wchar_t));
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(frame, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(block.data()), SMTO_NORMAL, 10000,
+                        &result);
 }
 
 }  // namespace apptest

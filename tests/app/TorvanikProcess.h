@@ -39,6 +39,14 @@ private:
 // as the updater does; false when it was not handled within 5 s.
 bool SendCopyData(HWND frame, const std::wstring& text);
 
+// The device interface class of USB devices, as the frame hears of them.
+constexpr GUID kUsbClass = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
+
+// Tells the frame that the device of interface `path` and class `cls`
+// arrived or went (`event` DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE),
+// as Windows broadcasts it.
+void SendDeviceChange(HWND frame, WPARAM event, const GUID& cls, const std::wstring& path);
+
 // Writes 0x00RRGGBB pixels as bin\screenshots\<name>, for looking at.
 void SaveScreenshot(const std::wstring& name, int width, int height, const std::vector<DWORD>& pixels);
 

@@ -8,7 +8,9 @@
 // numbers (the item bit, 1 when its file arrived), for
 // "romflash_phonedata_status" the wParam is the counts text.
 // When TORVANIK_PLUGIN_CLICK_ON_DATA names a control of the host window, the
-// page clicks it once the phone's counts arrived, as a user would then.
+// page clicks it once, when the phone's first counts arrived, as a user
+// would then (later counts, which the click itself may have asked for, are
+// not clicked on again).
 // When TORVANIK_PLUGIN_SEMAPHORE names a semaphore, it is released once for
 // every line, so a waiting program needs no polling of the file.
 // The registered window message "TorvanikPluginPanelState", sent to the host
@@ -79,10 +81,15 @@ public:
 
 private:
     void ClickNamedControl() {
+        if (clicked_) return;
         wchar_t name[64] = {};
         if (!GetEnvironmentVariableW(L"TORVANIK_PLUGIN_CLICK_ON_DATA", name, 64)) return;
-        if (CControlUI* control = host_->FindControl(name)) host_->SendNotify(control, L"click", 0, 0);
+        if (CControlUI* control = host_->FindControl(name)) {
+            clicked_ = true;
+            host_->SendNotify(control, L"click", 0, 0);
+        }
     }
+    bool clicked_ = false;
 
     std::string VisibleOnPanel() const {
         std::string visible;
