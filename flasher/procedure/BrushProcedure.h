@@ -77,16 +77,20 @@ struct BrushSettings {
     // the phone found in recovery on (the plug-in's push, the flashing
     // script's own push and its install, the wipe), silence counts only
     // while the output shows a report in progress, one seen moving: while
-    // the lines it ends with lead with percentages, two of them different
-    // and the last short of 100, the step is ended after `pushStallMs`
-    // without progress (a push prints each new percentage; 1% of a 6 GB ROM
-    // at the floor rate below takes two minutes); while a line not yet ended
-    // has grown in a later read than the one that began it, with text not
-    // printed before, after `scriptStallMs`. Text printed in one go, with or
-    // without its line end, is a finished message and says nothing of the
-    // tool that follows (a prompt, a stage label such as "[50%] ...", an
-    // installer's single "45%", a checksum, a tool's summary, an echo, a
-    // marker, a 100%): from there the step is bounded by its ceiling alone,
+    // the lines it ends with are updates of one report (each with a
+    // percentage, the same text apart from their figures), its figures
+    // changed and the last percentage short of 100, the step is ended
+    // after `pushStallMs` without progress (a push prints each new
+    // percentage; 1% of a 6 GB ROM at the floor rate below takes two
+    // minutes); while a line not yet ended has grown in a later read than
+    // the one that began it, with text not printed before, after
+    // `scriptStallMs`. Text printed in one go, with or without its line end,
+    // is a finished message and says nothing of the tool that follows (a
+    // prompt, a stage label such as "[50%] ...", an installer's single
+    // "45%", a checksum, a tool's summary, an echo, a marker, a 100%), and so
+    // are several of different texts, however they are read (a script's
+    // labels of its stages, "[30%] ..." then "[50%] ..."): from there the
+    // step is bounded by its ceiling alone,
     // until its output shows a report in progress again. So is a tool that
     // prints nothing (a stock adb pushing into a pipe, a recovery that logs
     // to its own file; an installer may work many minutes without a word).

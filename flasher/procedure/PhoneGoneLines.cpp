@@ -28,12 +28,19 @@ bool IsWholeMessage(std::string_view text) {
     return false;
 }
 
-// adb's whole message as the tail of the line, after a blank.
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A recovery tags each line of its log with a letter and a colon ("E:",
+// "I:", "W:"): text right after such a tag is the recovery's, not adb's.
+bool AfterRecoveryTag(std::string_view line, size_t at) {
+    return at >= 2 && line[at - 1] == ':' && IsLetter(line[at - 2]) && (at == 2 || !IsLetter(line[at - 3]));
+}
+
+// adb's whole message as the tail of the line, wherever it begins.
 bool EndsWithWholeMessage(std::string_view line) {
-    for (size_t at = 1; at < line.size(); ++at) {
-        if (!IsBlank(line[at - 1])) continue;
-        for (const std::string_view prefix : kPrefixes)
-            if (line.substr(at, prefix.size()) == prefix && IsWholeMessage(line.substr(at))) return true;
+    for (const std::string_view prefix : kPrefixes) {
+        for (size_t at = line.find(prefix, 1); at != std::string_view::npos; at = line.find(prefix, at + 1))
+            if (!AfterRecoveryTag(line, at) && IsWholeMessage(line.substr(at))) return true;
     }
     return false;
 }
@@ -59,24 +66,14 @@ bool SaysPhoneGone(std::string_view text) {
 
 void PhoneGoneLines::Reset() {
     partial_.clear();
-    readsBegan_.clear();
     seen_ = false;
 }
 
-bool PhoneGoneLines::SaysMidLine() const {
-    for (const size_t at : readsBegan_)
-        if (IsWholeMessage(std::string_view(partial_).substr(at))) return true;
-    return EndsWithWholeMessage(partial_);
-}
-
 void PhoneGoneLines::Feed(std::string_view output) {
-    const bool resumed = !partial_.empty() && partial_.size() < kLongestLine;
-    if (resumed && (readsBegan_.empty() || readsBegan_.back() != partial_.size())) readsBegan_.push_back(partial_.size());
     for (char c : output) {
         if (c == '\r' || c == '\n') {
-            if (SaysPhoneGone(partial_) || SaysMidLine()) seen_ = true;
+            if (SaysPhoneGone(partial_) || EndsWithWholeMessage(partial_)) seen_ = true;
             partial_.clear();
-            readsBegan_.clear();
             continue;
         }
         if (partial_.size() < kLongestLine) partial_ += c;

@@ -17,9 +17,21 @@ bool JoinsAWord(char c) { return IsDigit(c) || IsLetter(c) || c == '-' || c == '
 
 }  // namespace
 
-double LeadingPercentage(std::string_view line) {
-    for (size_t at = 0; at < line.size(); ++at) {
-        if (!IsDigit(line[at]) || (at > 0 && JoinsAWord(line[at - 1]))) continue;
+ReportLine ReadReportLine(std::string_view line) {
+    ReportLine report;
+    for (size_t at = 0; at < line.size();) {
+        const char c = line[at];
+        if (c == ' ' || c == '\t') {
+            // Blanks pad a figure to a width ("[  9%]", "[ 10%]").
+            if (!report.text.empty() && report.text.back() != ' ') report.text += ' ';
+            ++at;
+            continue;
+        }
+        if (!IsDigit(c) || (at > 0 && JoinsAWord(line[at - 1]))) {
+            report.text += c;
+            ++at;
+            continue;
+        }
         double value = 0;
         size_t end = at;
         for (; end < line.size() && IsDigit(line[end]); ++end) value = value * 10 + (line[end] - '0');
@@ -27,14 +39,20 @@ double LeadingPercentage(std::string_view line) {
             double scale = 1;
             for (++end; end < line.size() && IsDigit(line[end]); ++end) value += (line[end] - '0') * (scale /= 10);
         }
-        return end < line.size() && line[end] == '%' ? value : -1;
+        if (report.percent < 0 && end < line.size() && line[end] == '%') report.percent = value;
+        report.text += '#';
+        report.figures.append(line.substr(at, end - at)).push_back(' ');
+        at = end;
     }
-    return -1;
+    return report;
 }
 
-StepProgress::PercentRun StepProgress::Then(PercentRun run, std::string_view line) {
-    const double percent = LeadingPercentage(line);
-    return {percent, percent >= 0 && run.last >= 0 && (run.moved || percent != run.last)};
+StepProgress::ReportRun StepProgress::Then(ReportRun run, std::string_view line) {
+    ReportLine report = ReadReportLine(line);
+    // A line of another text, or one without a percentage, begins a run of its own.
+    const bool sameReport = report.percent >= 0 && run.last.percent >= 0 && report.text == run.last.text;
+    const bool moved = sameReport && (run.moved || report.figures != run.last.figures);
+    return {std::move(report), moved};
 }
 
 void StepProgress::Begin(ULONGLONG now) {
@@ -43,7 +61,7 @@ void StepProgress::Begin(ULONGLONG now) {
     seenBytes_ = 0;
     partial_.clear();
     partialGrew_ = false;
-    run_ = PercentRun();
+    run_ = ReportRun();
 }
 
 bool StepProgress::PrintedBefore(std::string_view text) const {
@@ -100,8 +118,8 @@ bool StepProgress::Feed(std::string_view chunk, ULONGLONG now) {
 StepProgress::Underway StepProgress::Shows() const {
     // A line not yet ended is the last line the output shows.
     const std::string_view partial = TrimmedOutput(partial_);
-    const PercentRun run = partial.empty() ? run_ : Then(run_, partial);
-    if (run.moved && run.last < 100) return Underway::kPercentage;
+    const ReportRun run = partial.empty() ? run_ : Then(run_, partial);
+    if (run.moved && run.last.percent < 100) return Underway::kPercentage;
     if (!partial.empty() && partialGrew_) return Underway::kGrowingLine;
     return Underway::kNothing;
 }

@@ -11,11 +11,17 @@
 // a recovery installing from "adb shell"), and text printed in one go says
 // nothing of the tool that follows it, with or without its line end (a
 // prompt, a stage label, an installer's single report, a checksum, a marker,
-// a 100%). So the step also tells what its output shows under way, and a
-// report counts as in progress only once it has been seen moving:
-// - percentages: the output ends with a run of lines (blank ones aside) that
-//   each lead with a percentage, at least two of them different, the last
-//   short of 100 (a line not yet ended counts as the last line);
+// a 100%). Nor do several such messages, however they are read: a script
+// that labels each of its stages ("[30%] ...", then "[50%] ...") prints
+// messages of different texts, not one report. So the step also tells what
+// its output shows under way, and a report counts as in progress only once
+// that one report has been seen moving:
+// - percentages: the output ends with a run of lines (blank ones aside) of
+//   one report: each holds a percentage, all keep the same text apart from
+//   their figures (and the blanks that pad them), their figures changed at
+//   least once, and the last percentage is short of 100 (a line not yet
+//   ended counts as the last line; updates a tool rewrites in place after a
+//   carriage return are lines too);
 // - a line still growing: a line not yet ended that a read after the one
 //   that began it extended with text, when no line printed before started
 //   with it as it then stood; it counts until its line ends.
@@ -29,12 +35,27 @@
 #include <string>
 #include <string_view>
 
+// A line as a progress report reads: the percentage it reports ("Pushing
+// 12.50%", "[ 12%] /sdcard/update.zip", "Transferring: 1048576/8388608
+// (12%)", "Installing update... 45%"), its text with each figure taken out
+// and runs of blanks made one (the same for every update of one report), and
+// its figures in order. The percentage is the line's first figure that a
+// percent sign follows, negative when there is none. A figure is a run of
+// digits, with its decimals, that does not continue a word or a name: the
+// digits of "dm-0", "mmcblk0p28", "App12.apk" or "/8388608" are text.
+struct ReportLine {
+    double percent = -1;
+    std::string text;
+    std::string figures;
+};
+ReportLine ReadReportLine(std::string_view line);
+
 class StepProgress {
 public:
     // What the output shows under way, as of what it printed last.
     enum class Underway {
         kNothing,     // nothing printed yet, or what came last is a finished message
-        kPercentage,  // percentages that moved, the last short of 100
+        kPercentage,  // one report whose figures moved, its last percentage short of 100
         kGrowingLine  // a line not yet ended that grows across reads
     };
 
@@ -63,23 +84,16 @@ private:
     size_t seenBytes_ = 0;
     std::string partial_;       // the line not yet ended
     bool partialGrew_ = false;  // ... grew across reads with text not printed before
-    // The run of percentage lines that lines end with: its last percentage
-    // (negative: the last line leads with none), and whether the run held
-    // two different ones.
-    struct PercentRun {
-        double last = -1;
+    // The run of lines of one report that the lines end with: the report's
+    // last line (its percentage negative when the last line holds none), and
+    // whether the run's figures changed.
+    struct ReportRun {
+        ReportLine last;
         bool moved = false;
     };
-    static PercentRun Then(PercentRun run, std::string_view line);
-    PercentRun run_;  // of the whole lines printed so far
+    static ReportRun Then(ReportRun run, std::string_view line);
+    ReportRun run_;  // of the whole lines printed so far
 };
-
-// The percentage a progress report leads with ("Pushing  12.50%", "[ 12%]
-// /sdcard/update.zip"): the line's first figure, when a percent sign follows
-// it; else a negative value. A figure inside a word ("dm-0", "mmcblk0p28")
-// is none, and a percentage after other figures (a `df` line's "... 40%
-// /sdcard") is a table's column, not a report.
-double LeadingPercentage(std::string_view line);
 
 // How long moving `bytes` takes at `bytesPerSecond` (a floor rate), in ms.
 ULONGLONG WorkAtFloorMs(long long bytes, DWORD bytesPerSecond);

@@ -735,6 +735,11 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
         int expected;
         std::string echoed = {};  // a batch line the script echoes before its wipe call
         bool prompted = false;    // the script prints a prompt without a line end before each call
+        const char* promptEnd = "... ";  // how the prompt ends
+        // The script gathers each prompt and its call's output and prints
+        // them at once: they reach the flash in one read, as cmd's prompt
+        // and adb's line do on a busy PC.
+        bool oneRead = false;
     } cases[] = {
         {"error: closed, reported 0.1 s after the marker", Pull::kDuringTheWipeCall, "error: closed\r\n", false, 100,
          flashsteps::kPhoneLost},
@@ -760,6 +765,15 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
          "E:device '/dev/block/bootdevice/by-name/userdata' not found\r\n", false, -1, flashsteps::kSucceeded, "", true},
         {"an echoed batch line holding 'device offline' after the prompt, the phone there", Pull::kNever, "", false, -1,
          flashsteps::kSucceeded, "if \"%state%\"==\"device offline\" goto replug", true},
+        {"error: closed on a prompt's line without a closing blank, reported 0.1 s after the marker",
+         Pull::kDuringTheWipeCall, "error: closed\r\n", false, 100, flashsteps::kPhoneLost, "", true, "..."},
+        {"error: closed on a prompt's line without a closing blank, in one read, reported 0.1 s after the marker",
+         Pull::kDuringTheWipeCall, "error: closed\r\n", false, 100, flashsteps::kPhoneLost, "", true, "...", true},
+        {"no devices on a prompt's line without a closing blank, in one read, never reported", Pull::kDuringTheWipeCall,
+         "error: no devices/emulators found\r\n", false, -1, flashsteps::kPhoneLost, "", true, "...", true},
+        {"a recovery's own lines on a prompt's line without a closing blank, in one read, the phone there",
+         Pull::kNever, "I:error: closed\r\nE:device '/dev/block/bootdevice/by-name/userdata' not found\r\n", false, -1,
+         flashsteps::kSucceeded, "", true, "...", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -787,10 +801,15 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
         const std::string echoed = c.echoed.empty() ? "" : "echo on\r\n" + c.echoed + "\r\n@echo off\r\n";
         // A prompt announces each call: what the call prints lands on its line.
         const auto announce = [&](const std::string& what) {
-            return c.prompted ? "<nul set /p \"=" + what + "... \"\r\n" : std::string();
+            return c.prompted ? "<nul set /p \"=" + what + c.promptEnd + "\"\r\n" : std::string();
         };
-        scripts.wipe = "@echo off\r\n" + scene + announce("Wiping data") + echoed + adb + "shell recovery --wipe_data" +
-                       hide + announce("Wiping cache") + adb + "shell recovery --wipe_cache" + hide +
+        const auto call = [&](const std::string& what, const std::string& arguments) {
+            const std::string announced = announce(what) + echoed + adb + arguments;
+            if (!c.oneRead) return announced + hide;
+            return "(\r\n" + announced + "\r\n) >\"%~dp0..\\read.txt\" 2>&1\r\ntype \"%~dp0..\\read.txt\"\r\n";
+        };
+        scripts.wipe = "@echo off\r\n" + scene + call("Wiping data", "shell recovery --wipe_data") +
+                       call("Wiping cache", "shell recovery --wipe_cache") +
                        "echo rec-bat+wipe-done+++\r\n" + LeaveLine("marked.txt") + adb + "reboot\r\n" +
                        (c.pull == Pull::kAfterTheMarker ? SwitchAdbReplies("pulled") : std::string()) + adb +
                        "wait-for-device" + hide +
@@ -995,7 +1014,9 @@ std::string PacedPercentages(int lines, DWORD paceMs) {
 // prints the same state again and again, also where each of its lines comes
 // in two reads, the text and then its line end), the plug-in's push or the
 // flashing script's own push stopping after its second percentage, and a
-// wipe whose line grew across reads and then stops. Where it does not, the
+// wipe whose line grew across reads and then stops (a push's updates in
+// any of adb's forms: "Pushing n%", "[ n%] <file>" rewritten in place,
+// "Transferring: n/m (x%)"). Where it does not, the
 // step ends at its ceiling: the plug-in's push stopping without a word, the
 // recovery's install hanging without a word (a silent tool is not cut for
 // its silence), and a wipe that prints new lines for ever. Nothing of the
@@ -1032,6 +1053,12 @@ TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWai
          {{"get-state", "device\r\n"}}, false, true, flashsteps::kRecoveryStalled, "Kovi_adb push"},
         {"the plug-in's push stops moving", nullptr, {{"push", stalledPush}}, false, true, flashsteps::kPushStalled,
          "Kovi_adb shell ls"},
+        {"the plug-in's push stops after adb's updates in place", nullptr,
+         {{"push", "#wait 600000\n[  9%] /sdcard/update.zip\r[ 10%] /sdcard/update.zip\r"}}, false, true,
+         flashsteps::kPushStalled, "Kovi_adb shell ls"},
+        {"the plug-in's push stops after adb's counts of bytes", nullptr,
+         {{"push", "#wait 600000\nTransferring: 1048576/8388608 (12%)\rTransferring: 2097152/8388608 (25%)\r"}}, false,
+         true, flashsteps::kPushStalled, "Kovi_adb shell ls"},
         {"the flashing script's push stops moving",
          [](flashfixtures::Scripts& s) {
              s.push.replace(s.push.find("set sdZip="), 2, "::");
@@ -1191,7 +1218,10 @@ TEST_F(BrushProcedureTest, AStepThatKeepsMovingIsNotCut) {
 // The flashing script announces its install with a prompt without a line end
 // (`<nul set /p`), or echoes its own stage label "[50%] ..." once; the
 // installer prints "Installing update... 45%" once; the wipe prints its line
-// without an end.
+// without an end. Nor are several messages of different texts a report in
+// progress: the script's labels of its stages ("[30%] ...", then "[50%]
+// ..."), read at once or a second apart, or a label and then the
+// installer's single "45%".
 TEST_F(BrushProcedureTest, AMessagePrintedOnceBeforeASilentToolIsNotCut) {
     scriptStallMs_ = pushStallMs_ = 8000;
     const std::string silent = "#wait 14000\n";
@@ -1208,12 +1238,24 @@ TEST_F(BrushProcedureTest, AMessagePrintedOnceBeforeASilentToolIsNotCut) {
          {"shell ls", silent + "Installing update... 45%\r\n"}},
         {"a wipe that prints its line without an end in one go, then works silently", "",
          {"shell recovery", silent + "Formatting /data..."}},
+        // Labels of different texts are messages, however many and however read.
+        {"the script's two stage labels in one read, then a silent install",
+         "(\r\necho [30%%] " + testsupport::ToAnsi(L"推送完成") + "\r\necho [50%%] " +
+             testsupport::ToAnsi(L"正在刷入系统...") +
+             "\r\n) >\"%~dp0labels.txt\"\r\ntype \"%~dp0labels.txt\"\r\n",
+         {"shell ls", silent}},
+        {"the script's two stage labels a second apart, then a silent install",
+         "echo [30%%] " + testsupport::ToAnsi(L"推送完成") + "\r\n\"%~dp0adb\\Kovi_adb.exe\" shell sleep 1\r\necho [50%%] " +
+             testsupport::ToAnsi(L"正在刷入系统...") + "\r\n",
+         {"shell ls", silent}},
+        {"the script's stage label, then an install that reports 45% once and works silently",
+         "echo [50%%] " + testsupport::ToAnsi(L"正在刷入系统...") + "\r\n", {"shell ls", silent + "Installing update... 45%\r\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         page_ = RecordingPage();
         DeleteFileW(dir_.File(L"calls.log").c_str());
-        SetAdbReplies({{"push", "%%\r\nPushing  100.00%\r\n"}, c.tool});
+        SetAdbReplies({{"push", "%%\r\nPushing  100.00%\r\n"}, {"shell sleep", "#wait 1000\n"}, c.tool});
         flashfixtures::Scripts scripts = flashfixtures::InOrder();
         scripts.push.insert(scripts.push.find("\"%~dp0adb\\Kovi_adb.exe\" shell ls"), c.beforeInstall);
         ExpectEndedAt(flashsteps::kSucceeded, Run(scripts));

@@ -14,7 +14,9 @@
 // reboot right after the wipe, a step that stalls while the phone stays listed
 // and steps that are slow but keep moving (also silently, after a message
 // printed once), a failed script that brings the phone back to its system
-// before it ends, and an app installed on the phone.
+// before it ends, and an app installed on the phone; stage labels before a
+// silent install, a push whose updates in adb's forms stop, and adb's line
+// on a prompt without a closing blank at the wipe.
 // Screenshots of the page at its steps go to bin\screenshots\.
 #include "AdbTestPeers.h"
 #include "FlashFixtures.h"
@@ -849,6 +851,142 @@ TEST_F(EndToEnd, AFailedScriptBringsThePhoneBackBeforeItEnds) {
 
     ASSERT_NO_FATAL_FAILURE(FlashTheSameRomAgain(2));  // no restart of the phone by hand
     EXPECT_EQ(L"恭喜，设备已完成刷机！", host_.TextOf(L"DonePageInfo"));
+}
+
+// With the same shortened bound, the plug-in's push prints its updates as
+// adb does, "[ NN%] /sdcard/update.zip" rewritten in place or
+// "Transferring: n/m (x%)", and then the phone takes no more bytes while it
+// stays listed. The push ends by itself once its bound has passed without
+// progress, and not before: the page says the push got nowhere, the
+// flashing script never ran, and nothing of the flash runs on.
+TEST_F(EndToEnd, APushWhoseUpdatesStopEndsAfterItsBound) {
+    StallBound stall(kStallBoundMs);
+    const struct Case {
+        const char* name;
+        std::string updates;
+    } cases[] = {
+        {"adb's updates in place", "[ 44%] /sdcard/update.zip\r[ 45%] /sdcard/update.zip\r"},
+        {"adb's counts of bytes", "Transferring: 1048576/8388608 (12%)\rTransferring: 2097152/8388608 (25%)\r"},
+    };
+    int flashes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW((Scripts() + L"rom_arg.txt").c_str());
+        DeleteFileW(StandInFile("stuck.once").c_str());
+        SetKoviReplies({{"push", "#once stuck\n#wait 600000\n" + c.updates}});
+        FlashAgainFrom("rec/cancro.zip", flashes);
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return testsupport::PathExists(StandInFile("stuck.once")); },
+                                         kFlashLimitMs));
+        // The push's updates come right after it took its answer.
+        const ULONGLONG stuck = GetTickCount64();
+        ASSERT_TRUE(host_.WaitForPage(4, 120000));
+        EXPECT_GE(GetTickCount64() - stuck + 3000, kStallBoundMs);
+        EXPECT_EQ(L"ROM包长时间推送不动，刷机未完成，请重启手机并检查数据线后重试！", host_.TextOf(L"DonePageInfo"));
+        EXPECT_FALSE(testsupport::PathExists(Scripts() + L"rom_arg.txt"));
+        ExpectNothingOfTheFlashRunsOn();
+    }
+}
+
+// wipe.bat announces each call with a prompt without a closing blank (`<nul
+// set /p "=Wiping data..."`), and the cable is pulled as the wipe call
+// opens: adb's "error: closed" lands on the prompt's line, in a read of its
+// own or in one read with the prompt (the script prints the two at once, as
+// two processes' writes into one pipe reach the plug-in on a busy PC), and
+// Windows reports the removal after the wipe-done marker. The wipe never
+// reached the phone: the flash ends with the lost phone, never "恭喜". A good
+// wipe whose recovery prints its own "I:error: ..." and "E:..." lines on the
+// prompt's line ends in success.
+TEST_F(EndToEnd, AdbsLineOnAPromptWithoutABlankAtTheWipeIsNoSuccess) {
+    const std::vector<std::pair<std::string, std::string>> pulled = {{"devices", kNoPhone}, {"", kNoDevice}};
+    const struct Case {
+        const char* name;
+        bool oneRead;
+        bool pulled;  // else the phone stays and the recovery prints its own lines
+        const wchar_t* result;
+    } cases[] = {
+        {"adb's line in its own read", false, true, kLostPhone},
+        {"the prompt and adb's line in one read", true, true, kLostPhone},
+        {"the recovery's own lines, the phone there", true, false, kFlashed},
+    };
+    int flashes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"wiping.once", "pulled.txt", "marked.txt", "calls.log"})
+            DeleteFileW(StandInFile(name).c_str());
+        const std::string wiping = c.pulled ? "#once wiping\n#await pulled.txt\n#exit 1\nerror: closed\r\n"
+                                            : "I:error: closed\r\nE:device '/dev/block/bootdevice/by-name/userdata' "
+                                              "not found\r\nData wipe complete.\r\n";
+        SetKoviReplies({{"push", kPushed}, {"--wipe_data", wiping}});
+        const auto call = [&](const std::string& what, const std::string& arguments) {
+            const std::string announced = "<nul set /p \"=" + what + "...\"\r\n\"%~dp0adb\\Kovi_adb.exe\" " + arguments;
+            if (!c.oneRead) return announced + "\r\n";
+            return "(\r\n" + announced + "\r\n) >\"%~dp0read.txt\" 2>&1\r\ntype \"%~dp0read.txt\"\r\n";
+        };
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        scripts.wipe = "@echo off\r\n" + call("Wiping data", "shell recovery --wipe_data") +
+                       call("Wiping cache", "shell recovery --wipe_cache") + "echo rec-bat+wipe-done+++\r\n" +
+                       LeaveLine("marked.txt") +
+                       "\"%~dp0adb\\Kovi_adb.exe\" -s E2E0001 reboot\r\n"
+                       "echo brush-bat+final-reboot+++\r\n"
+                       "echo brush-bat-end===\r\n"
+                       "exit /b 0\r\n";
+        ServeScripts("rec/prompted-wipe.zip", scripts);
+        FlashAgainFrom("rec/prompted-wipe.zip", flashes);
+        if (c.pulled) {
+            ASSERT_TRUE(uiharness::PumpUntil([&] { return testsupport::PathExists(StandInFile("wiping.once")); },
+                                             kFlashLimitMs));
+            SetKoviReplies(pulled);
+            Leave("pulled.txt");
+            ASSERT_TRUE(uiharness::PumpUntil([&] { return testsupport::PathExists(StandInFile("marked.txt")); },
+                                             kFlashLimitMs));
+            uiharness::PumpFor(100);
+            host_.Send(L"romflash_Disconnect");  // Windows reports the removal late
+        }
+        ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+        EXPECT_EQ(c.result, host_.TextOf(L"DonePageInfo"));
+        EXPECT_NE(std::string::npos, Calls().find("--wipe_data"));
+        ExpectNothingOfTheFlashRunsOn();
+    }
+}
+
+// With the same shortened bound, messages of different texts are no report
+// in progress, however many and however they are read: push_brush.bat
+// labels its stages, "[30%] 推送完成" and then "[50%] 正在刷入系统...",
+// printed at once (one read) or a second apart, or labels its install and
+// the installer prints its single "Installing update... 45%". The install
+// then works silently for 1.67 times the bound, longer than both bounds, as
+// 6 minutes are to the 3 after a report in progress stops: the flash runs to
+// its success, and the wipe runs.
+TEST_F(EndToEnd, StageLabelsBeforeASilentInstallAreNotCut) {
+    StallBound stall(kStallBoundMs);
+    const std::string silentInstall = "#wait " + std::to_string(kStallBoundMs * 5 / 3) + "\n";
+    const std::string pushed = "echo [30%%] " + testsupport::ToAnsi(L"推送完成") + "\r\n";
+    const std::string flashing = "echo [50%%] " + testsupport::ToAnsi(L"正在刷入系统...") + "\r\n";
+    const struct Case {
+        const char* name;
+        std::string beforeInstall;  // what the flashing script runs before its install
+        std::string install;        // what the install prints before it works on silently
+    } cases[] = {
+        {"two labels in one read",
+         "(\r\n" + pushed + flashing + ") >\"%~dp0labels.txt\"\r\ntype \"%~dp0labels.txt\"\r\n", ""},
+        {"two labels a second apart", pushed + "\"%~dp0adb\\Kovi_adb.exe\" shell sleep 1\r\n" + flashing, ""},
+        {"a label, then the installer's single percentage", flashing, "Installing update... 45%\r\n"},
+    };
+    int flashes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteFileW(StandInFile("calls.log").c_str());
+        SetKoviReplies({{"push", kPushed}, {"shell sleep", "#wait 1000\n"}, {"shell ls", silentInstall + c.install}});
+        flashfixtures::Scripts scripts = flashfixtures::InOrder();
+        scripts.push.insert(scripts.push.find("\"%~dp0adb\\Kovi_adb.exe\" shell ls"), c.beforeInstall);
+        ServeScripts("rec/labelled.zip", scripts);
+        FlashAgainFrom("rec/labelled.zip", flashes);
+        ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+        EXPECT_EQ(kFlashed, host_.TextOf(L"DonePageInfo"));
+        EXPECT_NE(std::string::npos, Calls().find("Kovi_adb shell ls"));
+        EXPECT_TRUE(testsupport::PathExists(Scripts() + L"wiped.txt"));
+        ExpectNothingOfTheFlashRunsOn();
+    }
 }
 
 }  // namespace

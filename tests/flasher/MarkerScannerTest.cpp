@@ -181,8 +181,10 @@ TEST(StepProgress, ANewStepStartsAfreshAndAHoldRestartsTheClock) {
 
 // What the output shows under way: a report in progress only once it has
 // been seen moving. Percentages count once the lines the output ends with
-// lead with two different ones, the last short of 100 (a line not yet ended
-// counts as the last). A line not yet ended counts while it grows in later
+// are lines of one report (each holds a percentage, all the same text apart
+// from their figures) whose figures changed, the last percentage short of
+// 100 (a line not yet ended counts as the last); labels of different texts
+// are messages. A line not yet ended counts while it grows in later
 // reads with text not printed before. Text printed in one go, with or
 // without its line end, is a finished message (a prompt, a stage label, an
 // installer's single report, an echo, a checksum, a tool's summary, a
@@ -250,6 +252,34 @@ TEST(StepProgress, ShowsAReportInProgressOnlyOnceSeenMoving) {
          Underway::kGrowingLine},
         {"text in one go, after percentages", {"Pushing  10.00%\r\nPushing  20.00%\r\nVerifying"}, Underway::kNothing},
         {"a grown line, ended", {"Formatting /data", "...done\r\n"}, Underway::kNothing},
+        // One report seen moving: the same text apart from its figures,
+        // however its lines fall into reads; messages of different texts
+        // are no report, however many and however they are read.
+        {"two stage labels in one read", {"[30%] 推送完成\r\n[50%] 正在刷入系统...\r\n"}, Underway::kNothing},
+        {"two stage labels in two reads", {"[30%] 推送完成\r\n", "[50%] 正在刷入系统...\r\n"}, Underway::kNothing},
+        {"three stage labels, the last not yet ended",
+         {"[10%] 检查ROM包\r\n[30%] 推送完成\r\n", "[50%] 正在刷入系统..."}, Underway::kNothing},
+        {"a stage label, then an installer's single percentage",
+         {"[50%] 正在刷入系统...\r\n", "Installing update... 45%\r\n"}, Underway::kNothing},
+        {"a stage label and an installer's single percentage in one read",
+         {"[50%] 正在刷入系统...\r\nInstalling update... 45%\r\n"}, Underway::kNothing},
+        {"the same stage label twice", {"[50%] 正在刷入系统...\r\n[50%] 正在刷入系统...\r\n"}, Underway::kNothing},
+        {"a push's percentages, then an installer's single percentage",
+         {"Pushing   10.00%\r\nPushing   20.00%\r\n", "Installing update... 45%\r\n"}, Underway::kNothing},
+        {"a stage label, then an installer's percentages moving",
+         {"[50%] 正在刷入系统...\r\n", "Installing update... 10%\r\n", "Installing update... 20%\r\n"},
+         Underway::kPercentage},
+        {"an installer's percentages moving in one read",
+         {"Installing update... 10%\r\nInstalling update... 20%\r\n"}, Underway::kPercentage},
+        {"adb's updates between carriage returns, padded to a width",
+         {"[  9%] /sdcard/update.zip\r[ 10%] /sdcard/update.zip\r"}, Underway::kPercentage},
+        {"adb's count of bytes moving", {"Transferring: 1048576/8388608 (12%)\r", "Transferring: 2097152/8388608 (25%)\r"},
+         Underway::kPercentage},
+        {"adb's count of bytes moving within one percent",
+         {"Transferring: 1048576/838860800 (0%)\rTransferring: 2097152/838860800 (0%)\r"}, Underway::kPercentage},
+        {"adb's count of bytes, once", {"Transferring: 1048576/8388608 (12%)\r"}, Underway::kNothing},
+        {"adb's count of bytes at its end",
+         {"Transferring: 4194304/8388608 (50%)\rTransferring: 8388608/8388608 (100%)\r"}, Underway::kNothing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,26 +293,40 @@ TEST(StepProgress, ShowsAReportInProgressOnlyOnceSeenMoving) {
     }
 }
 
-// The percentage a line leads with: its first figure, when a percent sign
-// follows it. A figure inside a word or a name is none.
-TEST(StepProgress, TheLeadingPercentage) {
+// A line as a report reads: the percentage it reports (its first figure
+// that a percent sign follows), and its text without its figures, the same
+// for every update of one report. A figure inside a word or a name is text.
+TEST(StepProgress, AReportLine) {
     const struct Case {
         const char* line;
         double percent;  // negative: none
+        const char* text;
+        const char* figures;
     } cases[] = {
-        {"Pushing   12.50%", 12.5},
-        {"[  1%] /sdcard/update.zip", 1},
-        {"[100%] /sdcard/update.zip", 100},
-        {"Installing update... 45%", 45},
-        {"/dev/block/dm-0 26214400 10485760 15728640 40% /sdcard", -1},
-        {"/dev/fuse 25G 10G 15G 40% /sdcard", -1},
-        {"mmcblk0p28: 40%", 40},
-        {"0cc175b9c0f1b6a831c399e269772661  /sdcard/update.zip", -1},
-        {"1170 KB/s (16777216 bytes in 14.000s)", -1},
-        {"%%", -1},
-        {"minzip", -1},
+        {"Pushing   12.50%", 12.5, "Pushing #%", "12.50 "},
+        {"[  1%] /sdcard/update.zip", 1, "[ #%] /sdcard/update.zip", "1 "},
+        {"[ 10%] /sdcard/update.zip", 10, "[ #%] /sdcard/update.zip", "10 "},
+        {"[100%] /sdcard/update.zip", 100, "[#%] /sdcard/update.zip", "100 "},
+        {"Installing update... 45%", 45, "Installing update... #%", "45 "},
+        {"Transferring: 1048576/8388608 (12%)", 12, "Transferring: #/8388608 (#%)", "1048576 12 "},
+        {"[50%] 正在刷入系统...", 50, "[#%] 正在刷入系统...", "50 "},
+        {"/dev/block/dm-0 26214400 10485760 15728640 40% /sdcard", 40, "/dev/block/dm-0 # # # #% /sdcard",
+         "26214400 10485760 15728640 40 "},
+        {"/dev/fuse 25G 10G 15G 40% /sdcard", 40, "/dev/fuse #G #G #G #% /sdcard", "25 10 15 40 "},
+        {"mmcblk0p28: 40%", 40, "mmcblk0p28: #%", "40 "},
+        {"0cc175b9c0f1b6a831c399e269772661  /sdcard/update.zip", -1,
+         "#cc175b9c0f1b6a831c399e269772661 /sdcard/update.zip", "0 "},
+        {"1170 KB/s (16777216 bytes in 14.000s)", -1, "# KB/s (# bytes in #s)", "1170 16777216 14.000 "},
+        {"%%", -1, "%%", ""},
+        {"minzip", -1, "minzip", ""},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(c.percent, LeadingPercentage(c.line)) << c.line;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const ReportLine report = ReadReportLine(c.line);
+        EXPECT_DOUBLE_EQ(c.percent, report.percent);
+        EXPECT_EQ(c.text, report.text);
+        EXPECT_EQ(c.figures, report.figures);
+    }
 }
 
 // adb's own lines that say its call failed for want of the phone, at the
@@ -313,12 +357,13 @@ TEST(PhoneGoneLines, AdbsWordThatThePhoneIsGone) {
 }
 
 // adb's line counts where adb's output begins: at the start of a line, or
-// where the step's earlier text ended without a line end (a batch file's
-// prompt, printed with `<nul set /p`). The prompt (cmd's) and adb's line
-// (adb's) may reach the flash in two reads or in one: adb's whole message
-// after the prompt's closing blank counts either way, once its line ended. The same words where
-// adb does not print them, after a prompt too, do not count: a recovery's
-// log line, an echoed batch line, adb's words inside other text.
+// after earlier text of its line (a batch file's prompt, printed with `<nul
+// set /p`, with or without a closing blank), when adb's whole message runs
+// to the line's end. The prompt (cmd's) and adb's line (adb's) may reach the
+// flash in two reads or in one, split anywhere: the verdict is the same.
+// The same words where adb does not print them, after a prompt too, do not
+// count: a recovery's log line, an echoed batch line, adb's words inside
+// other text.
 TEST(PhoneGoneLines, AdbsLineCountsWhereAdbsOutputBegins) {
     const struct Case {
         const char* name;
@@ -349,6 +394,25 @@ TEST(PhoneGoneLines, AdbsLineCountsWhereAdbsOutputBegins) {
         {"adb's words with more after them, in reads of their own",
          {"Wiping data... ", "error: device offline", ", retrying\r\n"}, false},
         {"adb's line after the prompt's line ended", {"Wiping data... ", "\r\n", "Success\r\n"}, false},
+        // A prompt without a closing blank: adb's whole message at the
+        // line's end counts wherever it begins, however the reads fall.
+        {"a prompt without a closing blank and adb's line in one read", {"Wiping data...error: closed\r\n"}, true},
+        {"a prompt without a closing blank and adb's line split inside adb's words",
+         {"Wiping data...err", "or: closed\r\n"}, true},
+        {"a prompt ending in a word and no device, in one read",
+         {"Wiping data:error: no devices/emulators found\r\n"}, true},
+        {"a prompt without a closing blank and the feature set's failure, in one read",
+         {"Wiping data...adb: error: failed to get feature set: device offline\r\n"}, true},
+        {"a prompt without a closing blank and the named device not found, in one read",
+         {"Wiping data...error: device 'E2E0001' not found\r\n"}, true},
+        {"a prompt without a closing blank and a recovery's line holding adb's words, in one read",
+         {"Wiping data...I:error: closed\r\n"}, false},
+        {"a prompt and a recovery's line holding adb's words, in one read",
+         {"Wiping data... I:error: closed\r\n"}, false},
+        {"a prompt, then a recovery's tag and its text in reads of their own",
+         {"Wiping data... ", "I:", "error: closed\r\n"}, false},
+        {"a prompt without a closing blank and adb's words with more after them, in one read",
+         {"Wiping data...error: closed, retrying\r\n"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

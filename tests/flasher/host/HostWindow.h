@@ -87,7 +87,9 @@ class BrevlinHost {
 public:
     BrevlinHost();
     ~BrevlinHost();
-    bool Ready() const { return page_ != nullptr; }
+    // The page is built and both windows were made (a session whose desktop
+    // is not up gives a program no windows, and the page then shows nothing).
+    bool Ready() const { return page_ != nullptr && window_.Hwnd() && main_.Hwnd(); }
     uiharness::HarnessWindow& Window() { return window_; }
     UiLib::CPaintManagerUI& Manager() { return window_.Manager(); }
     MainFrameRecorder& Main() { return main_; }
