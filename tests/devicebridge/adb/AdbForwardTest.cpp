@@ -135,7 +135,8 @@ struct ForwardFixture : ::testing::Test {
 
 // Before the app runs a connection to the forwarded port is taken and closed
 // at once, what it sent lost; once the app is installed and started the
-// next one reaches the phone service and gets its reply.
+// next one reaches the phone service and gets its reply. An install anew
+// stops the app until its next start.
 TEST_F(ForwardFixture, ConnectionsAreClosedUntilTheAppRunsThenReachItsService) {
     EXPECT_FALSE(Connection(kAppPort).Made()) << "something listens before the forward";
     ASSERT_EQ("", Forward());
@@ -148,6 +149,8 @@ TEST_F(ForwardFixture, ConnectionsAreClosedUntilTheAppRunsThenReachItsService) {
         {"the app started while missing", [](ForwardFixture&) { RunClientCommand(kStartApp); }, false},
         {"the app installed, not started", [](ForwardFixture& test) { test.InstallApp(); }, false},
         {"the app started", [](ForwardFixture&) { RunClientCommand(kStartApp); }, true},
+        {"the app installed anew", [](ForwardFixture& test) { test.InstallApp(); }, false},
+        {"the app started again", [](ForwardFixture&) { RunClientCommand(kStartApp); }, true},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
@@ -162,11 +165,11 @@ TEST_F(ForwardFixture, ConnectionsAreClosedUntilTheAppRunsThenReachItsService) {
             EXPECT_EQ("", link.Extra());
         }
     }
-    EXPECT_EQ(std::vector<std::string>{"queryData"}, service.Requests());
-    EXPECT_EQ(1, service.Connections());
+    EXPECT_EQ((std::vector<std::string>{"queryData", "queryData"}), service.Requests());
+    EXPECT_EQ(2, service.Connections());
     const std::vector<std::string> log = adb.Requests();
-    EXPECT_EQ(3u, CountLines(log, "forward:accepted-closed tcp:10086")) << ::testing::PrintToString(log);
-    EXPECT_EQ(1u, CountLines(log, "forward:relayed tcp:10086")) << ::testing::PrintToString(log);
+    EXPECT_EQ(4u, CountLines(log, "forward:accepted-closed tcp:10086")) << ::testing::PrintToString(log);
+    EXPECT_EQ(2u, CountLines(log, "forward:relayed tcp:10086")) << ::testing::PrintToString(log);
 }
 
 // A forward to a phone port no test serves is only recorded: nothing listens

@@ -41,7 +41,8 @@
 //
 // The phone keeps installed packages as data/app/<package>/base.apk in its
 // folder; "am start" and "am startservice" work for those and run the app,
-// which shows in "ps" until "am force-stop" or a reboot ends it.
+// which shows in "ps" until "am force-stop", a reboot or its install anew
+// ends it. An app whose package is gone from the folder serves no port.
 //
 // "forward tcp:L tcp:R" is kept in the forward list. Where a test serves the
 // phone's port R (phone.tcp.R), the server also listens on 127.0.0.1:L, as
@@ -89,6 +90,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char kCompanionPackage[] = "com.vandrell.mrtq";  // what an install provides, what a forward reaches
 std::wstring g_phoneFolder, g_scenarioPath, g_logPath;
 int g_strayPipes = 0;  // counted first thing in main
 std::mutex g_lock;  // guards the log and the phone's app state
@@ -316,9 +318,14 @@ std::string RunShell(const Scenario& s, const std::string& command) {
         Sleep(HoldOf(s, "pm.install.hold"));
         std::string reply = Get(s, "pm.install", "Success");
         if (reply == "Success") {
-            fs::path installed = InstalledApk(Get(s, "pm.package", "com.vandrell.mrtq"));
+            // A package installed anew does not run until it is started again.
+            const std::string package = Get(s, "pm.package", kCompanionPackage);
+            fs::path installed = InstalledApk(package);
             fs::create_directories(installed.parent_path(), ec);
             fs::copy_file(p, installed, fs::copy_options::overwrite_existing, ec);
+            std::lock_guard<std::mutex> hold(g_lock);
+            g_runningApps.erase(package);
+            g_shownApps.erase(package);
         }
         return reply + "\n";
     }
@@ -594,7 +601,6 @@ void ServeFramebuffer(SOCKET s, const Scenario& scenario) {
 }
 
 // ---- forwards ----
-const char kCompanionPackage[] = "com.vandrell.mrtq";
 
 // The phone as the forwards see it, read from the scenario when they ask:
 // "phone.tcp.<port>=<PC port>" serves the phone's TCP port on this PC, while
