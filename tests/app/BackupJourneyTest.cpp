@@ -48,6 +48,7 @@ constexpr UINT kPrepareHelper = WM_USER + 501;
 constexpr UINT kRomflashBackup = WM_USER + 502;
 constexpr UINT kRomflashRestore = WM_USER + 503;
 const char kCompanionApk[] = "/data/app/com.vandrell.mrtq/base.apk";
+constexpr unsigned short kAppPort = 10086;  // the companion app's port on the phone
 
 // Client points of the backup window's controls (its skin lays them out).
 constexpr POINT kOptionPoints[] = {{92, 225}, {207, 225}, {322, 225}};
@@ -192,10 +193,15 @@ struct BackupFixture : ::testing::Test {
         std::wstring file = adb.PhoneFile(L"/x");
         return file.substr(0, file.size() - 2);
     }
+    // The companion app's service, on a port of its own: the program reaches
+    // it as on a phone, through its forward of the app's port, and only once
+    // it has installed and started the app. Every scenario of the adb server
+    // says so from now on.
     void StartService(bool legacy, PhoneServicePeer::Responder responder = nullptr) {
         service.reset();
         app = std::make_unique<PhoneServiceApp>(PhoneRoot(), data, legacy);
-        service = std::make_unique<PhoneServicePeer>(responder ? responder : app->Responder(), 10086);
+        service = std::make_unique<PhoneServicePeer>(responder ? responder : app->Responder());
+        adb.ServePhonePort(kAppPort, service->Port());
     }
     void SetBackupFolder(const std::wstring& folder) {
         CreateDirectoryW(folder.c_str(), nullptr);

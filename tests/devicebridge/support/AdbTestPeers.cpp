@@ -38,7 +38,29 @@ AdbServerPeer::AdbServerPeer(bool started) {
 
 AdbServerPeer::~AdbServerPeer() { Stop(); }
 
-void AdbServerPeer::SetScenario(const std::string& text) { testsupport::WriteFileBytes(dir_.File(L"scenario.txt"), text); }
+void AdbServerPeer::SetScenario(const std::string& text) {
+    scenario_ = text;
+    std::string served;
+    for (const auto& [phonePort, pcPort] : servedPorts_)
+        served += "phone.tcp." + std::to_string(phonePort) + "=" + std::to_string(pcPort) + "\n";
+    const bool lineEnded = text.empty() || text.back() == '\n';
+    // The server reads the scenario at any moment (a relay every 100 ms): it
+    // is replaced whole, never seen half written. The replace waits while a
+    // read holds the file open.
+    const std::wstring path = dir_.File(L"scenario.txt"), next = dir_.File(L"scenario.next");
+    const std::string whole = text + (lineEnded ? "" : "\n") + served;
+    testsupport::WriteFileBytes(next, whole);
+    bool replaced = false;
+    for (int i = 0; i < 500 && !(replaced = MoveFileExW(next.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)); ++i)
+        Sleep(10);
+    if (!replaced) testsupport::WriteFileBytes(path, whole);
+}
+
+void AdbServerPeer::ServePhonePort(unsigned short phonePort, unsigned short pcPort) {
+    if (pcPort != 0) servedPorts_[phonePort] = pcPort;
+    else servedPorts_.erase(phonePort);
+    SetScenario(scenario_);
+}
 
 std::wstring AdbServerPeer::PhoneFile(const std::wstring& phonePath) const {
     std::wstring path = phonePath;

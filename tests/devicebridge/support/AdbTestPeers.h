@@ -6,6 +6,7 @@
 #include "TestPaths.h"
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +23,13 @@ public:
     explicit AdbServerPeer(bool started = true);
     ~AdbServerPeer();
 
+    // The scenario, with the phone ports a test serves (below) added.
     void SetScenario(const std::string& text);
+    // From now on the test's service on 127.0.0.1:pcPort stands for what the
+    // companion app serves on the phone's TCP port `phonePort`: reached
+    // through a forward while the app runs. The scenario in place is
+    // written again with it; pcPort 0 ends it.
+    void ServePhonePort(unsigned short phonePort, unsigned short pcPort);
     // The phone's file for a phone path such as "/sdcard/a.txt".
     std::wstring PhoneFile(const std::wstring& phonePath) const;
     std::vector<std::string> Requests() const;
@@ -32,6 +39,8 @@ public:
 
 private:
     testsupport::ScratchDir dir_;
+    std::string scenario_;
+    std::map<unsigned short, unsigned short> servedPorts_;  // phone port -> PC port
 };
 
 class ScriptedServer {

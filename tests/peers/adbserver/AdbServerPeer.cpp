@@ -32,17 +32,39 @@
 // no Windows folder can hold, such as "..\\x.bat"). Values take \n, \t and
 // \\ escapes. others (lines "<serial>\t<state>" of other devices the server
 // lists after the phone, as a tablet or second phone plugged in beside it;
-// nothing else is served for them).
+// nothing else is served for them). phone.tcp.<phone port> (the PC port on
+// 127.0.0.1 where a test's service stands for what the phone's app serves on
+// that TCP port) with phone.tcp.<phone port>.package (the package that
+// serves it, default com.vandrell.mrtq): see the forwards below. An exact
+// shell.<command> reply stands in for the command and changes nothing on
+// the phone.
 //
 // The phone keeps installed packages as data/app/<package>/base.apk in its
-// folder; "am start" and "am startservice" work for those, and started apps
-// show in "ps" until "am force-stop".
+// folder; "am start" and "am startservice" work for those and run the app,
+// which shows in "ps" until "am force-stop", a reboot or its install anew
+// ends it. An app whose package is gone from the folder serves no port.
+//
+// "forward tcp:L tcp:R" is kept in the forward list. Where a test serves the
+// phone's port R (phone.tcp.R), the server also listens on 127.0.0.1:L, as
+// adb does, and drops the forward when the phone goes (state none), on
+// killforward and on a reboot. Each connection it takes is relayed to the
+// test's service while the phone is in device state and the serving
+// package is installed and running; otherwise it is closed at once, as adb
+// closes a connection nothing on the phone takes. A relay ends, both of its
+// connections closed, when either side closes, the app stops, the phone
+// leaves device state or the forward goes (checked every 100 ms). The log
+// gets "forward:relayed tcp:L" or "forward:accepted-closed tcp:L" for each
+// connection, "forward:relay-ended tcp:L" for each relay's end and
+// "forward:dropped tcp:L" once nothing listens on a forward's PC port any
+// more (it was removed, or its phone went).
 //
 // "host:stray-pipes" answers how many pipe handles the server held
 // besides its standard ones when it started.
 //
 // Run as "RirorivUvi devices" it is the server's own client: it starts a
 // detached server when none answers and prints the device list.
+#include "PeerSockets.h"
+#include "PortForwards.h"
 #include "ShellWords.h"
 #include "StrayPipes.h"
 
@@ -68,13 +90,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char kCompanionPackage[] = "com.vandrell.mrtq";  // what an install provides, what a forward reaches
 std::wstring g_phoneFolder, g_scenarioPath, g_logPath;
 int g_strayPipes = 0;  // counted first thing in main
-std::mutex g_lock;  // guards the log, the forward list and the phone's app state
-std::vector<std::pair<std::string, std::string>> g_forwards;
-std::set<std::string> g_runningApps;
-bool g_sdcardOpened = false;
-std::string g_rebootedState;  // the state a reboot put the phone in, when the scenario lets it  // a "su ... chmod" made /sdcard writable for screencap
+std::mutex g_lock;  // guards the log and the phone's app state
+std::set<std::string> g_runningApps;  // packages whose process runs: shown by "ps", serving their ports
+std::set<std::string> g_shownApps;    // packages whose activity "am start" brought up
+bool g_sdcardOpened = false;  // a "su ... chmod" made /sdcard writable for screencap
+std::string g_rebootedState;  // the state a reboot put the phone in, when the scenario lets it
 
 std::wstring Env(const wchar_t* name, const std::wstring& fallback) {
     wchar_t buffer[1024];
@@ -133,26 +156,9 @@ void Log(const std::string& line) {
 }
 
 // ---- socket helpers ----
-bool RecvAll(SOCKET s, void* buffer, size_t count) {
-    char* p = static_cast<char*>(buffer);
-    while (count > 0) {
-        int n = recv(s, p, static_cast<int>(count), 0);
-        if (n <= 0) return false;
-        p += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-bool SendAll(SOCKET s, const void* buffer, size_t count) {
-    const char* p = static_cast<const char*>(buffer);
-    while (count > 0) {
-        int n = send(s, p, static_cast<int>(count), 0);
-        if (n <= 0) return false;
-        p += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
+using adbpeer::RecvAll;
+using adbpeer::SendAll;
+using adbpeer::ConnectLoopback;
 bool SendText(SOCKET s, const std::string& text) { return SendAll(s, text.data(), text.size()); }
 std::string Hex4(size_t n) {
     char b[8];
@@ -234,20 +240,26 @@ std::string RunActivityManager(const std::vector<std::string>& w) {
     if (w.size() == 3 && w[1] == "force-stop") {
         std::lock_guard<std::mutex> hold(g_lock);
         g_runningApps.erase(w[2]);
+        g_shownApps.erase(w[2]);
         return {};
     }
     if (w.size() != 6 || (w[1] != "start" && w[1] != "startservice") || w[4] != "-n") return "Error: bad arguments\n";
     const std::string& component = w[5];
     std::string package = component.substr(0, component.find('/'));
     bool installed = fs::is_regular_file(InstalledApk(package), ec);
+    // Either start of an installed package runs its process.
     if (w[1] == "startservice") {
         std::string reply = "Starting service: Intent { cmp=" + component + " }\n";
-        return installed ? reply : reply + "Error: Not found; no service started.\n";
+        if (!installed) return reply + "Error: Not found; no service started.\n";
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_runningApps.insert(package);
+        return reply;
     }
     std::string reply = "Starting: Intent { cmp=" + component + " }\n";
     if (!installed) return reply + "Error type 3\nError: Activity class {" + component + "} does not exist.\n";
     std::lock_guard<std::mutex> hold(g_lock);
-    if (!g_runningApps.insert(package).second)
+    g_runningApps.insert(package);
+    if (!g_shownApps.insert(package).second)
         reply += "Warning: Activity not started, its current task has been brought to the front\n";
     return reply;
 }
@@ -306,9 +318,14 @@ std::string RunShell(const Scenario& s, const std::string& command) {
         Sleep(HoldOf(s, "pm.install.hold"));
         std::string reply = Get(s, "pm.install", "Success");
         if (reply == "Success") {
-            fs::path installed = InstalledApk(Get(s, "pm.package", "com.vandrell.mrtq"));
+            // A package installed anew does not run until it is started again.
+            const std::string package = Get(s, "pm.package", kCompanionPackage);
+            fs::path installed = InstalledApk(package);
             fs::create_directories(installed.parent_path(), ec);
             fs::copy_file(p, installed, fs::copy_options::overwrite_existing, ec);
+            std::lock_guard<std::mutex> hold(g_lock);
+            g_runningApps.erase(package);
+            g_shownApps.erase(package);
         }
         return reply + "\n";
     }
@@ -583,6 +600,37 @@ void ServeFramebuffer(SOCKET s, const Scenario& scenario) {
     SendText(s, out);
 }
 
+// ---- forwards ----
+
+// The phone as the forwards see it, read from the scenario when they ask:
+// "phone.tcp.<port>=<PC port>" serves the phone's TCP port on this PC, while
+// the package of "phone.tcp.<port>.package" (the companion app by default)
+// is installed and runs on a phone in device state.
+class ScenarioPhone : public adbpeer::Phone {
+public:
+    bool Listed() const override { return Get(LoadScenario(), "state") != "none"; }
+    unsigned short ServedAt(unsigned short phonePort) const override {
+        return PortForwards::TcpPort("tcp:" + Get(LoadScenario(), Key(phonePort)));
+    }
+    bool Listening(unsigned short phonePort) const override {
+        const Scenario s = LoadScenario();
+        if (Get(s, "state") != "device" || Get(s, Key(phonePort)).empty()) return false;
+        const std::string package = Get(s, Key(phonePort) + ".package", kCompanionPackage);
+        std::error_code ec;
+        if (!fs::is_regular_file(InstalledApk(package), ec)) return false;
+        std::lock_guard<std::mutex> hold(g_lock);
+        return g_runningApps.count(package) != 0;
+    }
+    void Log(const std::string& line) const override { ::Log(line); }
+
+private:
+    using PortForwards = adbpeer::PortForwards;
+    static std::string Key(unsigned short phonePort) { return "phone.tcp." + std::to_string(phonePort); }
+};
+
+const ScenarioPhone g_phone;
+adbpeer::PortForwards g_forwards(g_phone);
+
 // ---- the services ----
 std::string DeviceProblem(const Scenario& s, const std::string& wantedSerial) {
     std::string state = Get(s, "state");
@@ -593,6 +641,18 @@ std::string DeviceProblem(const Scenario& s, const std::string& wantedSerial) {
         return "device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is not set\n"
                "Try 'adb kill-server' if that seems wrong.\nOtherwise check for a confirmation dialog on your device.";
     return {};
+}
+
+// A reboot ends every app, and the phone leaves adb for a while, which
+// drops its forwards.
+void Reboot(const Scenario& scenario, const std::string& service) {
+    g_forwards.RemoveAll();
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_runningApps.clear();
+    g_shownApps.clear();
+    const std::string reboots = Get(scenario, "reboots");
+    if (reboots == "yes" || reboots == "system")
+        g_rebootedState = service == "reboot:recovery" && reboots == "yes" ? "recovery" : "device";
 }
 
 void ServeDevice(SOCKET s, const std::string& service) {
@@ -631,11 +691,7 @@ void ServeDevice(SOCKET s, const std::string& service) {
         SendText(s, "remount succeeded\n");
     } else if (service.compare(0, 7, "reboot:") == 0 || service == "jdwp") {
         Okay(s);
-        const std::string reboots = Get(scenario, "reboots");
-        if (service.compare(0, 7, "reboot:") == 0 && (reboots == "yes" || reboots == "system")) {
-            std::lock_guard<std::mutex> hold(g_lock);
-            g_rebootedState = service == "reboot:recovery" && reboots == "yes" ? "recovery" : "device";
-        }
+        if (service.compare(0, 7, "reboot:") == 0) Reboot(scenario, service);
     } else if (service.compare(0, 4, "usb:") == 0) {
         Okay(s);
         SendText(s, "restarting in USB mode\n");
@@ -669,35 +725,17 @@ bool ServeHostDeviceQuery(SOCKET s, const Scenario& scenario, const std::string&
         if (norebind) request = request.substr(9);
         size_t semi = request.find(';');
         if (semi == std::string::npos) return Fail(s, "malformed forward request"), true;
-        std::string local = request.substr(0, semi), remote = request.substr(semi + 1);
-        std::lock_guard<std::mutex> hold(g_lock);
-        for (auto& f : g_forwards) {
-            if (f.first == local) {
-                if (norebind) return forwardEnd(false, "cannot rebind existing socket"), true;
-                f.second = remote;
-                return forwardEnd(true, ""), true;
-            }
-        }
-        g_forwards.push_back({local, remote});
-        forwardEnd(true, "");
+        const std::string failure = g_forwards.Add(request.substr(0, semi), request.substr(semi + 1), norebind);
+        forwardEnd(failure.empty(), failure);
     } else if (query.compare(0, 12, "killforward:") == 0) {
         std::string local = query.substr(12);
-        std::lock_guard<std::mutex> hold(g_lock);
-        for (auto it = g_forwards.begin(); it != g_forwards.end(); ++it) {
-            if (it->first == local) {
-                g_forwards.erase(it);
-                return forwardEnd(true, ""), true;
-            }
-        }
-        forwardEnd(false, "listener '" + local + "' not found");
+        g_forwards.Remove(local) ? forwardEnd(true, "") : forwardEnd(false, "listener '" + local + "' not found");
     } else if (query == "killforward-all") {
-        std::lock_guard<std::mutex> hold(g_lock);
-        g_forwards.clear();
+        g_forwards.RemoveAll();
         forwardEnd(true, "");
     } else if (query == "list-forward") {
-        std::lock_guard<std::mutex> hold(g_lock);
         std::string list;
-        for (const auto& f : g_forwards) list += Get(scenario, "serial") + " " + f.first + " " + f.second + "\n";
+        for (const auto& f : g_forwards.List()) list += Get(scenario, "serial") + " " + f.first + " " + f.second + "\n";
         OkayText(s, list);
     } else if (query.compare(0, 9, "wait-for-") == 0) {
         Okay(s);
@@ -784,20 +822,9 @@ void ServeConnection(SOCKET s) {
     closesocket(s);
 }
 
-SOCKET ConnectLoopback(int port) {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return s;
-    closesocket(s);
-    return INVALID_SOCKET;
-}
-
 // The server's own "devices" client: a server it starts shares no handle
 // with it, so whoever reads this client's output sees its end.
-int ListDevicesAsClient(int port) {
+int ListDevicesAsClient(unsigned short port) {
     SOCKET s = ConnectLoopback(port);
     // A client left running by a test that has ended (its scenario is gone)
     // must not start a server behind the next test's back.
@@ -838,11 +865,11 @@ int ListDevicesAsClient(int port) {
 
 int main(int argc, char** argv) {
     g_strayPipes = testsupport::CountStrayPipes();
-    int port = 5037;
+    unsigned short port = 5037;
     std::wstring portEnv = Env(L"ADB_PEER_PORT", L"");
-    if (!portEnv.empty()) port = _wtoi(portEnv.c_str());
+    if (!portEnv.empty()) port = static_cast<unsigned short>(_wtoi(portEnv.c_str()));
     for (int i = 1; i + 1 < argc; ++i)
-        if (strcmp(argv[i], "--port") == 0) port = atoi(argv[i + 1]);
+        if (strcmp(argv[i], "--port") == 0) port = static_cast<unsigned short>(atoi(argv[i + 1]));
     g_phoneFolder = Env(L"ADB_PEER_PHONE", ExeFolder() + L"phone");
     g_scenarioPath = Env(L"ADB_PEER_SCENARIO", ExeFolder() + L"scenario.txt");
     g_logPath = Env(L"ADB_PEER_LOG", ExeFolder() + L"requests.log");
@@ -852,13 +879,9 @@ int main(int argc, char** argv) {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
     if (argc >= 2 && strcmp(argv[1], "devices") == 0) return ListDevicesAsClient(port);
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 64) != 0) {
-        fprintf(stderr, "adb peer: cannot listen on port %d\n", port);
+    SOCKET listener = adbpeer::ListenLoopback(port);
+    if (listener == INVALID_SOCKET) {
+        fprintf(stderr, "adb peer: cannot listen on port %u\n", port);
         return 1;
     }
     // Exactly these three bytes: the C runtime's text mode would add a "\r".

@@ -76,8 +76,11 @@ void PhoneServicePeer::Serve(SOCKET client) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 requests_.push_back(request);
             }
+            // The reply goes on this connection only; once it is closed the
+            // rest of the reply is lost with it, as on a phone.
             for (const std::string& chunk : responder_(request)) {
-                ::send(client, chunk.data(), static_cast<int>(chunk.size()), 0);
+                if (::send(client, chunk.data(), static_cast<int>(chunk.size()), 0) != static_cast<int>(chunk.size()))
+                    break;
                 ::Sleep(20);  // each chunk its own arrival
             }
         }

@@ -2,7 +2,8 @@
 // 127.0.0.1 that reads the main program's unframed requests ("queryData",
 // "getDir", "backup_<mask>", "restore_<mask>_<stamp>_<stamp>"), records
 // them and answers each with what the test's responder returns, every
-// returned chunk in a send of its own.
+// returned chunk in a send of its own, on the connection the request came
+// on: a reply whose connection has closed meanwhile is lost.
 #pragma once
 
 #include <winsock2.h>
