@@ -288,6 +288,14 @@ wine_isolated_start() {
     if [ -d "$build/installation" ]; then
         wine_overlay "$build/installation" "$own/installation"
     fi
+    # The X server compiles its keyboard map into a file of /var/lib/xkb named
+    # after the display, and every isolated session has the same display
+    # number in its own /tmp: one server's file, overwritten or removed by
+    # another's meanwhile, ended it at its start ("Failed to activate virtual
+    # core keyboard"). Each session has that folder of its own.
+    if [ -d /var/lib/xkb ]; then
+        mount -t tmpfs -o mode=755 tmpfs /var/lib/xkb
+    fi
     wine_env "$build"
     wine_display_start
     wine_server_start
