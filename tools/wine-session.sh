@@ -84,9 +84,39 @@ wine_display_start() {
 # keeper (a command interpreter waiting for input that never comes) is one
 # more program on the desktop; it ends when the session's shell closes its
 # input, or at wine_session_stop.
+#
+# Nothing else may ask for the desktop until the desktop process has made it:
+# a program that finds none starts a desktop process of its own and waits at
+# most 10 s for it, and on a busy machine (a dozen sessions starting at once)
+# that passes while the two contend; the desktop is lost and the session's
+# programs get no windows. So the desktop process starts alone, as the
+# server's first program, and this waits until it tells, in its own trace,
+# that it runs its message loop (the desktop is made then), or until it
+# ends, for TORVANIK_DESKTOP_WAIT seconds at most; the keeper and the tests
+# start after that. The first program of a server starts Wine's boot, whose
+# menu builder (desktop menu entries and file types, nothing a session uses)
+# asks for the desktop at once; it is turned off for the desktop process and
+# what that starts. The process's output goes through a filter that passes
+# that one line on and drops the rest for as long as the process writes.
+TORVANIK_DESKTOP_WAIT="${TORVANIK_DESKTOP_WAIT:-120}"
 wine_desktop_start() {
+    local ready said='' status=0
+    exec {ready}< <(
+        exec 2>/dev/null </dev/null
+        WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d" \
+            WINEDEBUG="$WINEDEBUG,trace+explorer" setsid "$WINE_LOADER" explorer.exe /desktop 2>&1 |
+            { grep -m 1 -o 'desktop message loop starting' || true; cat >/dev/null; }
+    )
+    read -r -t "$TORVANIK_DESKTOP_WAIT" -u "$ready" said || status=$?
+    exec {ready}<&-
+    if [ -z "$said" ] && [ "$status" -gt 128 ]; then
+        echo "the Wine desktop was not made within $TORVANIK_DESKTOP_WAIT s; programs of this session would get no windows" >&2
+        return 1
+    fi
+    # A desktop process that ends at once found the desktop held by another
+    # (a server left running in the prefix keeps its own).
+    [ -n "$said" ] || echo "the Wine desktop process ended without making the desktop; programs get windows only if another one holds it" >&2
     exec {TORVANIK_DESKTOP_KEEPER}> >(exec setsid "$WINE_LOADER" cmd.exe /q /k >/dev/null 2>&1)
-    setsid "$WINE_LOADER" explorer.exe /desktop >/dev/null 2>&1 </dev/null &
 }
 
 # One session per build at a time. A second one (a benchmark started while
@@ -257,6 +287,14 @@ wine_isolated_start() {
     mount --move "$own/screenshots" "$shots"
     if [ -d "$build/installation" ]; then
         wine_overlay "$build/installation" "$own/installation"
+    fi
+    # The X server compiles its keyboard map into a file of /var/lib/xkb named
+    # after the display, and every isolated session has the same display
+    # number in its own /tmp: one server's file, overwritten or removed by
+    # another's meanwhile, ended it at its start ("Failed to activate virtual
+    # core keyboard"). Each session has that folder of its own.
+    if [ -d /var/lib/xkb ]; then
+        mount -t tmpfs -o mode=755 tmpfs /var/lib/xkb
     fi
     wine_env "$build"
     wine_display_start
