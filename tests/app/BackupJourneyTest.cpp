@@ -1827,3 +1827,43 @@ TEST_F(PhoneSessionFixture, AWindowOpenedAfterARestoreShowsWhatItPutBack) {
     EXPECT_TRUE(uiharness::PumpUntil([&] { return CountRequests(service->Requests(), "backup_7") == 1; }, 30000))
         << ::testing::PrintToString(service->Requests());
 }
+// A restore of all three items is cut when the cable is pulled right after
+// the phone confirmed the contacts; the phone finishes the other two on its
+// own. Plugged back, the user retries in the same window as its text says:
+// the phone's counts now show the whole backup on it, so nothing is
+// restored again and the phone holds each record once.
+TEST_F(PhoneSessionFixture, ARetryAfterAPulledCableRestoresNothingThePhoneHolds) {
+    ListBackupOnPc(backups.File(L"pulled"), stamp);
+    pullAfterContacts = true;
+    StartService(false, [this](const std::string& request) {
+        std::vector<std::string> replies = app->Responder()(request);
+        if (request.compare(0, 8, "restore_") != 0 || !pullAfterContacts.exchange(false)) return replies;
+        // The phone restores everything; the cable goes before more than
+        // the contacts' confirmation left it.
+        std::thread([this] {
+            Sleep(300);
+            adb.SetScenario("state=none\n");
+        }).detach();
+        std::vector<std::string> first;
+        for (const std::string& reply : replies)
+            if (reply.compare(0, 10, "restore_1_") == 0) first.push_back(reply);
+        return first;
+    });
+    app->Wipe();
+    HWND window = OpenRestoreWindow();
+    ASSERT_NE(nullptr, window);
+    StartRestoreIn(window);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return ListBack(window); }, 60000));
+    Screenshot(window, L"session-cable-pulled.png");
+    EXPECT_EQ((std::array<int, 3>{120, 300, 60}), app->Held());
+    Unplug();
+    ASSERT_TRUE(Plug("BACKUP01"));
+    const size_t asked = service->Requests().size();
+    StartRestoreIn(window);
+    const bool ended = uiharness::PumpUntil([&] { return Complete(window) || ListBack(window); }, 120000);
+    Screenshot(window, L"session-retry-after-cable.png");
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(Complete(window));
+    EXPECT_TRUE(RestoreRequestsSince(asked).empty()) << ::testing::PrintToString(service->Requests());
+    EXPECT_EQ((std::array<int, 3>{120, 300, 60}), app->Held());
+}
