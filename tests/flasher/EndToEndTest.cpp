@@ -152,6 +152,16 @@ protected:
     }
     // A file in the stand-in's folder: "#once" leaves its marks there and
     // "#until" waits for files there.
+    // Milliseconds since the file was last written; 0 when it cannot be read.
+    static ULONGLONG MsSinceWritten(const std::wstring& file) {
+        WIN32_FILE_ATTRIBUTE_DATA data = {};
+        if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return 0;
+        FILETIME now = {};
+        GetSystemTimeAsFileTime(&now);
+        const auto ticks = [](const FILETIME& t) { return (ULONGLONG(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+        const ULONGLONG written = ticks(data.ftLastWriteTime), at = ticks(now);
+        return at > written ? (at - written) / 10000 : 0;
+    }
     std::wstring StandInFile(const std::string& name) const { return tools_.File(std::wstring(name.begin(), name.end())); }
     void Leave(const std::string& name) const { testsupport::WriteFileBytes(StandInFile(name), "done"); }
     std::string LeaveLine(const std::string& name) const {
@@ -877,10 +887,11 @@ TEST_F(EndToEnd, APushWhoseUpdatesStopEndsAfterItsBound) {
         FlashAgainFrom("rec/cancro.zip", flashes);
         ASSERT_TRUE(uiharness::PumpUntil([&] { return testsupport::PathExists(StandInFile("stuck.once")); },
                                          kFlashLimitMs));
-        // The push's updates come right after it took its answer.
-        const ULONGLONG stuck = GetTickCount64();
         ASSERT_TRUE(host_.WaitForPage(4, 120000));
-        EXPECT_GE(GetTickCount64() - stuck + 3000, kStallBoundMs);
+        // The push's updates come right after it took its answer, when it
+        // left its mark: the time is counted from the mark's writing, not
+        // from when a busy test saw it.
+        EXPECT_GE(MsSinceWritten(StandInFile("stuck.once")) + 3000, kStallBoundMs);
         EXPECT_EQ(L"ROM包长时间推送不动，刷机未完成，请重启手机并检查数据线后重试！", host_.TextOf(L"DonePageInfo"));
         EXPECT_FALSE(testsupport::PathExists(Scripts() + L"rom_arg.txt"));
         ExpectNothingOfTheFlashRunsOn();
