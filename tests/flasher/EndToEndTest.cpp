@@ -231,6 +231,37 @@ protected:
         return rom;
     }
 
+    // What a flashing script or its install prints before the install works
+    // on silently for 1.67 times the shortened bound.
+    struct BeforeSilentInstall {
+        const char* name;
+        std::string beforeInstall;  // what the flashing script runs before its install
+        std::string install;        // what the install prints before it works on silently
+    };
+    // Each case's flash, served as `zip`, runs to its success with its
+    // install called; with `wipes`, the wipe runs too.
+    void ExpectFlashedThroughASilentInstall(const std::vector<BeforeSilentInstall>& cases, const char* zip,
+                                            bool wipes) {
+        const std::string silentInstall = "#wait " + std::to_string(kStallBoundMs * 5 / 3) + "\n";
+        int flashes = 0;
+        for (const BeforeSilentInstall& c : cases) {
+            SCOPED_TRACE(c.name);
+            DeleteFileW(StandInFile("calls.log").c_str());
+            SetKoviReplies({{"push", kPushed}, {"shell sleep", "#wait 1000\n"}, {"shell ls", silentInstall + c.install}});
+            flashfixtures::Scripts scripts = flashfixtures::InOrder();
+            scripts.push.insert(scripts.push.find("\"%~dp0adb\\Kovi_adb.exe\" shell ls"), c.beforeInstall);
+            ServeScripts(zip, scripts);
+            FlashAgainFrom(zip, flashes);
+            ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
+            EXPECT_EQ(kFlashed, host_.TextOf(L"DonePageInfo"));
+            EXPECT_NE(std::string::npos, Calls().find("Kovi_adb shell ls"));
+            if (wipes) {
+                EXPECT_TRUE(testsupport::PathExists(Scripts() + L"wiped.txt"));
+            }
+            ExpectNothingOfTheFlashRunsOn();
+        }
+    }
+
     static constexpr const char* kPushed = "%%\r\nPushing   42.50%\r\nPushing  100.00%\r\n";
     static constexpr const char* kNoPhone = "List of devices attached\r\n\r\n";
     static constexpr const char* kNoDevice = "#exit 1\nerror: no devices/emulators found\r\n";
@@ -818,30 +849,13 @@ TEST_F(EndToEnd, AStepThatKeepsMovingIsNotCut) {
 // without a word.
 TEST_F(EndToEnd, AMessagePrintedOnceBeforeASilentInstallIsNotCut) {
     StallBound stall(kStallBoundMs);
-    const std::string silentInstall = "#wait " + std::to_string(kStallBoundMs * 5 / 3) + "\n";
-    const struct Case {
-        const char* name;
-        std::string beforeInstall;  // what the flashing script runs before its install
-        std::string install;        // what the install prints before it works on silently
-    } cases[] = {
-        {"a prompt without its line end", "<nul set /p \"=" + testsupport::ToAnsi(L"正在刷入，请稍候... ") + "\"\r\n", ""},
-        {"the script's stage label, once", "echo [50%%] " + testsupport::ToAnsi(L"正在刷入系统...") + "\r\n", ""},
-        {"the installer's single percentage", "", "Installing update... 45%\r\n"},
-    };
-    int flashes = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        DeleteFileW(StandInFile("calls.log").c_str());
-        SetKoviReplies({{"push", kPushed}, {"shell ls", silentInstall + c.install}});
-        flashfixtures::Scripts scripts = flashfixtures::InOrder();
-        scripts.push.insert(scripts.push.find("\"%~dp0adb\\Kovi_adb.exe\" shell ls"), c.beforeInstall);
-        ServeScripts("rec/announced.zip", scripts);
-        FlashAgainFrom("rec/announced.zip", flashes);
-        ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
-        EXPECT_EQ(kFlashed, host_.TextOf(L"DonePageInfo"));
-        EXPECT_NE(std::string::npos, Calls().find("Kovi_adb shell ls"));
-        ExpectNothingOfTheFlashRunsOn();
-    }
+    ExpectFlashedThroughASilentInstall(
+        {
+            {"a prompt without its line end", "<nul set /p \"=" + testsupport::ToAnsi(L"正在刷入，请稍候... ") + "\"\r\n", ""},
+            {"the script's stage label, once", "echo [50%%] " + testsupport::ToAnsi(L"正在刷入系统...") + "\r\n", ""},
+            {"the installer's single percentage", "", "Installing update... 45%\r\n"},
+        },
+        "rec/announced.zip", false);
 }
 
 // push_brush.bat reports a missing ROM zip and then brings the phone back to
@@ -970,34 +984,16 @@ TEST_F(EndToEnd, AdbsLineOnAPromptWithoutABlankAtTheWipeIsNoSuccess) {
 // its success, and the wipe runs.
 TEST_F(EndToEnd, StageLabelsBeforeASilentInstallAreNotCut) {
     StallBound stall(kStallBoundMs);
-    const std::string silentInstall = "#wait " + std::to_string(kStallBoundMs * 5 / 3) + "\n";
     const std::string pushed = "echo [30%%] " + testsupport::ToAnsi(L"推送完成") + "\r\n";
     const std::string flashing = "echo [50%%] " + testsupport::ToAnsi(L"正在刷入系统...") + "\r\n";
-    const struct Case {
-        const char* name;
-        std::string beforeInstall;  // what the flashing script runs before its install
-        std::string install;        // what the install prints before it works on silently
-    } cases[] = {
-        {"two labels in one read",
-         "(\r\n" + pushed + flashing + ") >\"%~dp0labels.txt\"\r\ntype \"%~dp0labels.txt\"\r\n", ""},
-        {"two labels a second apart", pushed + "\"%~dp0adb\\Kovi_adb.exe\" shell sleep 1\r\n" + flashing, ""},
-        {"a label, then the installer's single percentage", flashing, "Installing update... 45%\r\n"},
-    };
-    int flashes = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        DeleteFileW(StandInFile("calls.log").c_str());
-        SetKoviReplies({{"push", kPushed}, {"shell sleep", "#wait 1000\n"}, {"shell ls", silentInstall + c.install}});
-        flashfixtures::Scripts scripts = flashfixtures::InOrder();
-        scripts.push.insert(scripts.push.find("\"%~dp0adb\\Kovi_adb.exe\" shell ls"), c.beforeInstall);
-        ServeScripts("rec/labelled.zip", scripts);
-        FlashAgainFrom("rec/labelled.zip", flashes);
-        ASSERT_TRUE(host_.WaitForPage(4, kFlashLimitMs));
-        EXPECT_EQ(kFlashed, host_.TextOf(L"DonePageInfo"));
-        EXPECT_NE(std::string::npos, Calls().find("Kovi_adb shell ls"));
-        EXPECT_TRUE(testsupport::PathExists(Scripts() + L"wiped.txt"));
-        ExpectNothingOfTheFlashRunsOn();
-    }
+    ExpectFlashedThroughASilentInstall(
+        {
+            {"two labels in one read",
+             "(\r\n" + pushed + flashing + ") >\"%~dp0labels.txt\"\r\ntype \"%~dp0labels.txt\"\r\n", ""},
+            {"two labels a second apart", pushed + "\"%~dp0adb\\Kovi_adb.exe\" shell sleep 1\r\n" + flashing, ""},
+            {"a label, then the installer's single percentage", flashing, "Installing update... 45%\r\n"},
+        },
+        "rec/labelled.zip", true);
 }
 
 }  // namespace
