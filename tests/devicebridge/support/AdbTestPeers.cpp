@@ -93,7 +93,11 @@ bool AdbServerPeer::Running() {
 
 void AdbServerPeer::Stop() {
     RunClientCommand(L"kill-server");
-    for (int i = 0; i < 100 && Running(); ++i) Sleep(20);
+    // The next server can take the port only once this one is gone; under
+    // Wine on a busy machine a process's end can take seconds, and a server
+    // started meanwhile fails to bind and leaves the test without one.
+    const ULONGLONG deadline = GetTickCount64() + 30000;
+    while (Running() && GetTickCount64() < deadline) Sleep(20);
 }
 
 ScriptedServer::ScriptedServer(std::string reply, std::string later, unsigned laterAfterMs)
