@@ -1576,6 +1576,9 @@ const wchar_t kPhoneUsbPath[] = L"\\\\?\\USB#VID_18D1&PID_4EE7#BACKUP01#{a5dcbf1
 // during transfers, unplugs and another phone.
 struct PhoneSessionFixture : BackupFixture {
     const std::string stamp = "2015-06-07-08-09-30";
+    // How long a phone that restores on its own takes over each item: the
+    // retry plugged back at once reads its counts while it still works.
+    static constexpr unsigned kPhoneItemMs = 10000;
     // The next restore request's confirmations are cut after the contacts'.
     std::atomic<bool> pullAfterContacts{false};
 
@@ -1866,4 +1869,52 @@ TEST_F(PhoneSessionFixture, ARetryAfterAPulledCableRestoresNothingThePhoneHolds)
     EXPECT_TRUE(Complete(window));
     EXPECT_TRUE(RestoreRequestsSince(asked).empty()) << ::testing::PrintToString(service->Requests());
     EXPECT_EQ((std::array<int, 3>{120, 300, 60}), app->Held());
+}
+
+// The same cut on a phone that restores as phones do: on its own, a few
+// seconds per item, its counts rising meanwhile, and on past the cut. The
+// user plugs back and retries at once, while the phone is still at the
+// messages and call records, or once it has finished: the retry waits for
+// the phone's counts to hold still and restores nothing the phone holds,
+// so each record stands once, and "恭喜" shows only then.
+TEST_F(PhoneSessionFixture, ARetryWhileThePhoneStillRestoresWaitsForItToFinish) {
+    const struct {
+        const char* name;
+        bool afterThePhoneFinished;
+    } cases[] = {{"plugged back at once", false}, {"plugged back after the phone finished", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListBackupOnPc(backups.File(c.afterThePhoneFinished ? L"still-done" : L"still-working"), stamp);
+        StartService(false);
+        pullAfterContacts = true;
+        // The cable goes right after the contacts' confirmation left the phone.
+        app->RestoreAtPace(kPhoneItemMs, [this](int bit) {
+            if (bit != 1 || !pullAfterContacts.exchange(false)) return;
+            Sleep(300);
+            adb.SetScenario("state=none\n");
+        });
+        app->Wipe();
+        HWND window = OpenRestoreWindow();
+        ASSERT_NE(nullptr, window);
+        StartRestoreIn(window);
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return ListBack(window); }, 90000));
+        EXPECT_TRUE(app->Restoring());
+        if (c.afterThePhoneFinished) {
+            ASSERT_TRUE(uiharness::PumpUntil([&] { return !app->Restoring(); }, 60000));
+        }
+        Unplug();
+        ASSERT_TRUE(Plug("BACKUP01"));
+        const size_t asked = service->Requests().size();
+        adb.ClearRequests();
+        StartRestoreIn(window);
+        const bool ended = uiharness::PumpUntil([&] { return Complete(window) || ListBack(window); }, 180000);
+        Screenshot(window, c.afterThePhoneFinished ? L"session-retry-phone-done.png" : L"session-retry-phone-working.png");
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(Complete(window));
+        EXPECT_FALSE(app->Restoring());
+        EXPECT_TRUE(RestoreRequestsSince(asked).empty()) << ::testing::PrintToString(service->Requests());
+        EXPECT_EQ(0u, CountRequests(adb.Requests(), "sync SEND")) << ::testing::PrintToString(adb.Requests());
+        EXPECT_EQ((std::array<int, 3>{120, 300, 60}), app->Held());
+        torvanik.reset();
+    }
 }
