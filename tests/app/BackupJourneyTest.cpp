@@ -1918,3 +1918,50 @@ TEST_F(PhoneSessionFixture, ARetryWhileThePhoneStillRestoresWaitsForItToFinish) 
         torvanik.reset();
     }
 }
+
+namespace {
+
+// Dark pixels inside `rc`: text drawn there.
+int TextIn(const uiharness::Snapshot& shot, const RECT& rc) {
+    int ink = 0;
+    for (LONG y = rc.top; y < rc.bottom && y < shot.height; ++y)
+        for (LONG x = rc.left; x < rc.right && x < shot.width; ++x)
+            if ((shot.At(x, y) & 0xFF) < 0xC0 && ((shot.At(x, y) >> 8) & 0xFF) < 0xC0) ++ink;
+    return ink;
+}
+
+// On the backup page: the left part of the row above the items, where only
+// a text longer than the page's own prompt reaches, and the left part of
+// the contacts' count, where "--" does not reach.
+constexpr RECT kPromptLeft = {235, 80, 315, 104};
+constexpr RECT kContactsCountLeft = {45, 184, 80, 210};
+
+}  // namespace
+
+// The phone is unplugged while the backup window stands open on its backup
+// page: the page no longer shows the gone phone's counts, offers nothing to
+// choose and says why; "开始备份" asks the phone for nothing.
+TEST_F(PhoneSessionFixture, AnUnpluggedPhoneLeavesTheBackupPageWithNothingToChoose) {
+    SetBackupFolder(backups.File(L"unplugged"));
+    StartService(false);
+    HWND window = StartOnBackupPage();
+    ASSERT_NE(nullptr, window);
+    frame = FindWindowW(L"UIMainFrame", nullptr);
+    ASSERT_NE(nullptr, frame);
+    ASSERT_GT(TextIn(OnTop(window), kContactsCountLeft), 5);
+    EXPECT_EQ(0, TextIn(OnTop(window), kPromptLeft));
+    Unplug();
+    const bool told = uiharness::PumpUntil([&] {
+        const uiharness::Snapshot shot = OnTop(window);
+        return TextIn(shot, kContactsCountLeft) == 0 && TextIn(shot, kPromptLeft) > 20;
+    }, 30000);
+    Screenshot(window, L"session-unplugged-backup-page.png");
+    ASSERT_TRUE(told);
+    const size_t asked = service->Requests().size();
+    for (POINT option : kOptionPoints) Click(window, option);
+    Click(window, kBackupRun);
+    uiharness::PumpFor(2000);
+    EXPECT_EQ(asked, service->Requests().size()) << ::testing::PrintToString(service->Requests());
+    EXPECT_GT(TextIn(OnTop(window), kPromptLeft), 20);
+    EXPECT_EQ(0, TextIn(OnTop(window), kContactsCountLeft));
+}
