@@ -60,6 +60,9 @@ const wchar_t kAppSilent[] =
 const wchar_t kReadingPhone[] = L"正在读取手机数据，请稍等...";
 const wchar_t kNothingOnPhone[] = L"手机上没有联系人、短信和通话记录，没有可备份的数据";
 
+bool AllKnown(const PhoneCounts& counts) { return counts.contacts >= 0 && counts.messages >= 0 && counts.calls >= 0; }
+bool NoneKnown(const PhoneCounts& counts) { return counts.contacts < 0 && counts.messages < 0 && counts.calls < 0; }
+
 }  // namespace
 
 struct CDatabackup::Item {
@@ -265,8 +268,7 @@ void CDatabackup::OnWindowInit() {
     // Without counts, a frame that makes no link has no phone to read: the
     // window is opened by a request that starts the companion app for a
     // phone it knows.
-    const bool known = counts_.contacts >= 0 && counts_.messages >= 0 && counts_.calls >= 0;
-    if (!known) noPhone_ = SendToFrame(appmsg::kPhoneLinkState, nullptr) == appmsg::kPhoneLinkLost;
+    if (!AllKnown(counts_)) noPhone_ = SendToFrame(appmsg::kPhoneLinkState, nullptr) == appmsg::kPhoneLinkLost;
     ShowChoosePrompt();
     if (mode_ == kModeBackup) {
         if (CControlUI* button = Find(L"BtnMainBk")) m_PaintManager.SendNotify(button, L"click", mode_, 0);
@@ -287,7 +289,7 @@ void CDatabackup::OnWindowInit() {
 // The phone's counts, once all three are known; an item can be chosen when
 // the phone holds some of it.
 void CDatabackup::ShowPhoneCounts() {
-    const bool known = counts_.contacts >= 0 && counts_.messages >= 0 && counts_.calls >= 0;
+    const bool known = AllKnown(counts_);
     const int values[] = {counts_.contacts, counts_.messages, counts_.calls};
     for (int i = 0; i < 3; ++i) {
         auto* option = static_cast<COptionUI*>(Find(kItems[i].option));
@@ -312,8 +314,7 @@ void CDatabackup::ShowPhoneCounts() {
 
 // Why nothing on the backup page can be chosen; null when something can.
 const wchar_t* CDatabackup::WhyNothingToChoose() const {
-    const bool known = counts_.contacts >= 0 && counts_.messages >= 0 && counts_.calls >= 0;
-    if (known) return counts_.contacts > 0 || counts_.messages > 0 || counts_.calls > 0 ? nullptr : kNothingOnPhone;
+    if (AllKnown(counts_)) return counts_.contacts > 0 || counts_.messages > 0 || counts_.calls > 0 ? nullptr : kNothingOnPhone;
     if (noPhone_) return kNoPhone;
     return appSilent_ ? kAppSilent : kReadingPhone;
 }
@@ -1049,9 +1050,9 @@ bool CDatabackup::HeldStill(const PhoneCounts& counts) {
 void CDatabackup::OnPhoneCounts(const PhoneCounts& counts) {
     counts_ = counts;
     // None at all: the frame forgot the phone, which went.
-    const bool forgotten = counts.contacts < 0 && counts.messages < 0 && counts.calls < 0;
+    const bool forgotten = NoneKnown(counts);
     if (forgotten) noPhone_ = true;
-    if (forgotten || (counts.contacts >= 0 && counts.messages >= 0 && counts.calls >= 0)) appSilent_ = false;
+    if (forgotten || AllKnown(counts)) appSilent_ = false;
     // The restore page's items show the backup's counts, not the phone's.
     if (!busy_ && !onRestorePage_) {
         ShowPhoneCounts();
