@@ -1455,19 +1455,21 @@ TEST_F(BackupFixture, AnOlderCompanionAppIsReinstalledAnEqualOrNewerOneKept) {
 }
 
 // A restore ends in part (the phone refuses the messages); before the retry
-// the messages file goes from this PC, or the phone's counts the retry waits
-// for never come, or its link goes while they are awaited. The retry pushes
-// nothing and ends without "恭喜，还原成功！", the list of backups back; where
-// the messages file is still here, the retry after it restores the messages
-// alone, and the phone holds the backup once.
+// the messages file goes from this PC or is emptied, or the phone's counts
+// the retry waits for never come, or its link goes while they are awaited.
+// The retry pushes nothing and ends without "恭喜，还原成功！", the list of
+// backups back; where the messages file is here (the emptied one put back
+// whole), the retry after it restores the messages alone, and the phone
+// holds the backup once.
 TEST_F(BackupFixture, ARetryWhoseFileIsGoneOrWhoseCountsDoNotComeIsNoSuccess) {
-    enum Road { kFileGone, kCountsSilent, kLinkLostAtCounts };
+    enum Road { kFileGone, kFileEmptied, kCountsSilent, kLinkLostAtCounts };
     const struct {
         const char* name;
         std::string stamp;  // each case restores a backup of its own
         Road road;
     } cases[] = {
         {"the messages file gone from this PC", "2015-06-07-08-09-27", kFileGone},
+        {"the messages file emptied", "2015-06-07-08-09-31", kFileEmptied},
         {"the counts never come", "2015-06-07-08-09-28", kCountsSilent},
         {"the link lost while the counts are awaited", "2015-06-07-08-09-29", kLinkLostAtCounts},
     };
@@ -1496,6 +1498,7 @@ TEST_F(BackupFixture, ARetryWhoseFileIsGoneOrWhoseCountsDoNotComeIsNoSuccess) {
         ASSERT_TRUE(RestoreRefusingTheMessagesIn(window, c.stamp, "BACKUP01"));
         const std::wstring messages = folder + L"\\" + AnsiToWide(c.stamp) + L"\\" + AnsiToWide(c.stamp) + L".xml";
         if (c.road == kFileGone) ASSERT_TRUE(DeleteFileW(messages.c_str()));
+        else if (c.road == kFileEmptied) ASSERT_TRUE(testsupport::WriteFileBytes(messages, ""));
         else *road = c.road;
 
         adb.ClearRequests();
@@ -1516,6 +1519,7 @@ TEST_F(BackupFixture, ARetryWhoseFileIsGoneOrWhoseCountsDoNotComeIsNoSuccess) {
         }, 120000);
         uiharness::PumpFor(2000);
         Screenshot(window, c.road == kFileGone        ? L"databackup-retry-file-gone.png"
+                           : c.road == kFileEmptied  ? L"databackup-retry-file-emptied.png"
                            : c.road == kCountsSilent ? L"databackup-retry-counts-silent.png"
                                                      : L"databackup-retry-link-lost-at-counts.png");
         ASSERT_TRUE(ended);
@@ -1525,6 +1529,9 @@ TEST_F(BackupFixture, ARetryWhoseFileIsGoneOrWhoseCountsDoNotComeIsNoSuccess) {
         EXPECT_EQ(0u, CountRequests(adb.Requests(), "sync SEND")) << ::testing::PrintToString(adb.Requests());
         EXPECT_EQ((std::array<int, 3>{120, 0, 60}), app->Held());
 
+        // The phone's record of the backup stays: with the good file back,
+        // the retry restores the messages alone.
+        if (c.road == kFileEmptied) ASSERT_TRUE(testsupport::WriteFileBytes(messages, data.FileOf(2)));
         if (c.road != kFileGone) {
             *road = -1;
             ExpectTheRetryRestoresTheMessagesAlone(window, c.stamp, L"databackup-retry-after-counts.png");
