@@ -1531,7 +1531,9 @@ TEST_F(BackupFixture, ARetryWhoseFileIsGoneOrWhoseCountsDoNotComeIsNoSuccess) {
 
         // The phone's record of the backup stays: with the good file back,
         // the retry restores the messages alone.
-        if (c.road == kFileEmptied) ASSERT_TRUE(testsupport::WriteFileBytes(messages, data.FileOf(2)));
+        if (c.road == kFileEmptied) {
+            ASSERT_TRUE(testsupport::WriteFileBytes(messages, data.FileOf(2)));
+        }
         if (c.road != kFileGone) {
             *road = -1;
             ExpectTheRetryRestoresTheMessagesAlone(window, c.stamp, L"databackup-retry-after-counts.png");

@@ -40,6 +40,9 @@ bool ReadBytes(const std::wstring& path, std::string& bytes) {
     return true;
 }
 
+// The app's word on one restored item.
+std::string RestoreReply(int bit, bool same) { return "restore_" + std::to_string(bit) + "_/" + (same ? "ok" : "differs"); }
+
 }  // namespace
 
 const char PhoneServiceApp::kRestoreFolder[] = "/storage/emulated/0/doruvadedi/restore/";
@@ -65,11 +68,6 @@ bool PhoneServiceApp::Restoring() const {
     return restoring_ > 0;
 }
 
-int PhoneServiceApp::CountsAnsweredWhileRestoring() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return countsWhileRestoring_;
-}
-
 bool PhoneServiceApp::PushedSame(const std::string& stamp, int bit) const {
     std::string pushed;
     const std::string file = kRestoreFolder + stamp + "." + PhoneData::ExtensionOf(bit);
@@ -83,7 +81,7 @@ void PhoneServiceApp::Restore(const std::vector<std::pair<int, bool>>& items, un
                               const std::function<void(int)>& itemDone) {
     constexpr int kSteps = 10;
     for (const auto& [bit, same] : items) {
-        const int records = bit == 1 ? data_.contacts : bit == 2 ? data_.messages : data_.calls;
+        const int records = data_.CountOf(bit);
         for (int step = 1; step <= kSteps; ++step) {
             ::Sleep(msPerItem / kSteps);
             if (!same) continue;
@@ -94,7 +92,7 @@ void PhoneServiceApp::Restore(const std::vector<std::pair<int, bool>>& items, un
             std::lock_guard<std::mutex> lock(mutex_);
             restoreResults_.push_back(std::to_string(bit) + (same ? ":ok" : ":differs"));
         }
-        if (send) send("restore_" + std::to_string(bit) + "_/" + (same ? "ok" : "differs"));
+        if (send) send(RestoreReply(bit, same));
         if (itemDone) itemDone(bit);
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -128,7 +126,6 @@ std::vector<std::string> PhoneServiceApp::Answer(const std::string& request) {
     if (request == "queryData") {
         std::lock_guard<std::mutex> lock(mutex_);
         ++countsAnswered_;
-        if (restoring_ > 0) ++countsWhileRestoring_;
         return {"contact(" + std::to_string(held_[0]) + ")_msg(" + std::to_string(held_[1]) + ")_calllog(" +
                 std::to_string(held_[2]) + ")"};
     }
@@ -170,8 +167,8 @@ std::vector<std::string> PhoneServiceApp::Answer(const std::string& request) {
         std::vector<std::string> replies;
         for (const auto& [bit, same] : items) {
             restoreResults_.push_back(std::to_string(bit) + (same ? ":ok" : ":differs"));
-            if (same) held_[bit / 2] += bit == 1 ? data_.contacts : bit == 2 ? data_.messages : data_.calls;
-            replies.push_back("restore_" + std::to_string(bit) + "_/" + (same ? "ok" : "differs"));
+            if (same) held_[bit / 2] += data_.CountOf(bit);
+            replies.push_back(RestoreReply(bit, same));
         }
         return replies;
     }

@@ -56,8 +56,6 @@ public:
     void RestoreAtPace(unsigned msPerItem, std::function<void(int bit)> itemDone = nullptr);
     // Whether a paced restore is still at work.
     bool Restoring() const;
-    // Counts replies sent while a paced restore was at work.
-    int CountsAnsweredWhileRestoring() const;
 
     static const char kRestoreFolder[];  // as the replies name it
 
@@ -78,7 +76,6 @@ private:
     std::string lastStamp_;
     int held_[3];  // contacts, messages, call records on the phone
     int countsAnswered_ = 0;
-    int countsWhileRestoring_ = 0;
     unsigned msPerItem_ = 0;  // 0: restores at once, in the reply
     std::function<void(int)> itemDone_;
     int restoring_ = 0;  // paced restores at work
