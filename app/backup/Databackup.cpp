@@ -1,5 +1,6 @@
 #include "backup/Databackup.h"
 
+#include "backup/BackupFileKind.h"
 #include "backup/BackupReply.h"
 #include "controls/UIGifAnim.h"
 #include "controls/UILabel.h"
@@ -49,6 +50,18 @@ const wchar_t kRestoreChoose[] = L"选择一个备份还原到手机";
 constexpr LONG kStatusShift = 60;  // a done item's status label moves right by this
 // What the restore page says when the phone answered nothing for too long.
 const wchar_t kRestoreNotAnswered[] = L"手机长时间没有回应，还原未完成，请检查手机连接后重试";
+// What a retry says while the phone's counts move, and once they moved too long.
+const wchar_t kStillRestoring[] = L"手机仍在还原上一次的数据，等它完成后再继续，请稍等...";
+const wchar_t kStillRestoringTooLong[] = L"手机仍在还原上一次的数据，为免重复这次没有还原，请等手机还原完成后重试";
+// Why the backup page offers nothing to choose.
+const wchar_t kNoPhone[] = L"未连接手机，没有可选择的数据，请用数据线连接手机";
+const wchar_t kAppSilent[] =
+    L"手机助手没有响应，无法读取手机数据：请解锁手机，在手机上允许手机助手运行，或重新插拔数据线";
+const wchar_t kReadingPhone[] = L"正在读取手机数据，请稍等...";
+const wchar_t kNothingOnPhone[] = L"手机上没有联系人、短信和通话记录，没有可备份的数据";
+
+bool AllKnown(const PhoneCounts& counts) { return counts.contacts >= 0 && counts.messages >= 0 && counts.calls >= 0; }
+bool NoneKnown(const PhoneCounts& counts) { return counts.contacts < 0 && counts.messages < 0 && counts.calls < 0; }
 
 }  // namespace
 
@@ -250,7 +263,13 @@ void CDatabackup::OnWindowInit() {
         if (CControlUI* option = Find(name)) option->SetEnabled(false);
     for (int i = 0; i < 3; ++i)
         if (CControlUI* count = Find(kItems[i].count)) unknownCounts_[i] = count->GetText().GetData();
+    if (CControlUI* prompt = Find(L"LabelChooseData")) choosePrompt_ = prompt->GetText().GetData();
     ShowPhoneCounts();
+    // Without counts, a frame that makes no link has no phone to read: the
+    // window is opened by a request that starts the companion app for a
+    // phone it knows.
+    if (!AllKnown(counts_)) noPhone_ = SendToFrame(appmsg::kPhoneLinkState, nullptr) == appmsg::kPhoneLinkLost;
+    ShowChoosePrompt();
     if (mode_ == kModeBackup) {
         if (CControlUI* button = Find(L"BtnMainBk")) m_PaintManager.SendNotify(button, L"click", mode_, 0);
     } else if (mode_ == kModeRestore) {
@@ -270,7 +289,7 @@ void CDatabackup::OnWindowInit() {
 // The phone's counts, once all three are known; an item can be chosen when
 // the phone holds some of it.
 void CDatabackup::ShowPhoneCounts() {
-    const bool known = counts_.contacts >= 0 && counts_.messages >= 0 && counts_.calls >= 0;
+    const bool known = AllKnown(counts_);
     const int values[] = {counts_.contacts, counts_.messages, counts_.calls};
     for (int i = 0; i < 3; ++i) {
         auto* option = static_cast<COptionUI*>(Find(kItems[i].option));
@@ -290,6 +309,26 @@ void CDatabackup::ShowPhoneCounts() {
             if (values[i] <= 0) option->SetSelected(false);
             option->SetEnabled(values[i] > 0);
         }
+    }
+}
+
+// Why nothing on the backup page can be chosen; null when something can.
+const wchar_t* CDatabackup::WhyNothingToChoose() const {
+    if (AllKnown(counts_)) return counts_.contacts > 0 || counts_.messages > 0 || counts_.calls > 0 ? nullptr : kNothingOnPhone;
+    if (noPhone_) return kNoPhone;
+    return appSilent_ ? kAppSilent : kReadingPhone;
+}
+
+// The backup page's prompt: why nothing can be chosen, or, once something
+// can, the skin's own prompt again. Another text there (why a backup
+// failed) stays while there is something to choose.
+void CDatabackup::ShowChoosePrompt() {
+    if (const wchar_t* why = WhyNothingToChoose()) {
+        SetText(L"LabelChooseData", why);
+        reasonShown_ = true;
+    } else if (reasonShown_) {
+        SetText(L"LabelChooseData", choosePrompt_.c_str());
+        reasonShown_ = false;
     }
 }
 
@@ -345,7 +384,10 @@ void CDatabackup::ShowBackupPage() {
     for (const wchar_t* name : {L"HoLayHeader", L"HoLayIndex", L"HoLayRestoreTitel", L"HoLayRestoreBody"})
         SetVisible(name, false);
     for (const wchar_t* name : {L"HoLayBackupTitel", L"HoLayBackupBody"}) SetVisible(name, true);
-    if (!busy_) ShowPhoneCounts();
+    if (!busy_) {
+        ShowPhoneCounts();
+        ShowChoosePrompt();
+    }
 }
 
 void CDatabackup::ShowRestorePage() {
@@ -483,12 +525,24 @@ void CDatabackup::CheckLink() {
         }
         return;
     }
+    if (!countsAwaited_) return;
     // The link stands, but the phone's counts do not come: nothing has been
     // restored, and a retry asks again.
-    if (countsAwaited_ && ++countsChecks_ >= kCountsWaitChecks) {
-        CLog::AgentLog(L"CDatabackup_PhoneCountsNotAnswered");
-        Fail(kRestoreNotAnswered);
+    if (countsAsked_) {
+        if (++countsChecks_ >= kCountsWaitChecks) {
+            CLog::AgentLog(L"CDatabackup_PhoneCountsNotAnswered");
+            Fail(kRestoreNotAnswered);
+        }
+        return;
     }
+    // The counts came but have not held still yet: they are read again, up
+    // to a bound; nothing has been pushed.
+    if (haveReading_ && ++stillChecks_ >= kStillWaitChecks) {
+        CLog::AgentLog(L"CDatabackup_RestoreCountsKeptMoving");
+        Fail(kStillRestoringTooLong);
+        return;
+    }
+    AskRestoreCounts();
 }
 
 // What the main window, which owns the link to the phone service, answers
@@ -496,7 +550,14 @@ void CDatabackup::CheckLink() {
 // (0, from a window that does not know the question) is taken for a link
 // that stands.
 void CDatabackup::OnLinkState(LRESULT state) {
-    if (!busy_) return;
+    // Without counts, a lost link of a phone not forgotten is an app that
+    // does not answer; a link made or being made is a phone being read.
+    if (state == appmsg::kPhoneLinkLost) appSilent_ = !noPhone_;
+    else noPhone_ = appSilent_ = false;
+    if (!busy_) {
+        if (!onRestorePage_) ShowChoosePrompt();
+        return;
+    }
     if (state == appmsg::kPhoneLinkLost) {
         OnLinkLost();
         return;
@@ -530,7 +591,20 @@ int CDatabackup::RestoredOnPhone() const { return partials_.Restored(restorePhon
 
 // The items of the backup being restored that are neither on this PC any
 // more nor shown by the phone's counts: they cannot be restored.
-int CDatabackup::GoneItems() const { return backupItems_ & ~restoreAvailable_ & ~leftOut_; }
+int CDatabackup::GoneItems() const { return backupItems_ & ~restoreAvailable_ & ~damaged_ & ~leftOut_; }
+
+// The items of the backup being restored whose files here are damaged and
+// that the phone's counts do not show: they cannot be restored.
+int CDatabackup::DamagedItems() const { return damaged_ & ~leftOut_; }
+
+// What the user reads of the backup's files that cannot be restored:
+// "短信文件已不在电脑上", "联系人文件已损坏", or both.
+std::wstring CDatabackup::UnusableFiles() const {
+    std::wstring text;
+    if (const int gone = GoneItems()) text = ItemNames(gone) + L"文件已不在电脑上";
+    if (const int damaged = DamagedItems()) text += (text.empty() ? L"" : L"，") + ItemNames(damaged) + L"文件已损坏";
+    return text;
+}
 
 // Items of the restore did not reach the phone. When the phone holds other
 // items of this backup the restore ended in part, and a retry on this phone
@@ -539,13 +613,14 @@ int CDatabackup::GoneItems() const { return backupItems_ & ~restoreAvailable_ & 
 // after a new start, it restores whole.
 void CDatabackup::FailRestoredItems() {
     const std::wstring failed = ItemNames(restoreFailed_);
-    // Items whose files have gone from this PC since cannot be restored by a retry.
-    if (const int gone = GoneItems()) {
+    // Items whose files have gone from this PC since, or are damaged, cannot
+    // be restored by a retry.
+    if (GoneItems() != 0 || DamagedItems() != 0) {
         if (restoreFailed_ == 0)
-            Fail((L"还原未完成：这个备份的" + ItemNames(gone) + L"文件已不在电脑上，其余已还原").c_str());
+            Fail((L"还原未完成：这个备份的" + UnusableFiles() + L"，其余已还原").c_str());
         else
             Fail(((RestoredOnPhone() == 0 ? L"还原失败：" : L"还原未完成：") + failed + L"未能复制到手机，" +
-                  ItemNames(gone) + L"文件已不在电脑上，请检查连接后重试").c_str());
+                  UnusableFiles() + L"，请检查连接后重试").c_str());
         return;
     }
     if (RestoredOnPhone() == 0) {
@@ -593,6 +668,7 @@ void CDatabackup::Fail(const wchar_t* text) {
     SetVisible(L"BtnDatabackupCancel", true);
     SetVisible(L"LabelChooseData", true);
     SetText(L"LabelChooseData", text);
+    reasonShown_ = false;
     // The phone's counts as they are now, which may have come meanwhile.
     ShowPhoneCounts();
 }
@@ -642,13 +718,17 @@ void CDatabackup::StartBackup() {
         auto* option = static_cast<COptionUI*>(Find(item.option));
         if (option && option->IsEnabled() && option->IsSelected()) mask |= item.bit;
     }
-    // Nothing chosen: nothing to ask the phone for.
+    // Nothing chosen: nothing to ask the phone for, and the page says why
+    // when nothing can be chosen.
     if (mask == 0) {
-        SetText(L"LabelChooseData", L"请先选择要备份的数据");
+        const wchar_t* why = WhyNothingToChoose();
+        SetText(L"LabelChooseData", why ? why : L"请先选择要备份的数据");
+        reasonShown_ = why != nullptr;
         return;
     }
     busy_ = true;
     restoring_ = false;
+    reasonShown_ = false;
     ResetItems();
     if (CControlUI* strip = Find(L"HoLayTileprocessbk")) strip->SetBkImage(L"DataBackup\\backprocess2.png");
     for (const wchar_t* name : kItemOptions) SetVisible(name, false);
@@ -832,11 +912,19 @@ void CDatabackup::StartRestore() {
     }
     const std::string path(record.path, BoundedLength(record.path, sizeof record.path));
     const std::wstring base = AnsiToWide(path);
+    // A file here that is empty or of another kind is damaged: pushed, the
+    // phone would confirm an item it did not restore.
+    int present = 0;
     int available = 0;
-    for (const Item& item : kItems)
-        if (FileExists(base + BackupExtension(item.bit))) available |= item.bit;
+    for (const Item& item : kItems) {
+        const std::wstring file = base + BackupExtension(item.bit);
+        if (!FileExists(file)) continue;
+        present |= item.bit;
+        if (BackupFileIntact(file, item.bit)) available |= item.bit;
+    }
     if (available == 0) {
-        SayOnRestorePage(L"这个备份的文件已不在电脑上");
+        SayOnRestorePage(present == 0 ? L"这个备份的文件已不在电脑上"
+                                      : (L"这个备份的" + ItemNames(present) + L"文件已损坏，无法还原").c_str());
         return;
     }
     shared_->Cancel();
@@ -848,10 +936,17 @@ void CDatabackup::StartRestore() {
     restoredNow_ = 0;
     restorePath_ = path;
     restoreAvailable_ = available;
-    backupItems_ = partials_.BackupItems(path, available);
+    damaged_ = present & ~available;
+    // A damaged file is still an item of the backup: the record of what the
+    // phone holds of it stays until that item is restored from a sound file.
+    backupItems_ = partials_.BackupItems(path, present);
     restorePhone_.clear();
     countsAwaited_ = false;
+    countsAsked_ = false;
     countsChecks_ = 0;
+    waitStill_ = false;
+    haveReading_ = false;
+    stillChecks_ = 0;
     linkState_ = 1;
     linkMakingChecks_ = 0;
     leftOut_ = 0;
@@ -892,23 +987,60 @@ void CDatabackup::OnRestorePhoneRead(WORD run) {
     // The phone's counts are read before anything is pushed: they are the
     // baseline a retry after a cut compares with, and on a retry on the
     // phone a restore of this backup ended on in part, what they show of it
-    // is not restored a second time.
+    // is not restored a second time. On such a retry the phone may still be
+    // restoring what the earlier request asked: its counts decide only once
+    // they hold still.
     if (!restorePhone_.empty()) {
         countsAwaited_ = true;
-        SendToFrame(appmsg::kSendPhoneRequest2, "queryData");
+        waitStill_ = partials_.Has(restorePhone_, restorePath_);
+        AskRestoreCounts();
         return;
     }
     StartPushes();
 }
 
+// One counts request of the restore at a time: a phone that answers none
+// while it works is not sent a pile of them.
+void CDatabackup::AskRestoreCounts() {
+    countsAsked_ = true;
+    countsChecks_ = 0;
+    SendToFrame(appmsg::kSendPhoneRequest2, "queryData");
+}
+
 void CDatabackup::OnRestoreCounts(const PhoneCounts& counts) {
     if (!busy_ || !restoring_ || !countsAwaited_) return;
+    countsAsked_ = false;
+    countsChecks_ = 0;
+    if (waitStill_ && !HeldStill(counts)) return;
     countsAwaited_ = false;
+    SayOnRestorePage(L"正在还原数据，请稍等...");
+    SetText(L"LabelChooseData", L"正在还原数据，请稍等...");
     baseline_ = counts;
     const PartialRestores::Decision decision = partials_.Decide(restorePhone_, restorePath_, counts);
     leftOut_ = decision.onPhone | decision.unclear;
     unclear_ = decision.unclear;
     StartPushes();
+}
+
+// Whether the phone's counts, read now, have held still: they are those read
+// at least a link check before. Any reading counts, whoever asked for it.
+bool CDatabackup::HeldStill(const PhoneCounts& counts) {
+    const auto now = std::chrono::steady_clock::now();
+    const bool same = haveReading_ && counts.contacts == reading_.contacts && counts.messages == reading_.messages &&
+                      counts.calls == reading_.calls;
+    if (!same) {
+        // They moved: the phone is still restoring the request it took last.
+        if (haveReading_) {
+            CLog::AgentLog(L"CDatabackup_RestoreCountsMoving");
+            SayOnRestorePage(kStillRestoring);
+            SetText(L"LabelChooseData", kStillRestoring);
+        }
+        haveReading_ = true;
+        reading_ = counts;
+        readingSince_ = now;
+        return false;
+    }
+    return now - readingSince_ >= std::chrono::milliseconds(linkCheckMs_);
 }
 
 // The phone's counts as the main window knows them now: the backup page
@@ -917,8 +1049,15 @@ void CDatabackup::OnRestoreCounts(const PhoneCounts& counts) {
 // or restore runs its choice stands; the page shows the counts once it ends.
 void CDatabackup::OnPhoneCounts(const PhoneCounts& counts) {
     counts_ = counts;
+    // None at all: the frame forgot the phone, which went.
+    const bool forgotten = NoneKnown(counts);
+    if (forgotten) noPhone_ = true;
+    if (forgotten || AllKnown(counts)) appSilent_ = false;
     // The restore page's items show the backup's counts, not the phone's.
-    if (!busy_ && !onRestorePage_) ShowPhoneCounts();
+    if (!busy_ && !onRestorePage_) {
+        ShowPhoneCounts();
+        ShowChoosePrompt();
+    }
 }
 
 void CDatabackup::StartPushes() {
@@ -1036,9 +1175,9 @@ void CDatabackup::OnRestoreReply(const char* text) {
 }
 
 // The phone restored what reached it; an item that did not, whose file is
-// gone, or that stands on the phone in part, is no success.
+// gone or damaged, or that stands on the phone in part, is no success.
 void CDatabackup::EndRestore() {
-    if (restoreFailed_ != 0 || GoneItems() != 0) {
+    if (restoreFailed_ != 0 || GoneItems() != 0 || DamagedItems() != 0) {
         FailRestoredItems();
         return;
     }

@@ -15,6 +15,7 @@
 #include "core/window/WindowImplBase.h"
 #include "phonelink/PhoneCounts.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,13 @@ public:
     // counting takes the phone a moment, and nothing is restored before the
     // counts come.
     static constexpr int kCountsWaitChecks = 12;
+    // A retry decides only once the phone holds still: an earlier request
+    // the phone took before a cut may still be restoring, and what it has
+    // not reached yet shows at its old count. The counts are read again
+    // each link check until two readings at least a link check apart
+    // agree; past this many checks of counts still moving (about three
+    // minutes) the retry restores nothing and says so.
+    static constexpr int kStillWaitChecks = 36;
     // Nothing comes from the phone before its link stands. A link still
     // being made after this many link checks (about two minutes; installing
     // and starting the companion app on a slow phone takes up to one) ends
@@ -83,7 +91,11 @@ private:
     void StartBackup();
     void StartRestore();
     void OnRestorePhoneRead(WORD run);
+    void AskRestoreCounts();
     void OnRestoreCounts(const PhoneCounts& counts);
+    bool HeldStill(const PhoneCounts& counts);
+    void ShowChoosePrompt();
+    const wchar_t* WhyNothingToChoose() const;
     void StartPushes();
     void EndRestore();
     void ShowRestored();
@@ -97,6 +109,8 @@ private:
     void FailRestoredItems();
     int RestoredOnPhone() const;
     int GoneItems() const;
+    int DamagedItems() const;
+    std::wstring UnusableFiles() const;
     void MarkItemDone(const Item& item);
     void ShowCompletion(const wchar_t* completeText);
     void HideCompletion();
@@ -135,10 +149,17 @@ private:
     int restoreFailed_ = 0;  // items of the running restore that did not reach the phone
     int restoredNow_ = 0;    // items of the running restore the phone confirmed
     std::string restorePath_;  // the backup being restored
-    int restoreAvailable_ = 0;  // its items whose files are on this PC
+    int restoreAvailable_ = 0;  // its items whose files are on this PC and sound
+    int damaged_ = 0;  // its items whose files are on this PC but empty or of another kind
     std::string restorePhone_;  // the adb serial of the phone restored to; empty: unknown or not read yet
     bool countsAwaited_ = false;  // the phone's counts decide what the restore leaves out
-    int countsChecks_ = 0;  // link checks made while the counts are awaited and the link stands
+    bool countsAsked_ = false;    // a counts request of the restore is not answered yet
+    int countsChecks_ = 0;  // link checks made while that request waits and the link stands
+    bool waitStill_ = false;  // a retry: the counts must hold still before they decide
+    bool haveReading_ = false;
+    PhoneCounts reading_{-1, -1, -1};  // the last counts read while waiting for them to hold still
+    std::chrono::steady_clock::time_point readingSince_{};  // when they were first read so
+    int stillChecks_ = 0;  // link checks since the first reading while waiting for them to hold still
     // The link as the main window last gave it while a backup or restore
     // runs: 1 it stands, appmsg's kPhoneLinkMaking it is being made.
     LRESULT linkState_ = 1;
@@ -148,6 +169,13 @@ private:
     int unclear_ = 0;  // of those, the ones its counts show in part only
     PhoneCounts baseline_{-1, -1, -1};  // the phone's counts read before the restore's pushes
     std::wstring unknownCounts_[3];  // what the count labels say before the phone's counts, from the skin
+    std::wstring choosePrompt_;      // what the backup page says above its items, from the skin
+    bool reasonShown_ = false;       // the backup page says why nothing can be chosen
+    // With no counts: the frame forgot the phone (it is gone), or its
+    // companion app's link was lost without a phone being forgotten (the
+    // app does not answer).
+    bool noPhone_ = false;
+    bool appSilent_ = false;
     PartialRestores& partials_ = PartialRestores::ThisRun();  // what restores in part put on phones
     bool completionShown_ = false;
     RECT itemsPos_ = {};  // where the items stood before the completion moved them

@@ -1455,19 +1455,21 @@ TEST_F(BackupFixture, AnOlderCompanionAppIsReinstalledAnEqualOrNewerOneKept) {
 }
 
 // A restore ends in part (the phone refuses the messages); before the retry
-// the messages file goes from this PC, or the phone's counts the retry waits
-// for never come, or its link goes while they are awaited. The retry pushes
-// nothing and ends without "恭喜，还原成功！", the list of backups back; where
-// the messages file is still here, the retry after it restores the messages
-// alone, and the phone holds the backup once.
+// the messages file goes from this PC or is emptied, or the phone's counts
+// the retry waits for never come, or its link goes while they are awaited.
+// The retry pushes nothing and ends without "恭喜，还原成功！", the list of
+// backups back; where the messages file is here (the emptied one put back
+// whole), the retry after it restores the messages alone, and the phone
+// holds the backup once.
 TEST_F(BackupFixture, ARetryWhoseFileIsGoneOrWhoseCountsDoNotComeIsNoSuccess) {
-    enum Road { kFileGone, kCountsSilent, kLinkLostAtCounts };
+    enum Road { kFileGone, kFileEmptied, kCountsSilent, kLinkLostAtCounts };
     const struct {
         const char* name;
         std::string stamp;  // each case restores a backup of its own
         Road road;
     } cases[] = {
         {"the messages file gone from this PC", "2015-06-07-08-09-27", kFileGone},
+        {"the messages file emptied", "2015-06-07-08-09-31", kFileEmptied},
         {"the counts never come", "2015-06-07-08-09-28", kCountsSilent},
         {"the link lost while the counts are awaited", "2015-06-07-08-09-29", kLinkLostAtCounts},
     };
@@ -1496,6 +1498,7 @@ TEST_F(BackupFixture, ARetryWhoseFileIsGoneOrWhoseCountsDoNotComeIsNoSuccess) {
         ASSERT_TRUE(RestoreRefusingTheMessagesIn(window, c.stamp, "BACKUP01"));
         const std::wstring messages = folder + L"\\" + AnsiToWide(c.stamp) + L"\\" + AnsiToWide(c.stamp) + L".xml";
         if (c.road == kFileGone) ASSERT_TRUE(DeleteFileW(messages.c_str()));
+        else if (c.road == kFileEmptied) ASSERT_TRUE(testsupport::WriteFileBytes(messages, ""));
         else *road = c.road;
 
         adb.ClearRequests();
@@ -1516,6 +1519,7 @@ TEST_F(BackupFixture, ARetryWhoseFileIsGoneOrWhoseCountsDoNotComeIsNoSuccess) {
         }, 120000);
         uiharness::PumpFor(2000);
         Screenshot(window, c.road == kFileGone        ? L"databackup-retry-file-gone.png"
+                           : c.road == kFileEmptied  ? L"databackup-retry-file-emptied.png"
                            : c.road == kCountsSilent ? L"databackup-retry-counts-silent.png"
                                                      : L"databackup-retry-link-lost-at-counts.png");
         ASSERT_TRUE(ended);
@@ -1525,6 +1529,11 @@ TEST_F(BackupFixture, ARetryWhoseFileIsGoneOrWhoseCountsDoNotComeIsNoSuccess) {
         EXPECT_EQ(0u, CountRequests(adb.Requests(), "sync SEND")) << ::testing::PrintToString(adb.Requests());
         EXPECT_EQ((std::array<int, 3>{120, 0, 60}), app->Held());
 
+        // The phone's record of the backup stays: with the good file back,
+        // the retry restores the messages alone.
+        if (c.road == kFileEmptied) {
+            ASSERT_TRUE(testsupport::WriteFileBytes(messages, data.FileOf(2)));
+        }
         if (c.road != kFileGone) {
             *road = -1;
             ExpectTheRetryRestoresTheMessagesAlone(window, c.stamp, L"databackup-retry-after-counts.png");
@@ -1576,6 +1585,9 @@ const wchar_t kPhoneUsbPath[] = L"\\\\?\\USB#VID_18D1&PID_4EE7#BACKUP01#{a5dcbf1
 // during transfers, unplugs and another phone.
 struct PhoneSessionFixture : BackupFixture {
     const std::string stamp = "2015-06-07-08-09-30";
+    // How long a phone that restores on its own takes over each item: the
+    // retry plugged back at once reads its counts while it still works.
+    static constexpr unsigned kPhoneItemMs = 10000;
     // The next restore request's confirmations are cut after the contacts'.
     std::atomic<bool> pullAfterContacts{false};
 
@@ -1866,4 +1878,99 @@ TEST_F(PhoneSessionFixture, ARetryAfterAPulledCableRestoresNothingThePhoneHolds)
     EXPECT_TRUE(Complete(window));
     EXPECT_TRUE(RestoreRequestsSince(asked).empty()) << ::testing::PrintToString(service->Requests());
     EXPECT_EQ((std::array<int, 3>{120, 300, 60}), app->Held());
+}
+
+// The same cut on a phone that restores as phones do: on its own, a few
+// seconds per item, its counts rising meanwhile, and on past the cut. The
+// user plugs back and retries at once, while the phone is still at the
+// messages and call records, or once it has finished: the retry waits for
+// the phone's counts to hold still and restores nothing the phone holds,
+// so each record stands once, and "恭喜" shows only then.
+TEST_F(PhoneSessionFixture, ARetryWhileThePhoneStillRestoresWaitsForItToFinish) {
+    const struct {
+        const char* name;
+        bool afterThePhoneFinished;
+    } cases[] = {{"plugged back at once", false}, {"plugged back after the phone finished", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListBackupOnPc(backups.File(c.afterThePhoneFinished ? L"still-done" : L"still-working"), stamp);
+        StartService(false);
+        pullAfterContacts = true;
+        // The cable goes right after the contacts' confirmation left the phone.
+        app->RestoreAtPace(kPhoneItemMs, [this](int bit) {
+            if (bit != 1 || !pullAfterContacts.exchange(false)) return;
+            Sleep(300);
+            adb.SetScenario("state=none\n");
+        });
+        app->Wipe();
+        HWND window = OpenRestoreWindow();
+        ASSERT_NE(nullptr, window);
+        StartRestoreIn(window);
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return ListBack(window); }, 90000));
+        EXPECT_TRUE(app->Restoring());
+        if (c.afterThePhoneFinished) {
+            ASSERT_TRUE(uiharness::PumpUntil([&] { return !app->Restoring(); }, 60000));
+        }
+        Unplug();
+        ASSERT_TRUE(Plug("BACKUP01"));
+        const size_t asked = service->Requests().size();
+        adb.ClearRequests();
+        StartRestoreIn(window);
+        const bool ended = uiharness::PumpUntil([&] { return Complete(window) || ListBack(window); }, 180000);
+        Screenshot(window, c.afterThePhoneFinished ? L"session-retry-phone-done.png" : L"session-retry-phone-working.png");
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(Complete(window));
+        EXPECT_FALSE(app->Restoring());
+        EXPECT_TRUE(RestoreRequestsSince(asked).empty()) << ::testing::PrintToString(service->Requests());
+        EXPECT_EQ(0u, CountRequests(adb.Requests(), "sync SEND")) << ::testing::PrintToString(adb.Requests());
+        EXPECT_EQ((std::array<int, 3>{120, 300, 60}), app->Held());
+        torvanik.reset();
+    }
+}
+
+namespace {
+
+// Dark pixels inside `rc`: text drawn there.
+int TextIn(const uiharness::Snapshot& shot, const RECT& rc) {
+    int ink = 0;
+    for (LONG y = rc.top; y < rc.bottom && y < shot.height; ++y)
+        for (LONG x = rc.left; x < rc.right && x < shot.width; ++x)
+            if ((shot.At(x, y) & 0xFF) < 0xC0 && ((shot.At(x, y) >> 8) & 0xFF) < 0xC0) ++ink;
+    return ink;
+}
+
+// On the backup page: the left part of the row above the items, where only
+// a text longer than the page's own prompt reaches, and the left part of
+// the contacts' count, where "--" does not reach.
+constexpr RECT kPromptLeft = {235, 80, 315, 104};
+constexpr RECT kContactsCountLeft = {45, 184, 80, 210};
+
+}  // namespace
+
+// The phone is unplugged while the backup window stands open on its backup
+// page: the page no longer shows the gone phone's counts, offers nothing to
+// choose and says why; "开始备份" asks the phone for nothing.
+TEST_F(PhoneSessionFixture, AnUnpluggedPhoneLeavesTheBackupPageWithNothingToChoose) {
+    SetBackupFolder(backups.File(L"unplugged"));
+    StartService(false);
+    HWND window = StartOnBackupPage();
+    ASSERT_NE(nullptr, window);
+    frame = FindWindowW(L"UIMainFrame", nullptr);
+    ASSERT_NE(nullptr, frame);
+    ASSERT_GT(TextIn(OnTop(window), kContactsCountLeft), 5);
+    EXPECT_EQ(0, TextIn(OnTop(window), kPromptLeft));
+    Unplug();
+    const bool told = uiharness::PumpUntil([&] {
+        const uiharness::Snapshot shot = OnTop(window);
+        return TextIn(shot, kContactsCountLeft) == 0 && TextIn(shot, kPromptLeft) > 20;
+    }, 30000);
+    Screenshot(window, L"session-unplugged-backup-page.png");
+    ASSERT_TRUE(told);
+    const size_t asked = service->Requests().size();
+    for (POINT option : kOptionPoints) Click(window, option);
+    Click(window, kBackupRun);
+    uiharness::PumpFor(2000);
+    EXPECT_EQ(asked, service->Requests().size()) << ::testing::PrintToString(service->Requests());
+    EXPECT_GT(TextIn(OnTop(window), kPromptLeft), 20);
+    EXPECT_EQ(0, TextIn(OnTop(window), kContactsCountLeft));
 }

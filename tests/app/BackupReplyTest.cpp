@@ -1,12 +1,13 @@
 // The companion app's backup replies as the backup window and the frame
-// read them, the counting of entries in backup files, and the companion
-// app's start giving up.
+// read them, the counting of entries in backup files, the telling of a
+// damaged one, and the companion app's start giving up.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include "PhoneData.h"
 #include "TestPaths.h"
+#include "backup/BackupFileKind.h"
 #include "backup/BackupPulls.h"
 #include "backup/BackupReply.h"
 #include "messages/AppMessages.h"
@@ -124,6 +125,47 @@ TEST(BackupReply, EntriesAreCountedInWholeLines) {
     EXPECT_EQ(L".xml", std::wstring(BackupExtension(2)));
     EXPECT_EQ(L".vcl", std::wstring(BackupExtension(4)));
     EXPECT_EQ(L"", std::wstring(BackupExtension(8)));
+}
+
+// A backup file is sound when it has its item's form from end to end; one
+// empty, of another kind or cut short is damaged. The phone's own files are
+// sound, also those of no records, and so is a large one.
+TEST(BackupReply, ADamagedBackupFileIsToldFromASoundOne) {
+    testsupport::ScratchDir dir;
+    const testpeers::PhoneData data = testpeers::MakePhoneData(3000, 20000, 3000);
+    const testpeers::PhoneData none = testpeers::MakePhoneData(1, 0, 0);
+    const struct {
+        const char* name;
+        int bit;
+        std::string bytes;
+        bool sound;
+    } cases[] = {
+        {"the phone's contacts", 1, data.vcf, true},
+        {"the phone's messages", 2, data.xml, true},
+        {"the phone's call records", 4, data.vcl, true},
+        {"no messages", 2, none.xml, true},
+        {"no call records", 4, none.vcl, true},
+        {"a byte-order mark and blank lines", 1, "\xEF\xBB\xBF\r\nbegin:vcard\r\nEND:VCARD\r\n\r\n", true},
+        {"empty contacts", 1, "", false},
+        {"empty messages", 2, "", false},
+        {"empty call records", 4, "", false},
+        {"blanks", 2, " \r\n\t", false},
+        {"messages as contacts", 1, data.xml, false},
+        {"contacts as messages", 2, data.vcf, false},
+        {"call records as messages", 2, data.vcl, false},
+        {"messages as call records", 4, data.xml, false},
+        {"contacts cut short", 1, data.vcf.substr(0, data.vcf.size() / 2), false},
+        {"messages cut short", 2, data.xml.substr(0, data.xml.size() - 12), false},
+        {"call records cut short", 4, data.vcl.substr(0, data.vcl.size() - 5), false},
+        {"another item", 8, data.vcf, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring file = dir.File(L"backup");
+        ASSERT_TRUE(testsupport::WriteFileBytes(file, c.bytes));
+        EXPECT_EQ(c.sound, BackupFileIntact(file, c.bit));
+    }
+    EXPECT_FALSE(BackupFileIntact(dir.File(L"missing.vcf"), 1));
 }
 
 // Without a device library nothing starts the companion app: after five

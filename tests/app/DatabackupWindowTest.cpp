@@ -66,6 +66,10 @@ public:
     int countsAsked = 0;
     bool countsSilent = false;  // the phone never answers the counts asked for
     bool countsHeld = false;    // asked while the link is being made
+    // When set, what the phone's counts say at each answer from now on (a
+    // phone still restoring); `answered` runs once the window has had it.
+    std::function<PhoneCounts()> nextCounts;
+    std::function<void()> answered;
     // The main window's handling of a reply of the phone service.
     void Heard(const std::string& text) {
         if (PartialRestores::ThisRun().Heard(text)) AskCounts();
@@ -100,12 +104,14 @@ private:
             return 0;
         }
         if (self && msg == kAnswerCounts) {
+            if (self->nextCounts) self->held = self->nextCounts();
             const std::string counts = "contact(" + std::to_string(self->held.contacts) + ")_msg(" +
                                        std::to_string(self->held.messages) + ")_calllog(" +
                                        std::to_string(self->held.calls) + ")";
             self->Heard(counts);
             if (IsWindow(self->window))
                 SendMessageW(self->window, appmsg::kAndroidMsgOther, reinterpret_cast<WPARAM>(counts.c_str()), 0);
+            if (self->answered) self->answered();
             return 0;
         }
         if (self && msg == appmsg::kPhoneLinkState) {
@@ -164,6 +170,12 @@ const wchar_t kMessagesLeft[] = L"还原未完成：短信未能复制到手机�
 const wchar_t kMessagesGone[] = L"还原未完成：这个备份的短信文件已不在电脑上，其余已还原";
 // ... when the phone's counts a retry waits for never came.
 const wchar_t kCountsNotAnswered[] = L"手机长时间没有回应，还原未完成，请检查手机连接后重试";
+// What a retry's cut restore says when the contacts were confirmed before the cut.
+const wchar_t kCutAfterContacts[] =
+    L"与手机的连接已断开，还原未完成，请检查手机连接后在关闭程序前重试，只还原短信、通话记录";
+// Files of messages: one holding none, and one holding three.
+const char kNoMessages[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<smses count=\"0\">\n</smses>\n";
+const char kThreeMessages[] = "<smses><sms date=\"1\"/><sms date=\"2\"/><sms date=\"3\"/></smses>\r\n";
 
 // The items whose files the adb server was asked to store on the phone.
 int PushedItems(const std::vector<std::string>& requests) {
@@ -290,15 +302,26 @@ struct DatabackupWindow : ::testing::Test {
         EXPECT_TRUE(window->Busy());
     }
     // Backups of all three items on this PC, the only ones in the list, in
-    // that order.
+    // that order: a contact, and files of messages and of call records that
+    // hold none.
     void ListThreeItemBackups(const std::vector<std::string>& stamps) {
         ASSERT_TRUE(CreateBackupList(BackupListPath()));
         for (const std::string& stamp : stamps) {
             const std::wstring base = backups.File(AnsiToWide(stamp));
-            for (const wchar_t* extension : {L".vcf", L".xml", L".vcl"})
-                ASSERT_TRUE(testsupport::WriteFileBytes(base + extension, "BEGIN:VCARD\r\nEND:VCARD\r\n"));
+            ASSERT_TRUE(testsupport::WriteFileBytes(base + L".vcf", "BEGIN:VCARD\r\nEND:VCARD\r\n"));
+            ASSERT_TRUE(testsupport::WriteFileBytes(base + L".xml", kNoMessages));
+            ASSERT_TRUE(testsupport::WriteFileBytes(base + L".vcl", "[]\r\n"));
             ASSERT_TRUE(AppendBackupRecord(BackupListPath(), MakeBackupRecord(stamp, "phone", WideToAnsi(base))));
         }
+    }
+    // A listed backup of 2 contacts, 3 messages and 2 call records.
+    void ListCountedBackup(const std::string& stamp) {
+        ASSERT_TRUE(CreateBackupList(BackupListPath()));
+        const std::wstring base = backups.File(AnsiToWide(stamp));
+        ASSERT_TRUE(testsupport::WriteFileBytes(base + L".vcf", "BEGIN:VCARD\r\nEND:VCARD\r\nBEGIN:VCARD\r\nEND:VCARD\r\n"));
+        ASSERT_TRUE(testsupport::WriteFileBytes(base + L".xml", kThreeMessages));
+        ASSERT_TRUE(testsupport::WriteFileBytes(base + L".vcl", "[{\"a\":1},{\"b\":2}]\r\n"));
+        ASSERT_TRUE(AppendBackupRecord(BackupListPath(), MakeBackupRecord(stamp, "phone", WideToAnsi(base))));
     }
     // On the restore page: chooses a backup of the list (by its place),
     // starts its restore and gives the phone's restore folder.
@@ -1207,7 +1230,6 @@ TEST_F(DatabackupWindow, ABackupWhoseLinkIsNeverMadeEndsAfterItsBound) {
 // it lacks is restored.
 TEST_F(DatabackupWindow, ARetryAfterACutRestoresOnlyWhatThePhoneLacksNow) {
     const std::string stamp = "2026-01-02-03-04-22";
-    const wchar_t cut[] = L"与手机的连接已断开，还原未完成，请检查手机连接后在关闭程序前重试，只还原短信、通话记录";
     struct Case {
         const char* name;
         PhoneCounts now;  // the phone's counts at the retry; 5 of each before the restore
@@ -1224,14 +1246,9 @@ TEST_F(DatabackupWindow, ARetryAfterACutRestoresOnlyWhatThePhoneLacksNow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(CreateBackupList(BackupListPath()));
-        const std::wstring base = backups.File(AnsiToWide(stamp));
-        ASSERT_TRUE(testsupport::WriteFileBytes(base + L".vcf", "BEGIN:VCARD\r\nEND:VCARD\r\nBEGIN:VCARD\r\nEND:VCARD\r\n"));
-        ASSERT_TRUE(testsupport::WriteFileBytes(base + L".xml", "<sms date=\"1\"/><sms date=\"2\"/><sms date=\"3\"/>\r\n"));
-        ASSERT_TRUE(testsupport::WriteFileBytes(base + L".vcl", "calls\r\n{\"a\":1}{\"b\":2}\r\n"));
-        ASSERT_TRUE(AppendBackupRecord(BackupListPath(), MakeBackupRecord(stamp, "phone", WideToAnsi(base))));
+        ListCountedBackup(stamp);
         Open(20, CDatabackup::kModeRestore);
-        RestoreRound({"", 7, 7, {1}, true, cut}, stamp);
+        RestoreRound({"", 7, 7, {1}, true, kCutAfterContacts}, stamp);
         RestoreRound({"", c.pushed, c.pushed, c.confirmed, false, c.said, "WINDOW01", c.now}, stamp);
         Destroy();
         // The record of this backup goes for the next case: a flash forgets it.
@@ -1283,4 +1300,180 @@ TEST_F(DatabackupWindow, TheBackupPageShowsThePluggedPhonesCountsNow) {
     sink.SetLink(appmsg::kPhoneLinkLost);
     ASSERT_TRUE(uiharness::PumpUntil([&] { return !window->Busy(); }, 20000));
     EXPECT_EQ(L"2001 条短信", Text(L"MessageNum"));
+}
+
+// A restore cut after the phone confirmed the contacts (5 of each before
+// it); the phone goes on restoring the rest of that request meanwhile. The
+// retry decides only once the phone's counts hold still, and says meanwhile
+// that the phone is still restoring: read while they moved, the messages and
+// call records would have gone to the phone a second time. Counts still
+// moving past the bound leave the retry without a push and say so; the
+// retry after that, the phone done, restores nothing it holds.
+TEST_F(DatabackupWindow, ARetryDecidesOnceThePhonesCountsHoldStill) {
+    const std::string stamp = "2026-01-02-03-04-23";
+    const wchar_t stillRestoring[] = L"手机仍在还原上一次的数据，等它完成后再继续，请稍等...";
+    const wchar_t tooLong[] = L"手机仍在还原上一次的数据，为免重复这次没有还原，请等手机还原完成后重试";
+    const PhoneCounts done{7, 8, 7};  // the backup's 2, 3 and 2 records added
+    const struct {
+        const char* name;
+        std::vector<PhoneCounts> readings;  // the phone's counts at each answer; the last one stays
+        bool forEver;                       // each answer after them counts one more message
+        Round retry;
+    } cases[] = {
+        {"moving, then holding still",
+         {{7, 5, 5}, {7, 6, 5}, {7, 8, 5}, {7, 8, 6}, done},
+         false,
+         {"", 0, 0, {}, false, L""}},
+        {"moving past the bound", {{7, 5, 5}}, true, {"", 0, 0, {}, false, tooLong}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListCountedBackup(stamp);
+        Open(20, CDatabackup::kModeRestore);
+        RestoreRound({"", 7, 7, {1}, true, kCutAfterContacts}, stamp);
+        size_t answers = 0;
+        sink.nextCounts = [&] {
+            PhoneCounts now = c.readings[std::min(answers, c.readings.size() - 1)];
+            if (c.forEver && answers >= c.readings.size()) now.messages += static_cast<int>(answers);
+            ++answers;
+            return now;
+        };
+        std::vector<std::wstring> said;
+        sink.answered = [&] { said.push_back(window->PromptText()); };
+        RestoreRound(c.retry, stamp);
+        sink.nextCounts = nullptr;
+        sink.answered = nullptr;
+        EXPECT_NE(said.end(), std::find(said.begin(), said.end(), stillRestoring)) << ::testing::PrintToString(said);
+        if (c.forEver) {
+            EXPECT_GE(answers, static_cast<size_t>(CDatabackup::kStillWaitChecks));
+            SCOPED_TRACE("the phone done");
+            RestoreRound({"", 0, 0, {}, false, L"", "WINDOW01", done}, stamp);
+        } else {
+            EXPECT_GE(answers, c.readings.size() + 1);
+        }
+        Destroy();
+        PartialRestores::ThisRun().Flashed("WINDOW01");
+    }
+    DeleteFileW(BackupListPath().c_str());
+}
+
+// The messages of a restore are refused; then the backup's messages file is
+// damaged (emptied, or holding another kind of file) before the retry: the
+// retry pushes nothing, names the file as damaged and is no success, and
+// what the phone holds from the backup is still known, so once the good
+// file is back the retry restores the messages alone. A sound file holding
+// no messages is restored, a success.
+TEST_F(DatabackupWindow, ADamagedBackupFileIsNamedAndNeverRestored) {
+    const std::string stamp = "2026-01-02-03-04-24";
+    const wchar_t damaged[] = L"还原未完成：这个备份的短信文件已损坏，其余已还原";
+    const struct {
+        const char* name;
+        std::string messages;  // what the messages file holds at the retry
+        Round retry;
+    } cases[] = {
+        {"emptied", "", {"", 0, 0, {}, false, damaged}},
+        {"a vCard file", "BEGIN:VCARD\r\nEND:VCARD\r\n", {"", 0, 0, {}, false, damaged}},
+        {"cut short", "<smses><sms date=\"1\"/><sms da", {"", 0, 0, {}, false, damaged}},
+        {"blanks only", " \r\n", {"", 0, 0, {}, false, damaged}},
+        {"sound, with no messages", kNoMessages, {"", 2, 2, {2}, false, L""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListCountedBackup(stamp);
+        Open(20, CDatabackup::kModeRestore);
+        RestoreRound({".xml", 7, 5, {1, 4}, false, kMessagesLeft}, stamp);
+        const std::wstring messages = backups.File(AnsiToWide(stamp)) + L".xml";
+        ASSERT_TRUE(testsupport::WriteFileBytes(messages, c.messages));
+        RestoreRound(c.retry, stamp);
+        if (!c.retry.said.empty()) {
+            SCOPED_TRACE("the good file back");
+            ASSERT_TRUE(testsupport::WriteFileBytes(messages, kThreeMessages));
+            RestoreRound({"", 2, 2, {2}, false, L""}, stamp);
+        }
+        Destroy();
+        PartialRestores::ThisRun().Flashed("WINDOW01");
+    }
+    DeleteFileW(BackupListPath().c_str());
+}
+
+// With nothing to choose, the backup page says why: no phone (unplugged
+// with the window open, or none when it opened), the phone's app not
+// answering (its link lost while no counts came), the phone being read, or
+// a phone holding nothing to back up. "开始备份" asks nothing and says the
+// same; once the counts come, the items can be chosen again.
+TEST_F(DatabackupWindow, TheBackupPageSaysWhyNothingCanBeChosen) {
+    const wchar_t noPhone[] = L"未连接手机，没有可选择的数据，请用数据线连接手机";
+    const wchar_t appSilent[] =
+        L"手机助手没有响应，无法读取手机数据：请解锁手机，在手机上允许手机助手运行，或重新插拔数据线";
+    const PhoneCounts unknown;
+    struct Told {
+        bool counts;          // counts, else the link's state
+        PhoneCounts phone;    // the counts told
+        LRESULT link = 0;     // the link's state told
+    };
+    const struct {
+        const char* name;
+        PhoneCounts opened;    // the counts the window opens with
+        bool frameHasNoLink;   // the frame answers the link as lost when asked
+        std::vector<Told> told;
+        std::wstring said;
+        const wchar_t* countText;  // what the contacts' count label says
+    } cases[] = {
+        {"unplugged", {500, 2000, 300}, false, {{true, unknown}, {false, {}, appmsg::kPhoneLinkLost}}, noPhone, L"--"},
+        {"unplugged, the link's end told first", {500, 2000, 300}, false,
+         {{false, {}, appmsg::kPhoneLinkLost}, {true, unknown}}, noPhone, L"--"},
+        {"opened with no phone", unknown, true, {}, noPhone, L"--"},
+        {"the phone's app does not answer", unknown, false,
+         {{false, {}, appmsg::kPhoneLinkMaking}, {false, {}, appmsg::kPhoneLinkLost}}, appSilent, L"--"},
+        {"plugged, its app answering no counts", {500, 2000, 300}, false,
+         {{true, unknown}, {false, {}, appmsg::kPhoneLinkMaking}, {false, {}, 1}, {false, {}, appmsg::kPhoneLinkLost}},
+         appSilent, L"--"},
+        {"being read", unknown, false, {{false, {}, appmsg::kPhoneLinkMaking}}, L"正在读取手机数据，请稍等...", L"--"},
+        {"a phone holding nothing", {500, 2000, 300}, false, {{true, {0, 0, 0}}},
+         L"手机上没有联系人、短信和通话记录，没有可备份的数据", L"0 个联系人"},
+    };
+    auto enabled = [&](const wchar_t* name) {
+        CControlUI* control = window->m_PaintManager.FindControl(name);
+        return control && control->IsEnabled();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sink.requests.clear();
+        sink.linkLost = c.frameHasNoLink;
+        window = CDatabackup::Open(sink.Hwnd(), CDatabackup::kModeBackup, c.opened, CDatabackup::kLinkCheckMs);
+        ASSERT_NE(nullptr, window);
+        sink.window = window->GetHWND();
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return IsWindowVisible(window->GetHWND()) != FALSE; }));
+        uiharness::PumpFor(300);
+        sink.linkLost = false;
+        for (const Told& told : c.told) {
+            if (told.counts)
+                SendMessageW(window->GetHWND(), appmsg::kPhoneCountsChanged, reinterpret_cast<WPARAM>(&told.phone), 0);
+            else
+                SendMessageW(window->GetHWND(), appmsg::kPhoneLinkChanged, static_cast<WPARAM>(told.link), 0);
+        }
+        uiharness::PumpFor(100);
+        EXPECT_EQ(c.said, window->PromptText());
+        EXPECT_EQ(c.countText, Text(L"ContactorsNum"));
+        EXPECT_TRUE(Shown(L"LabelChooseData"));
+        EXPECT_TRUE(DrawnWhole(L"LabelChooseData"));
+        EXPECT_FALSE(enabled(L"OpContactores"));
+        EXPECT_FALSE(enabled(L"OpMessage"));
+        apptest::SaveShotIfAsked(uiharness::CaptureWindow(window->GetHWND()), L"databackup-nothing-to-choose");
+        Click(window->GetHWND(), kContactsOption);
+        Click(window->GetHWND(), kBackupRun);
+        EXPECT_TRUE(sink.requests.empty());
+        EXPECT_FALSE(window->Busy());
+        EXPECT_EQ(c.said, window->PromptText());
+
+        const PhoneCounts counts{500, 2000, 300};
+        SendMessageW(window->GetHWND(), appmsg::kPhoneCountsChanged, reinterpret_cast<WPARAM>(&counts), 0);
+        EXPECT_EQ(L"请选择要备份的数据", window->PromptText());
+        EXPECT_EQ(L"500 个联系人", Text(L"ContactorsNum"));
+        EXPECT_TRUE(enabled(L"OpContactores"));
+        Click(window->GetHWND(), kBackupRun);
+        EXPECT_EQ(L"请先选择要备份的数据", window->PromptText());
+        EXPECT_TRUE(sink.requests.empty());
+        Destroy();
+    }
 }

@@ -25,6 +25,8 @@ std::string Number(int i) {
 
 const std::string& PhoneData::FileOf(int bit) const { return bit == 1 ? vcf : bit == 2 ? xml : vcl; }
 
+int PhoneData::CountOf(int bit) const { return bit == 1 ? contacts : bit == 2 ? messages : calls; }
+
 const char* PhoneData::ExtensionOf(int bit) { return bit == 1 ? "vcf" : bit == 2 ? "xml" : "vcl"; }
 
 PhoneData MakePhoneData(int contacts, int messages, int calls) {

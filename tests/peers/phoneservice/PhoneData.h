@@ -18,6 +18,7 @@ struct PhoneData {
 
     // The file of one item bit: 1 contacts, 2 messages, 4 call records.
     const std::string& FileOf(int bit) const;
+    int CountOf(int bit) const;  // the records of one item bit
     static const char* ExtensionOf(int bit);  // "vcf", "xml", "vcl"
 };
 

@@ -40,6 +40,9 @@ bool ReadBytes(const std::wstring& path, std::string& bytes) {
     return true;
 }
 
+// The app's word on one restored item.
+std::string RestoreReply(int bit, bool same) { return "restore_" + std::to_string(bit) + "_/" + (same ? "ok" : "differs"); }
+
 }  // namespace
 
 const char PhoneServiceApp::kRestoreFolder[] = "/storage/emulated/0/doruvadedi/restore/";
@@ -49,6 +52,52 @@ PhoneServiceApp::PhoneServiceApp(std::wstring phoneFolder, PhoneData data, bool 
       data_(std::move(data)),
       legacy_(legacyStorage),
       held_{data_.contacts, data_.messages, data_.calls} {}
+
+PhoneServiceApp::~PhoneServiceApp() {
+    for (std::thread& worker : workers_) worker.join();
+}
+
+void PhoneServiceApp::RestoreAtPace(unsigned msPerItem, std::function<void(int bit)> itemDone) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    msPerItem_ = msPerItem;
+    itemDone_ = std::move(itemDone);
+}
+
+bool PhoneServiceApp::Restoring() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return restoring_ > 0;
+}
+
+bool PhoneServiceApp::PushedSame(const std::string& stamp, int bit) const {
+    std::string pushed;
+    const std::string file = kRestoreFolder + stamp + "." + PhoneData::ExtensionOf(bit);
+    return ReadBytes(LocalPath(file), pushed) && pushed == data_.FileOf(bit);
+}
+
+// Each item's records are added in ten steps across its time, then its
+// reply is sent.
+void PhoneServiceApp::Restore(const std::vector<std::pair<int, bool>>& items, unsigned msPerItem,
+                              const std::function<bool(const std::string&)>& send,
+                              const std::function<void(int)>& itemDone) {
+    constexpr int kSteps = 10;
+    for (const auto& [bit, same] : items) {
+        const int records = data_.CountOf(bit);
+        for (int step = 1; step <= kSteps; ++step) {
+            ::Sleep(msPerItem / kSteps);
+            if (!same) continue;
+            std::lock_guard<std::mutex> lock(mutex_);
+            held_[bit / 2] += records * step / kSteps - records * (step - 1) / kSteps;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            restoreResults_.push_back(std::to_string(bit) + (same ? ":ok" : ":differs"));
+        }
+        if (send) send(RestoreReply(bit, same));
+        if (itemDone) itemDone(bit);
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    --restoring_;
+}
 
 void PhoneServiceApp::SetHeld(int contacts, int messages, int calls) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -104,18 +153,22 @@ std::vector<std::string> PhoneServiceApp::Answer(const std::string& request) {
     }
     if (std::regex_match(request, match, std::regex(R"(restore_(\d+)_(.{19})_(.{19}))"))) {
         int mask = std::stoi(match[1]);
+        std::vector<std::pair<int, bool>> items;  // bit, pushed file the same as backed up
+        for (int bit : kItemBits)
+            if (mask & bit) items.emplace_back(bit, PushedSame(match[2].str(), bit));
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (msPerItem_ != 0) {
+            // The files are read now; the app then works on its own.
+            ++restoring_;
+            workers_.emplace_back([this, items, pace = msPerItem_, send = PhoneServicePeer::CurrentSender(),
+                                   done = itemDone_] { Restore(items, pace, send, done); });
+            return {};
+        }
         std::vector<std::string> replies;
-        for (int bit : kItemBits) {
-            if (!(mask & bit)) continue;
-            std::string pushed;
-            std::string file = kRestoreFolder + match[2].str() + "." + PhoneData::ExtensionOf(bit);
-            bool same = ReadBytes(LocalPath(file), pushed) && pushed == data_.FileOf(bit);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                restoreResults_.push_back(std::to_string(bit) + (same ? ":ok" : ":differs"));
-                if (same) held_[bit / 2] += bit == 1 ? data_.contacts : bit == 2 ? data_.messages : data_.calls;
-            }
-            replies.push_back("restore_" + std::to_string(bit) + "_/" + (same ? "ok" : "differs"));
+        for (const auto& [bit, same] : items) {
+            restoreResults_.push_back(std::to_string(bit) + (same ? ":ok" : ":differs"));
+            if (same) held_[bit / 2] += data_.CountOf(bit);
+            replies.push_back(RestoreReply(bit, same));
         }
         return replies;
     }

@@ -14,13 +14,20 @@
 //                   "restore_<bit>_/ok" or "restore_<bit>_/differs"
 // With legacy storage the files really live under /storage/emulated/legacy
 // while the replies still name /storage/emulated/0, as on older phones.
+// Paced (RestoreAtPace), the app restores as a phone does: on a worker of
+// its own, item after item, its counts rising record by record meanwhile
+// (the counts it answers show them); each item's reply goes on the
+// connection the request came on once the item is done, and the work goes
+// on when that connection is cut.
 #pragma once
 #include "PhoneData.h"
 #include "PhoneServicePeer.h"
 
 #include <array>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace testpeers {
@@ -28,6 +35,9 @@ namespace testpeers {
 class PhoneServiceApp {
 public:
     PhoneServiceApp(std::wstring phoneFolder, PhoneData data, bool legacyStorage = false);
+    ~PhoneServiceApp();  // waits for a paced restore to end
+    PhoneServiceApp(const PhoneServiceApp&) = delete;
+    PhoneServiceApp& operator=(const PhoneServiceApp&) = delete;
 
     PhoneServicePeer::Responder Responder();
     // "<bit>:ok" or "<bit>:differs" per restored item, in order.
@@ -41,6 +51,11 @@ public:
     std::array<int, 3> Held() const;
     // How many counts replies the app has sent.
     int CountsAnswered() const;
+    // From now on each restored item takes `msPerItem`; `itemDone` is told
+    // each item's bit once its reply has gone (or been lost).
+    void RestoreAtPace(unsigned msPerItem, std::function<void(int bit)> itemDone = nullptr);
+    // Whether a paced restore is still at work.
+    bool Restoring() const;
 
     static const char kRestoreFolder[];  // as the replies name it
 
@@ -48,6 +63,10 @@ private:
     std::vector<std::string> Answer(const std::string& request);
     std::string StoragePath(const std::string& phonePath) const;  // where the file really is
     std::wstring LocalPath(const std::string& phonePath) const;
+    // The pushed file of the item, compared with what the app backed up.
+    bool PushedSame(const std::string& stamp, int bit) const;
+    void Restore(const std::vector<std::pair<int, bool>>& items, unsigned msPerItem,
+                 const std::function<bool(const std::string&)>& send, const std::function<void(int)>& itemDone);
 
     std::wstring phoneFolder_;
     PhoneData data_;
@@ -57,6 +76,10 @@ private:
     std::string lastStamp_;
     int held_[3];  // contacts, messages, call records on the phone
     int countsAnswered_ = 0;
+    unsigned msPerItem_ = 0;  // 0: restores at once, in the reply
+    std::function<void(int)> itemDone_;
+    int restoring_ = 0;  // paced restores at work
+    std::vector<std::thread> workers_;
 };
 
 }  // namespace testpeers

@@ -3,9 +3,40 @@
 #include <ws2tcpip.h>
 
 #include <algorithm>
+#include <memory>
 #include <regex>
 
 namespace testpeers {
+
+namespace {
+
+// One client connection: what is sent on it goes under its lock, and
+// nothing once it has closed.
+struct Connection {
+    explicit Connection(SOCKET client) : socket(client) {}
+    std::mutex mutex;
+    SOCKET socket;
+    bool open = true;
+
+    bool Send(const std::string& chunk) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return open && ::send(socket, chunk.data(), static_cast<int>(chunk.size()), 0) == static_cast<int>(chunk.size());
+    }
+    void Close() {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = false;
+    }
+};
+
+// The connection whose request the responder of this thread answers.
+thread_local std::shared_ptr<Connection> answering;
+
+}  // namespace
+
+PhoneServicePeer::Sender PhoneServicePeer::CurrentSender() {
+    if (!answering) return nullptr;
+    return [connection = answering](const std::string& chunk) { return connection->Send(chunk); };
+}
 
 PhoneServicePeer::PhoneServicePeer(Responder responder, unsigned short port) : responder_(std::move(responder)) {
     WSADATA wsa;
@@ -65,6 +96,7 @@ std::vector<std::string> PhoneServicePeer::SplitRequests(std::string& stream) {
 }
 
 void PhoneServicePeer::Serve(SOCKET client) {
+    const auto connection = std::make_shared<Connection>(client);
     std::string stream;
     char buffer[4096];
     for (;;) {
@@ -78,13 +110,16 @@ void PhoneServicePeer::Serve(SOCKET client) {
             }
             // The reply goes on this connection only; once it is closed the
             // rest of the reply is lost with it, as on a phone.
-            for (const std::string& chunk : responder_(request)) {
-                if (::send(client, chunk.data(), static_cast<int>(chunk.size()), 0) != static_cast<int>(chunk.size()))
-                    break;
+            answering = connection;
+            const std::vector<std::string> chunks = responder_(request);
+            answering.reset();
+            for (const std::string& chunk : chunks) {
+                if (!connection->Send(chunk)) break;
                 ::Sleep(20);  // each chunk its own arrival
             }
         }
     }
+    connection->Close();
     ++disconnections_;
     std::lock_guard<std::mutex> lock(mutex_);
     auto at = std::find(clients_.begin(), clients_.end(), client);

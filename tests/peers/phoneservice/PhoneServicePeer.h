@@ -3,7 +3,9 @@
 // "getDir", "backup_<mask>", "restore_<mask>_<stamp>_<stamp>"), records
 // them and answers each with what the test's responder returns, every
 // returned chunk in a send of its own, on the connection the request came
-// on: a reply whose connection has closed meanwhile is lost.
+// on: a reply whose connection has closed meanwhile is lost. A responder
+// that answers later, from a worker of its own, takes the connection's
+// sender (CurrentSender) while it is called.
 #pragma once
 
 #include <winsock2.h>
@@ -21,6 +23,8 @@ class PhoneServicePeer {
 public:
     // The chunks to send for one request, in order; none: no answer.
     using Responder = std::function<std::vector<std::string>(const std::string& request)>;
+    // Sends a chunk on one connection; false once that connection has closed.
+    using Sender = std::function<bool(const std::string& chunk)>;
 
     explicit PhoneServicePeer(Responder responder, unsigned short port = 0);
     ~PhoneServicePeer();
@@ -39,6 +43,10 @@ public:
     bool SendRaw(const std::string& bytes);
     // Closes every client connection (the phone app going away).
     void CloseClients();
+
+    // Inside a responder's call: the sender of the connection the request
+    // came on, for replies sent later. Empty outside one.
+    static Sender CurrentSender();
 
     // Cuts an unframed stream into the requests it holds; what is left
     // (a request not complete yet) stays in `stream`.
