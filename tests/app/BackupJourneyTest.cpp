@@ -2043,12 +2043,12 @@ TEST_F(ColdAppFixture, ABackupOrRestoreAfterTheAppStoppedWaitsForItsColdStart) {
         EXPECT_EQ(data.FileOf(bit), testsupport::ReadFileBytes(base + L"." + AnsiToWide(PhoneData::ExtensionOf(bit))));
     CloseBackupWindow(window);
 
-    // The restore of that backup, from a window opened before the app stopped.
+    // The restore of that backup, from a window opened (by the plug-in's
+    // restore request) before the app stopped.
     app->Wipe();
-    Click(frame, kRestoreNow);
+    ASSERT_TRUE(SendToFrame(frame, kRomflashRestore, 0));
     window = WaitForBackupWindow();
     ASSERT_NE(nullptr, window);
-    Click(window, kMainRestore);
     uiharness::PumpFor(2000);
     stopTheApp();
     Click(window, kFirstRestorePoint);
