@@ -94,7 +94,7 @@ bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
             OutputDebugStringA("backup_From_Brevlin");
             unsigned ticket = 0;
             if (wParam == 0) AskPhoneCounts(PhoneLinkOwner::kPluginBackup);
-            else if (linkOwner_.WorkerGoesOn(Now(), ticket)) StartHelperApp(ticket);
+            else if (linkOwner_.WorkerGoesOn(ticket)) StartHelperApp(ticket);
             return true;
         }
         case appmsg::kRomflashBackup: {
@@ -157,7 +157,7 @@ void VOvoduReridOro::StartHelperApp(unsigned ticket) {
 
 void VOvoduReridOro::AskPhoneCounts(unsigned asker) { SendToPhoneService("queryData", asker); }
 
-void VOvoduReridOro::ForgetPhoneLink() { linkOwner_.PhoneChanged(phoneSession_, Now()); }
+void VOvoduReridOro::ForgetPhoneLink() { linkOwner_.PhoneChanged(phoneSession_); }
 
 void VOvoduReridOro::LinkEffects::DropLink() {
     frame.client_.DropWaitingRequests();

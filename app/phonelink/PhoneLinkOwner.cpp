@@ -21,18 +21,21 @@ PhoneLinkOwner::Route PhoneLinkOwner::Ask(unsigned asker, Millis now, int plugin
 }
 
 void PhoneLinkOwner::WorkerStarts(unsigned session, Millis now) {
+    // A worker of a phone that went may end without a word; the worker of
+    // the phone plugged now starts the app whatever that one does.
+    threads_.erase(std::remove_if(threads_.begin(), threads_.end(),
+                                  [&](const StartThread& t) { return t.worker && t.generation != session; }),
+                   threads_.end());
     // A start under way already brings the link; one that stands is kept.
     if (state_ == State::Stands || Making()) return;
     startTicket_ = nextTicket_++;
-    threads_.push_back({startTicket_, generation_, now, true});
+    threads_.push_back({startTicket_, session, now, true});
     startBegun_ = now;
     workerStart_ = true;
-    (void)session;
     SetState(State::Starting);
 }
 
-bool PhoneLinkOwner::WorkerGoesOn(Millis now, unsigned& ticket) {
-    (void)now;
+bool PhoneLinkOwner::WorkerGoesOn(unsigned& ticket) {
     if (!workerStart_ || startTicket_ == 0) return false;
     workerStart_ = false;
     for (StartThread& thread : threads_)
@@ -97,8 +100,7 @@ void PhoneLinkOwner::LinkEnded() {
     effects_.TellLost(kBackupWindow, 0);
 }
 
-void PhoneLinkOwner::PhoneChanged(unsigned session, Millis now) {
-    (void)now;
+void PhoneLinkOwner::PhoneChanged(unsigned session) {
     const bool lost = state_ == State::Stands || waiting_ != 0;
     const unsigned askers = waiting_ | kBackupWindow;
     const int items = pluginItems_;

@@ -80,7 +80,7 @@ public:
     // The worker's start goes on: true when the frame starts the app now
     // with `ticket` (the worker's start is the one under way); false when a
     // link stands or the worker's start was ended meanwhile.
-    bool WorkerGoesOn(Millis now, unsigned& ticket);
+    bool WorkerGoesOn(unsigned& ticket);
     // The worker of the phone of `session`, gone since, is done with it.
     void GoneWorkerEnded(unsigned session, Millis now);
     // The start of `ticket` ended: the app runs, or it would not start.
@@ -93,7 +93,7 @@ public:
     void LinkEnded();
     // The phone went, or another was plugged (the frame's phone session is
     // `session` now): all of the last phone's link goes.
-    void PhoneChanged(unsigned session, Millis now);
+    void PhoneChanged(unsigned session);
     // The clock moved: due tries, and the start's bound.
     void Tick(Millis now);
 

@@ -178,10 +178,10 @@ TEST_F(PhoneLinkOwnerTest, AStartEndsWithItsPhoneAndThePhonePluggedNowHasOne) {
         unsigned session = 1;
         ASSERT_EQ(Owner::Route::Wait, o.Ask(Owner::kBackupWindow, t));
         const unsigned gone = fresh.starts.at(0);
-        o.PhoneChanged(++session, t);  // unplugged
+        o.PhoneChanged(++session);  // unplugged
         EXPECT_EQ(1, fresh.drops);
         ASSERT_EQ(1u, fresh.lost.size());  // the window that waited
-        o.PhoneChanged(++session, t + 500);  // plugged back
+        o.PhoneChanged(++session);  // plugged back
         EXPECT_EQ(Owner::Route::Wait, o.Ask(Owner::kBackupWindow, t + 1000));
         EXPECT_TRUE(o.Making());
         EXPECT_EQ(1u, fresh.starts.size());
@@ -212,14 +212,29 @@ TEST_F(PhoneLinkOwnerTest, TheWorkersOwnStartIsTheOneUnderWay) {
     EXPECT_EQ(Owner::Route::Wait, owner.Ask(Owner::kProgram, now));
     EXPECT_TRUE(effects.starts.empty());
     unsigned ticket = 0;
-    ASSERT_TRUE(owner.WorkerGoesOn(now, ticket));
-    EXPECT_FALSE(owner.WorkerGoesOn(now, ticket));
+    ASSERT_TRUE(owner.WorkerGoesOn(ticket));
+    EXPECT_FALSE(owner.WorkerGoesOn(ticket));
     owner.StartEnded(ticket, true, now);
     owner.LinkStood();
     EXPECT_TRUE(owner.Stands());
     EXPECT_TRUE(effects.lost.empty());
     // A worker of a later identification while the link stands starts nothing.
     owner.WorkerStarts(1, now);
-    EXPECT_FALSE(owner.WorkerGoesOn(now, ticket));
+    EXPECT_FALSE(owner.WorkerGoesOn(ticket));
     EXPECT_TRUE(owner.Stands());
+}
+
+// The same with the connection worker's own start of the phone that went:
+// the phone plugged now gets its start once that worker is done.
+TEST_F(PhoneLinkOwnerTest, AGoneWorkersStartHoldsThePhonePluggedNowUntilItsEnd) {
+    owner.WorkerStarts(1, now);
+    owner.PhoneChanged(2);
+    owner.PhoneChanged(3);
+    EXPECT_EQ(Owner::Route::Wait, owner.Ask(Owner::kSummary, now));
+    EXPECT_TRUE(owner.Making());
+    EXPECT_TRUE(effects.starts.empty());
+    owner.GoneWorkerEnded(1, now);
+    ASSERT_EQ(1u, effects.starts.size());
+    owner.StartEnded(effects.starts[0], true, now);
+    EXPECT_EQ(1, effects.tries);
 }
