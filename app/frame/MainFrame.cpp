@@ -172,6 +172,8 @@ void VOvoduReridOro::Init() {
     // paint of a shown frame goes first.
     SetTimer(m_hWnd, kAfterFirstPaintTimer, USER_TIMER_MINIMUM, nullptr);
     SetTimer(m_hWnd, kFlashWatchTimer, FlashedPhoneWatch::kLookMs, nullptr);
+    // The link's tries and the companion start's bound go by this clock.
+    SetTimer(m_hWnd, kPhoneLinkTimer, 100, nullptr);
     OutputDebugStringA("PNT VOvoduReridOro::Ini End");
 }
 
@@ -242,6 +244,10 @@ LRESULT VOvoduReridOro::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
             }
             if (wParam == kFlashWatchTimer) {
                 flashWatch_.Look();
+                return 0;
+            }
+            if (wParam == kPhoneLinkTimer) {
+                OnLinkTick();
                 return 0;
             }
             if (wParam != kAfterFirstPaintTimer) return WindowImplBase::HandleMessage(uMsg, wParam, lParam);

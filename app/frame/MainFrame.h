@@ -25,6 +25,7 @@
 #include "frame/MainFrameSummary.h"
 #include "localserver/LocalServer.h"
 #include "phonelink/PhoneCounts.h"
+#include "phonelink/PhoneLinkOwner.h"
 #include "phonelink/PhoneServiceClient.h"
 #include "record/PackageRecord.h"
 #include "startup/StartupReport.h"
@@ -151,30 +152,33 @@ private:
     // The phone link and the backups (MainFramePhoneLink.cpp).
     bool OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result);
     bool OnBackupClick(const UiLib::CUiString& name);
-    // Keeps the companion app current and started, then links to it; one
-    // start at a time for the phone of this session. `workerSession`: the
-    // phone session of the connection worker whose own start of the app
-    // (counted as under way since its report) goes on here.
-    void StartHelperApp(unsigned workerSession = 0);
-    bool HelperUnderWay() const { return helperSession_ == phoneSession_; }
-    // The connection worker reporting the phone starts the companion app
-    // itself next: from now on that start is under way for this phone.
-    void NoteWorkerCompanionStart();
-    // The one road to the link: a link that stands is used as it is, a
-    // start under way is waited for, else the companion app is started and
-    // linked once it runs.
-    void EnsurePhoneLink();
-    // Fresh counts of the plugged phone: asked on the link that stands, or
-    // by the start's own query once it links.
-    void AskPhoneCounts();
+    // The rules of the link live in linkOwner_; the frame carries out what
+    // it asks (below) and hands it what happened.
+    struct LinkEffects : PhoneLinkOwner::Effects {
+        explicit LinkEffects(VOvoduReridOro& frame) : frame(frame) {}
+        void StartApp(unsigned ticket) override { frame.StartHelperApp(ticket); }
+        void TryLink() override { frame.StartPhoneLink(); }
+        void DropLink() override;
+        void TellLost(unsigned askers, int pluginItems) override { frame.TellLinkLost(askers, pluginItems); }
+        void StateChanged() override { frame.ShowLinkState(); }
+        VOvoduReridOro& frame;
+    };
+    // Starts the companion app's thread for the owner's start `ticket`.
+    void StartHelperApp(unsigned ticket);
+    // A request of `asker` (PhoneLinkOwner::Asker) for the phone: fresh
+    // counts, on the link that stands or once one stands.
+    void AskPhoneCounts(unsigned asker);
     // The phone went: its link and the requests waiting for one go with it,
     // and whoever waited on them is told the link is lost.
     void ForgetPhoneLink();
     // What the program knows of the plugged phone's counts changed: every
     // open backup window and the summary are told.
     void TellPhoneCounts();
-    void HelperEnded(unsigned session);
     void StartPhoneLink();
+    void TellLinkLost(unsigned askers, int pluginItems);
+    // The panel's status line and the backup windows follow the owner's state.
+    void ShowLinkState();
+    void OnLinkTick();
     // The frame owns the state of the link to the phone service: the
     // backup windows' waits ask it (appmsg::kPhoneLinkState) and are told
     // of each change (appmsg::kPhoneLinkChanged).
@@ -182,7 +186,9 @@ private:
     void TellLinkState();
     void TellBackupWindows(LRESULT state);
     void OnPhoneLinkEvent(WPARAM event);
-    void SendToPhoneService(const char* request);
+    // A request of `asker` goes to the phone service now, waits for the
+    // link, or (the program's own, with no link being made) is dropped.
+    void SendToPhoneService(const char* request, unsigned asker, int pluginItems = 0);
     void OnAndroidMsg(const char* text);
     void PullBackupForPlugin(const char* text);
     void ReportPluginBackups();
@@ -247,14 +253,10 @@ private:
     unsigned phoneSession_ = 1;
     std::shared_ptr<std::atomic<unsigned>> sessionClock_ = std::make_shared<std::atomic<unsigned>>(1);
     bool identifyingPhone_ = false;  // a worker of this session is identifying the phone
-    // The phone session whose companion app is being started; 0: none. Its
-    // link comes when the start ends.
-    unsigned helperSession_ = 0;
-    // The phone session whose connection worker starts the app itself, until
-    // its request to go on with the start arrives; 0: none.
-    unsigned workerStartSession_ = 0;
+    LinkEffects linkEffects_{*this};
+    PhoneLinkOwner linkOwner_{linkEffects_};
     LRESULT toldLinkState_ = 0;  // what the backup windows were last told
-    bool startingLink_ = false;  // the client is between two links
+    static constexpr UINT_PTR kPhoneLinkTimer = 0x7A34;
     // The phone was identified beside other new devices before its own USB
     // arrival came; that arrival gives its device path.
     bool phoneArrivalDue_ = false;

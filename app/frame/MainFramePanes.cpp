@@ -45,7 +45,11 @@ void VOvoduReridOro::OnNetProbeFailed() {
     ShowNetConnectErr(m_hWnd);
 }
 
+// The user is asked to allow the companion app only once its link could not
+// be made: counts that wait behind a running transfer on a link that stands
+// are no reason.
 void VOvoduReridOro::OnShowAuthorize() {
+    if (!linkOwner_.AppDoesNotAnswer()) return;
     CControlUI* waiting = Find(L"Backupgif");
     if (!waiting || !waiting->IsVisible()) return;
     waiting->SetVisible(false);

@@ -210,7 +210,7 @@ void VOvoduReridOro::OnPhoneConnect(PhoneConnectReport* received) {
         return;
     }
     identifyingPhone_ = false;
-    if (report && report->companionStartFollows) NoteWorkerCompanionStart();
+    if (report && report->companionStartFollows) linkOwner_.WorkerStarts(phoneSession_, GetTickCount64());
     CLog::AgentLog(L"TrytoConncetAndroid_ConnectPhone_Sucess");
     if (HWND fail = FindWindowW(L"ConnectFailDialog", L"ConnectFailDialog")) ::SendMessageW(fail, WM_CLOSE, 0, 0);
     CControlUI* nameLabel = Find(L"textConnectPhoneName");

@@ -36,6 +36,18 @@ std::string PhoneNameOf(CControlUI* label) {
 
 }  // namespace
 
+namespace {
+
+PhoneLinkOwner::Millis Now() { return GetTickCount64(); }
+
+// The panel's texts while the companion app does not answer: it would not
+// start at all, or it started and its service never took the link.
+constexpr wchar_t kAppWouldNotStart[] = L"手机助手未能启动，请解锁手机后重试";
+constexpr wchar_t kAppDoesNotAnswer[] =
+    L"手机助手没有响应，请解锁手机并在手机上允许手机助手运行，或重新插上手机后重试";
+
+}  // namespace
+
 bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (uMsg) {
         case appmsg::kPhoneLinkState:
@@ -44,73 +56,64 @@ bool VOvoduReridOro::OnPhoneLinkMessage(UINT uMsg, WPARAM wParam, LPARAM lParam,
         case appmsg::kPhoneLinkEvent:
             OnPhoneLinkEvent(wParam);
             return true;
-        // The companion app's start for a phone that is gone since says
-        // nothing about the phone plugged in now.
+        // A start's end, by its ticket: the owner knows which start is this
+        // phone's and drops the ends of others.
         case appmsg::kStartPhoneLink:
-            HelperEnded(static_cast<unsigned>(wParam));
-            if (!CurrentSession(static_cast<unsigned>(wParam))) return true;
-            // The app runs: the link is made now, never before. One that
-            // stands already is kept, with whatever is asked on it.
-            if (!client_.LinkStanding()) StartPhoneLink();
-            else TellLinkState();
-            if (HANDLE thread = StartQueryDataThread(m_hWnd)) CloseHandle(thread);
+            linkOwner_.StartEnded(static_cast<unsigned>(wParam), true, Now());
+            if (linkOwner_.Making() || linkOwner_.Stands())
+                if (HANDLE thread = StartQueryDataThread(m_hWnd)) CloseHandle(thread);
             return true;
         case appmsg::kHelperAppFailed:
-            HelperEnded(static_cast<unsigned>(wParam));
-            if (!CurrentSession(static_cast<unsigned>(wParam))) return true;
-            if (CControlUI* status = Find(L"TextPhoneStatue"))
-                status->SetText(L"手机助手未能启动，请解锁手机后重试");
-            // No app, no link: the requests that waited for this start's
-            // link cannot reach the phone, and whoever waits is told so.
-            if (!client_.LinkStanding() && client_.DropWaitingRequests()) {
-                toldLinkState_ = appmsg::kPhoneLinkLost;
-                TellBackupWindows(appmsg::kPhoneLinkLost);
-            }
-            TellLinkState();
+            linkOwner_.StartEnded(static_cast<unsigned>(wParam), false, Now());
             return true;
         case appmsg::kAndroidMsg:
             OnAndroidMsg(reinterpret_cast<const char*>(wParam));
             return true;
         case appmsg::kQueryPhoneData:
-            SendToPhoneService("queryData");
+            // The program's own counts after a start: never a start of its own.
+            SendToPhoneService("queryData", PhoneLinkOwner::kProgram);
             return true;
         case appmsg::kSendPhoneRequest:
             if (wParam) OutputDebugStringA(reinterpret_cast<const char*>(wParam));
-            SendToPhoneService(reinterpret_cast<const char*>(wParam));
+            SendToPhoneService(reinterpret_cast<const char*>(wParam), PhoneLinkOwner::kBackupWindow);
             return true;
         case appmsg::kSendPhoneRequest2:
-            SendToPhoneService(reinterpret_cast<const char*>(wParam));
+            SendToPhoneService(reinterpret_cast<const char*>(wParam), PhoneLinkOwner::kBackupWindow);
             return true;
-        case appmsg::kPrepareHelper:
+        case appmsg::kPrepareHelper: {
             // wParam 0: the plug-in asks; else the phone session of the
-            // connection worker that identified the phone. A worker's request
-            // for a phone unplugged or replaced since is dropped, so a gone
-            // phone is never asked to start the app.
+            // connection worker that identified the phone and started the
+            // app itself. A worker's request for a phone unplugged or
+            // replaced since is dropped, so a gone phone is never asked to
+            // start the app.
             if (wParam != 0 && !CurrentSession(static_cast<unsigned>(wParam))) {
                 OutputDebugStringA("PNT 设备已移除，不启动手机助手");
+                linkOwner_.GoneWorkerEnded(static_cast<unsigned>(wParam), Now());
                 return true;
             }
             OutputDebugStringA("backup_From_Brevlin");
-            if (wParam != 0) StartHelperApp(static_cast<unsigned>(wParam));
-            else AskPhoneCounts();
+            unsigned ticket = 0;
+            if (wParam == 0) AskPhoneCounts(PhoneLinkOwner::kPluginBackup);
+            else if (linkOwner_.WorkerGoesOn(ticket)) StartHelperApp(ticket);
             return true;
+        }
         case appmsg::kRomflashBackup: {
-            // The request goes on the link that stands, or waits for the
-            // companion start's link (SendToPhoneService).
+            // The request goes on the link that stands, or waits for one;
+            // the plug-in is told of each item it will never get.
             char request[16];
             std::snprintf(request, sizeof request, "backup_%d", static_cast<int>(wParam));
-            ::SendMessageW(m_hWnd, appmsg::kSendPhoneRequest, reinterpret_cast<WPARAM>(request), 0);
+            OutputDebugStringA(request);
             // The copy threads start while the phone writes the files.
             pluginPulls_.Prepare(m_hWnd, hemlar_);
             pluginBackup_.Begin(static_cast<int>(wParam));
-            OutputDebugStringA(request);
+            SendToPhoneService(request, PhoneLinkOwner::kPluginBackup, static_cast<int>(wParam));
             return true;
         }
         case appmsg::kBackupFileCopied:
             ReportPluginBackups();
             return true;
         case appmsg::kRomflashRestore:
-            AskPhoneCounts();
+            AskPhoneCounts(PhoneLinkOwner::kPluginRestore);
             if (HANDLE thread = StartCheckServiceThread(MakePhoneJob())) CloseHandle(thread);
             CDatabackup::Open(m_hWnd, CDatabackup::kModeRestore, phoneCounts_);
             return true;
@@ -129,7 +132,7 @@ bool VOvoduReridOro::OnBackupClick(const CUiString& name) {
     SetVisible(L"BtnBackupNow", false);
     // The window shows the phone's counts as they are now: they are asked
     // on the link that stands, or once the companion start links.
-    if (!phoneName_.empty()) AskPhoneCounts();
+    if (!phoneName_.empty()) AskPhoneCounts(PhoneLinkOwner::kBackupWindow);
     if (HWND open = FindBackupWindow()) {
         ::ShowWindow(open, SW_RESTORE);
         return true;
@@ -138,82 +141,62 @@ bool VOvoduReridOro::OnBackupClick(const CUiString& name) {
     return true;
 }
 
-void VOvoduReridOro::StartHelperApp(unsigned workerSession) {
-    // The connection worker's own start of the app goes on here. Any other
-    // request while a start is under way for this phone gets that start's
-    // link: a second start would install and start the app beside the first.
-    const bool goesOn = workerSession != 0 && workerSession == workerStartSession_;
-    if (goesOn) workerStartSession_ = 0;
-    // A link that stands is used as it is: the app runs, and a new start's
-    // link would replace it under the transfers asked on it.
-    if (client_.LinkStanding()) {
-        if (goesOn) HelperEnded(phoneSession_);
-        TellLinkState();
-        return;
-    }
-    if (!goesOn && HelperUnderWay()) return;
+void VOvoduReridOro::StartHelperApp(unsigned ticket) {
     HelperAppJob job;
     job.frame = m_hWnd;
     job.hemlar = hemlar_;
     job.programFolder = GetModuleFolderW();
+    job.ticket = ticket;
     job.phoneSession = phoneSession_;
-    if (HANDLE thread = StartHelperApkThread(job)) {
-        CloseHandle(thread);
-        helperSession_ = phoneSession_;
-    } else if (goesOn) {
-        helperSession_ = 0;
-    }
+    job.currentSession = sessionClock_;
+    HANDLE thread = StartHelperApkThread(job);
+    if (thread) CloseHandle(thread);
+    // No thread, no start: told as a start that failed.
+    else ::PostMessageW(m_hWnd, appmsg::kHelperAppFailed, ticket, 0);
+}
+
+void VOvoduReridOro::AskPhoneCounts(unsigned asker) { SendToPhoneService("queryData", asker); }
+
+void VOvoduReridOro::ForgetPhoneLink() { linkOwner_.PhoneChanged(phoneSession_); }
+
+void VOvoduReridOro::LinkEffects::DropLink() {
+    frame.client_.DropWaitingRequests();
+    frame.client_.Stop();
+}
+
+void VOvoduReridOro::TellLinkLost(unsigned askers, int pluginItems) {
+    toldLinkState_ = appmsg::kPhoneLinkLost;
+    TellBackupWindows(appmsg::kPhoneLinkLost);
+    // The plug-in learns that its backup was not made as of a failed copy,
+    // item by item.
+    for (int bit : {1, 2, 4})
+        if (pluginItems & bit) SendToPlugin(L"romflash_backup_recevie", static_cast<WPARAM>(bit), 0);
+    // The summary waited for counts that will not come: the user is asked
+    // to let the app run on the phone.
+    if ((askers & PhoneLinkOwner::kSummary) && linkOwner_.AppDoesNotAnswer()) OnShowAuthorize();
+}
+
+void VOvoduReridOro::ShowLinkState() {
     TellLinkState();
+    CControlUI* status = Find(L"TextPhoneStatue");
+    if (!status) return;
+    if (linkOwner_.AppDoesNotAnswer())
+        status->SetText(linkOwner_.StartRefused() ? kAppWouldNotStart : kAppDoesNotAnswer);
+    else if (!phoneName_.empty())
+        status->SetText((phoneName_ + L" 已连接").c_str());
 }
 
-void VOvoduReridOro::EnsurePhoneLink() {
-    if (client_.LinkStanding() || HelperUnderWay()) return;
-    StartHelperApp();
-}
+void VOvoduReridOro::OnLinkTick() { linkOwner_.Tick(Now()); }
 
-void VOvoduReridOro::AskPhoneCounts() {
-    // Without a link the start's own query follows once it links.
-    if (client_.LinkStanding()) SendToPhoneService("queryData");
-    else EnsurePhoneLink();
-}
-
-void VOvoduReridOro::ForgetPhoneLink() {
-    workerStartSession_ = 0;
-    helperSession_ = 0;
-    // Whatever was asked of the phone that went can never be answered.
-    const bool dropped = client_.DropWaitingRequests();
-    const bool waited = client_.LinkStanding() || dropped;
-    client_.Stop();
-    if (waited) {
-        toldLinkState_ = appmsg::kPhoneLinkLost;
-        TellBackupWindows(appmsg::kPhoneLinkLost);
-    }
-    TellLinkState();
-}
-
-void VOvoduReridOro::NoteWorkerCompanionStart() {
-    // A start under way already brings the link.
-    if (HelperUnderWay()) return;
-    helperSession_ = workerStartSession_ = phoneSession_;
-    TellLinkState();
-}
-
-void VOvoduReridOro::HelperEnded(unsigned session) {
-    if (session == helperSession_) helperSession_ = 0;
-}
-
-// Stands: connected. Being made: the companion app is being started for
-// this phone, or the connection is under way. Lost: the link ended on its
-// own, or none is being made (a start for a phone gone since never links).
+// Stands: the phone's side took the link. Being made: the companion app is
+// being started for this phone, or the link is being tried. Lost: nothing
+// is being made.
 LRESULT VOvoduReridOro::PhoneLinkState() const {
-    if (client_.IsConnected()) return 1;
-    if (HelperUnderWay()) return appmsg::kPhoneLinkMaking;
-    return client_.LinkStanding() ? appmsg::kPhoneLinkMaking : appmsg::kPhoneLinkLost;
+    if (linkOwner_.Stands()) return 1;
+    return linkOwner_.Making() ? appmsg::kPhoneLinkMaking : appmsg::kPhoneLinkLost;
 }
 
 void VOvoduReridOro::TellLinkState() {
-    // Between two links the state says nothing yet; the new link's start tells it.
-    if (startingLink_) return;
     const LRESULT state = PhoneLinkState();
     if (state == toldLinkState_) return;
     toldLinkState_ = state;
@@ -227,14 +210,9 @@ void VOvoduReridOro::TellBackupWindows(LRESULT state) {
 }
 
 void VOvoduReridOro::OnPhoneLinkEvent(WPARAM event) {
-    // A link that ended on its own is lost for whatever was asked on it,
-    // even where a companion start under way brings the next one. An event
-    // of a link replaced since says nothing about the current one.
-    if (event == CClient::kLinkEnded && !startingLink_ && client_.LinkLost()) {
-        toldLinkState_ = appmsg::kPhoneLinkLost;
-        TellBackupWindows(appmsg::kPhoneLinkLost);
-    }
-    TellLinkState();
+    if (event == CClient::kLinkConnected) linkOwner_.LinkStood();
+    else if (event == CClient::kLinkRefused) linkOwner_.LinkRefused(Now());
+    else if (event == CClient::kLinkEnded) linkOwner_.LinkEnded();
 }
 
 void VOvoduReridOro::StartPhoneLink() {
@@ -244,10 +222,7 @@ void VOvoduReridOro::StartPhoneLink() {
     }
     // A new link replaces the running one; requests made meanwhile wait for it.
     PartialRestores::ThisRun().LinkRenewed();
-    startingLink_ = true;
     client_.Start(m_hWnd, L"127.0.0.1", kPhoneServicePort);
-    startingLink_ = false;
-    TellLinkState();
 }
 
 void VOvoduReridOro::TellPhoneCounts() {
@@ -256,15 +231,18 @@ void VOvoduReridOro::TellPhoneCounts() {
         ::SendMessageW(window, appmsg::kPhoneCountsChanged, reinterpret_cast<WPARAM>(&phoneCounts_), 0);
 }
 
-void VOvoduReridOro::SendToPhoneService(const char* request) {
+void VOvoduReridOro::SendToPhoneService(const char* request, unsigned asker, int pluginItems) {
     if (!request) return;
     const std::wstring text = AnsiToWide(request).substr(0, 200);
     CLog::AgentLog(L"CDatabackup_Backup_SendToAndroidServer___%s", text.c_str());
-    // A request goes on the link that stands. Without one it waits for the
-    // link of the companion start under way, or of one started now: a link
-    // made before the app runs meets a port where nothing listens.
+    // On the link that stands it goes now; else it waits for one, which a
+    // user's request starts where none is being made. Requests go out only
+    // on a link the phone's side took.
+    if (linkOwner_.Ask(asker, Now(), pluginItems) == PhoneLinkOwner::Route::Drop) {
+        CLog::AgentLog(L"CDatabackup_Backup_NoLink___%s", text.c_str());
+        return;
+    }
     client_.Send(request);
-    EnsurePhoneLink();
 }
 
 void VOvoduReridOro::OnAndroidMsg(const char* received) {
@@ -277,7 +255,7 @@ void VOvoduReridOro::OnAndroidMsg(const char* received) {
     // A restored item changes the phone's counts: they are read again, so
     // what the program shows of the phone is what it holds now.
     const bool restored = ParseRestoreReplyBit(text) != 0;
-    if (PartialRestores::ThisRun().Heard(text) || restored) SendToPhoneService("queryData");
+    if (PartialRestores::ThisRun().Heard(text) || restored) SendToPhoneService("queryData", PhoneLinkOwner::kProgram);
     HWND backup = FindBackupWindow();
     if (text.find('(') != std::string::npos) {
         ShowPhoneSummary(text);

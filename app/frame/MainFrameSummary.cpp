@@ -48,7 +48,7 @@ void VOvoduReridOro::OpenPhoneSummary() {
     SetVisible(L"Backupgif", true);
     // Either way fresh counts follow: asked on the link that stands, or by
     // the companion start's link. The service is checked as well.
-    AskPhoneCounts();
+    AskPhoneCounts(PhoneLinkOwner::kSummary);
     if (HANDLE thread = StartCheckServiceThread(MakePhoneJob())) CloseHandle(thread);
     if (summary_.Open()) {
         // A click on the button hides the summary it finds shown and shows a

@@ -13,8 +13,8 @@ constexpr UINT kPhoneConnect = WM_USER + 296;          // 0x528, P: PhoneConnect
 constexpr UINT kOpenSidPage = WM_USER + 297;           // 0x529
 constexpr UINT kPhoneConnectFail = WM_USER + 298;      // 0x52A, P: the worker's phone session
 constexpr UINT kPhoneOffline = WM_USER + 299;          // 0x52B, P: the worker's phone session
-constexpr UINT kStartPhoneLink = WM_USER + 300;        // 0x52C, P: the helper's phone session
-constexpr UINT kHelperAppFailed = WM_USER + 301;       // 0x52D, P: the app would not start; the helper's session
+constexpr UINT kStartPhoneLink = WM_USER + 300;        // 0x52C, P: the companion start's ticket
+constexpr UINT kHelperAppFailed = WM_USER + 301;       // 0x52D, P: the app would not start; the start's ticket
 // The link to the phone service, which the frame owns. Asked of the frame by
 // the backup window while it waits for the phone (S): kPhoneLinkLost once
 // the link has ended on its own or failed to be made (nothing makes it now),

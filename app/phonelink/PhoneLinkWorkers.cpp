@@ -35,10 +35,24 @@ int QueryDataBody(const DelayedJob& job) {
     return 1;
 }
 
+// The phone the start is for is still the one plugged.
+bool StillWanted(const HelperAppJob& job) {
+    return !job.currentSession || job.currentSession->load() == job.phoneSession;
+}
+
 }  // namespace
 
 int RunHelperApk(const HelperAppJob& job) {
     DeviceBridge bridge(job.hemlar);
+    // A start ends with its phone: nothing more is done on a phone plugged
+    // back meanwhile, which has a start of its own.
+    const auto gone = [&] {
+        if (StillWanted(job)) return false;
+        ::OutputDebugStringA("PNT 设备已移除，停止启动手机助手");
+        ::PostMessageW(job.frame, appmsg::kHelperAppFailed, job.ticket, 0);
+        return true;
+    };
+    if (gone()) return 1;
     const std::wstring exported = job.programFolder + L"\\data\\govTemp.apk";
     const std::wstring shipped = job.programFolder + L"\\gov.apk";
     ::DeleteFileW(exported.c_str());
@@ -48,6 +62,7 @@ int RunHelperApk(const HelperAppJob& job) {
     char line[260];
     std::snprintf(line, sizeof line, "手机版本号：%d,  本地版本号：%d", phoneVersion, localVersion);
     ::OutputDebugStringA(line);
+    if (gone()) return 1;
     if (phoneVersion != -1 && phoneVersion < localVersion) {
         ::OutputDebugStringA("强制安装软件");
         bridge.RunCommand(L"install -r \"" + shipped + L"\"");
@@ -55,16 +70,17 @@ int RunHelperApk(const HelperAppJob& job) {
     }
     ::OutputDebugStringA("StartAndroidServer___AdbServerStartEx");
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        if (gone()) return 1;
         const int started = bridge.ServerStartEx(kCompanionPackage, kCompanionActivity);
         if (started == 1 || started == 2) {
             ::OutputDebugStringA("StartApp_And_Shoot");
-            ::PostMessageW(job.frame, appmsg::kStartPhoneLink, job.phoneSession, 0);
+            ::PostMessageW(job.frame, appmsg::kStartPhoneLink, job.ticket, 0);
             return 1;
         }
         ::Sleep(job.retryPauseMs);
     }
     // The user is told; the link waits for the next try.
-    ::PostMessageW(job.frame, appmsg::kHelperAppFailed, job.phoneSession, 0);
+    ::PostMessageW(job.frame, appmsg::kHelperAppFailed, job.ticket, 0);
     return 1;
 }
 

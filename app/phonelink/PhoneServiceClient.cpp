@@ -30,7 +30,38 @@ bool SendAll(SOCKET socket, const std::string& text) {
     return true;
 }
 
+// Whether the phone's side took the connection: it stays open for
+// `takenAfterMs`, or the phone sends something meanwhile (kept in `first`).
+// adb closes a connection nothing on the phone takes at once. Looks every
+// 100 ms whether the link is being stopped.
+bool TakenByThePhone(SOCKET socket, DWORD takenAfterMs, const std::atomic<bool>& stopping, std::string& first) {
+    const DWORD begun = ::GetTickCount();
+    while (!stopping) {
+        const DWORD spent = ::GetTickCount() - begun;
+        if (spent >= takenAfterMs) return true;
+        const DWORD slice = takenAfterMs - spent < 100 ? takenAfterMs - spent : 100;
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket, &readable);
+        timeval wait = {0, static_cast<long>(slice * 1000)};
+        const int ready = ::select(0, &readable, nullptr, nullptr, &wait);
+        if (ready < 0) return false;
+        if (ready == 0) continue;
+        first.assign(kReceiveBuffer, '\0');
+        const int n = ::recv(socket, &first[0], kReceiveBuffer, 0);
+        if (n <= 0) return false;
+        first.resize(static_cast<size_t>(n));
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+struct CClient::Waiting {
+    std::mutex mutex;
+    std::vector<std::string> requests;
+};
 
 // Everything the link's thread uses lives here, shared with the thread, so a
 // thread that outlives a bounded Stop never touches a destroyed client.
@@ -39,10 +70,11 @@ struct CClient::Link {
     std::wstring host;
     int port = 0;
     std::atomic<bool> stopping{false};
-    std::atomic<bool> ended{false};  // the link ended on its own
-    std::mutex mutex;  // guards socket and queued
-    SOCKET socket = INVALID_SOCKET;
-    std::vector<std::string> queued;
+    DWORD takenAfterMs = 0;
+    std::atomic<bool> ended{false};  // the link ended on its own, or never stood
+    std::mutex mutex;  // guards socket, and the sending of what waited
+    SOCKET socket = INVALID_SOCKET;  // set once the link stands
+    std::shared_ptr<Waiting> waiting;
     ScopedHandle finished{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     std::thread thread;
 
@@ -57,14 +89,15 @@ struct CClient::Link {
     bool Send(const std::string& request) {
         std::lock_guard<std::mutex> lock(mutex);
         if (socket == INVALID_SOCKET) {
-            queued.push_back(request);
+            std::lock_guard<std::mutex> waitingLock(waiting->mutex);
+            waiting->requests.push_back(request);
             return true;
         }
         return SendAll(socket, request);
     }
 };
 
-CClient::CClient() = default;
+CClient::CClient() : waiting_(std::make_shared<Waiting>()) {}
 
 CClient::~CClient() { Stop(); }
 
@@ -90,7 +123,7 @@ bool CClient::ConnetToServer(const wchar_t* host, int port, SOCKET& socket) {
     return true;
 }
 
-void CClient::Start(HWND notifyWindow, const wchar_t* host, int port) {
+void CClient::Start(HWND notifyWindow, const wchar_t* host, int port, DWORD takenAfterMs) {
     Stop();
     notifyWindow_ = notifyWindow;
     host_ = host ? host : L"127.0.0.1";
@@ -99,35 +132,46 @@ void CClient::Start(HWND notifyWindow, const wchar_t* host, int port) {
     link->notifyWindow = notifyWindow_;
     link->host = host_;
     link->port = port_;
+    link->takenAfterMs = takenAfterMs;
+    link->waiting = waiting_;
     std::lock_guard<std::mutex> lock(mutex_);
-    link->queued.swap(queued_);
     link->thread = std::thread([link] { Run(link); });
     link_ = link;
 }
 
-// Connects, sends what waited for the connection, then hands each reply to
-// the notify window until the phone closes the link, a receive fails or Stop.
+// Connects and waits until the phone's side took the connection, sends what
+// waited for a link, then hands each reply to the notify window until the
+// phone closes the link, a receive fails or Stop. A link that never stood
+// leaves what waited for the next.
 void CClient::Run(const std::shared_ptr<Link>& link) {
     SOCKET socket = INVALID_SOCKET;
-    if (!ConnetToServer(link->host.c_str(), link->port, socket)) {
+    std::string first;
+    if (!ConnetToServer(link->host.c_str(), link->port, socket) ||
+        !TakenByThePhone(socket, link->takenAfterMs, link->stopping, first)) {
+        if (socket != INVALID_SOCKET) ::closesocket(socket);
         link->ended = !link->stopping;
         link->Deliver(kConnectFailText);
-        link->Tell(kLinkEnded);
+        link->Tell(kLinkRefused);
         ::SetEvent(link->finished.Get());
         return;
     }
     {
         std::lock_guard<std::mutex> lock(link->mutex);
         link->socket = socket;
-        // The service reads one request per receive: queued ones go apart.
-        for (size_t i = 0; i < link->queued.size(); ++i) {
-            if (i > 0) ::Sleep(kQueuedRequestGapMs);
-            SendAll(socket, link->queued[i]);
+        std::vector<std::string> waited;
+        {
+            std::lock_guard<std::mutex> waitingLock(link->waiting->mutex);
+            waited.swap(link->waiting->requests);
         }
-        link->queued.clear();
+        // The service reads one request per receive: waiting ones go apart.
+        for (size_t i = 0; i < waited.size(); ++i) {
+            if (i > 0) ::Sleep(kQueuedRequestGapMs);
+            SendAll(socket, waited[i]);
+        }
     }
     link->Tell(kLinkConnected);
     PhoneReplySplitter splitter;
+    for (const std::string& reply : splitter.Feed(first)) link->Deliver(reply);
     std::string buffer(kReceiveBuffer, '\0');
     while (!link->stopping) {
         int n = ::recv(socket, &buffer[0], kReceiveBuffer, 0);
@@ -164,7 +208,8 @@ bool CClient::Send(const std::string& request) {
         std::lock_guard<std::mutex> lock(mutex_);
         // A link that ended never sends again: the request waits for the next.
         if (!link_ || link_->ended) {
-            queued_.push_back(request);
+            std::lock_guard<std::mutex> waitingLock(waiting_->mutex);
+            waiting_->requests.push_back(request);
             return true;
         }
         link = link_;
@@ -190,9 +235,9 @@ bool CClient::LinkStanding() const {
 }
 
 bool CClient::DropWaitingRequests() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const bool any = !queued_.empty();
-    queued_.clear();
+    std::lock_guard<std::mutex> lock(waiting_->mutex);
+    const bool any = !waiting_->requests.empty();
+    waiting_->requests.clear();
     return any;
 }
 

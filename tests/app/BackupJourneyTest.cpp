@@ -736,6 +736,8 @@ TEST_F(StartLinkFixture, TheBackupWindowOpenedWithNoLinkStandingStartsOne) {
     ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 60000));
     EXPECT_TRUE(BackUpAllThree(window));
     EXPECT_EQ(1, service->Connections());
+    // The panel says what is so now: the app started and linked.
+    EXPECT_EQ(std::string(u8"小米 MI 4LTE 已连接"), Status());
 }
 
 namespace {
@@ -1689,6 +1691,9 @@ TEST_F(PhoneSessionFixture, ASummaryClickDuringARestoreKeepsItsLink) {
     EXPECT_EQ((std::array<int, 3>{120, 300, 60}), app->Held());
     EXPECT_EQ(links, service->Connections());
     ExpectSummaryStaysHidden();
+    // The counts waited behind the restore on a link that stood: no reason
+    // to ask the user to allow the app.
+    EXPECT_EQ(nullptr, FindWindowW(L"AuthorlizeClass", L"AutolizeDlg"));
 }
 
 // The same click during a backup through the window, and the plug-in's
@@ -1973,4 +1978,233 @@ TEST_F(PhoneSessionFixture, AnUnpluggedPhoneLeavesTheBackupPageWithNothingToChoo
     EXPECT_EQ(asked, service->Requests().size()) << ::testing::PrintToString(service->Requests());
     EXPECT_GT(TextIn(OnTop(window), kPromptLeft), 20);
     EXPECT_EQ(0, TextIn(OnTop(window), kContactsCountLeft));
+}
+
+namespace {
+
+// Starts of the companion app's activity the phone was asked for.
+size_t AppStarts(const std::vector<std::string>& requests) {
+    return std::count_if(requests.begin(), requests.end(),
+                         [](const std::string& r) { return r.find("shell:am start ") != std::string::npos; });
+}
+
+// The program's starts of the companion app: each first looks for the
+// app's package on the phone (the connection worker's own start, which only
+// starts the activity, goes on in one of them).
+size_t ProgramStarts(const std::vector<std::string>& requests) {
+    return CountRequests(requests, "shell:pm path com.vandrell.mrtq");
+}
+
+// A phone as a real one behaves: "am start" answers once the intent is
+// delivered, and the companion app's service takes connections only some
+// time after a cold start, or never when the app is stuck. Until then adb's
+// forward takes the program's connection and closes it at once.
+struct ColdAppFixture : StartLinkFixture {
+    static constexpr const char* kDoesNotAnswer =
+        u8"手机助手没有响应，请解锁手机并在手机上允许手机助手运行，或重新插上手机后重试";
+    // Starts the program with the phone plugged, its app installed but not
+    // running (`more`: what the scenario adds); the frame once "… 已连接" shows.
+    HWND StartCold(const std::string& more) {
+        StartService(false);
+        fs::create_directories(fs::path(adb.PhoneFile(AnsiToWide(kCompanionApk))).parent_path());
+        if (!CopyFileW(dir.File(L"gov.apk").c_str(), adb.PhoneFile(AnsiToWide(kCompanionApk)).c_str(), FALSE))
+            return nullptr;
+        adb.SetScenario(PhoneScenario("BACKUP01") + more);
+        adb.ClearRequests();
+        StartProgram();
+        frame = torvanik->WaitForFrame();
+        return frame && WaitForPlugin("romflash_connect", 1, 90000) ? frame : nullptr;
+    }
+    // "立即备份", and the window's backup page; the window, or null.
+    HWND OpenBackupPage() {
+        Click(frame, kBackupNow);
+        HWND window = WaitForBackupWindow();
+        if (window) Click(window, kMainBackup);
+        return window;
+    }
+    // The program's starts of the app stay at `count` for `ms`.
+    ::testing::AssertionResult StartsStayAt(size_t count, DWORD ms) {
+        const bool grew = uiharness::PumpUntil([&] { return ProgramStarts(adb.Requests()) > count; }, ms);
+        if (!grew) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << ::testing::PrintToString(adb.Requests());
+    }
+};
+
+}  // namespace
+
+// The app's service listens 1.5 s after its cold start. The start-up's own
+// start links once the service takes the connection, with no second start,
+// and the first backup is whole.
+TEST_F(ColdAppFixture, AColdAppIsLinkedOnceItListensWithOneStart) {
+    SetBackupFolder(backups.File(L"cold-start"));
+    ASSERT_NE(nullptr, StartCold("app.listen.after=1500\n"));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return service->Connections() == 1; }, 60000))
+        << ::testing::PrintToString(adb.Requests());
+    const size_t starts = ProgramStarts(adb.Requests());
+    EXPECT_EQ(1u, starts) << ::testing::PrintToString(adb.Requests());
+    EXPECT_TRUE(StartsStayAt(starts, 8000));
+    HWND window = OpenBackupPage();
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 60000));
+    uiharness::PumpFor(1000);
+    EXPECT_TRUE(BackUpAllThree(window));
+    EXPECT_EQ(1, service->Connections());
+    EXPECT_EQ(starts, ProgramStarts(adb.Requests()));
+    EXPECT_EQ(std::string(u8"小米 MI 4LTE 已连接"), Status());
+}
+
+// The plug-in asks for the app (0x5F5) and then for its backup before a
+// flash (0x5F6) within a second, while the app starts cold: the backup
+// request waits through the refused tries, goes out on the link that
+// stands, and every item is copied.
+TEST_F(ColdAppFixture, ThePluginsBackupWaitsForAColdAppAndIsMade) {
+    SetBackupFolder(backups.File(L"cold-plugin"));
+    ASSERT_NE(nullptr, StartCold("app.listen.after=1500\n"));
+    PostMessageW(frame, kPrepareHelper, 0, 0);
+    uiharness::PumpFor(300);
+    ASSERT_TRUE(SendToFrame(frame, kRomflashBackup, 7));
+    ASSERT_TRUE(WaitForPlugin("romflash_backup_recevie", 3, 90000)) << ::testing::PrintToString(service->Requests());
+    const auto lines = PluginLines("romflash_backup_recevie");
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_NE(std::string::npos, lines[i].find("\t1\t")) << lines[i];
+    EXPECT_EQ(1u, CountRequests(service->Requests(), "backup_7")) << ::testing::PrintToString(service->Requests());
+    EXPECT_EQ(1, service->Connections());
+    EXPECT_EQ(1u, ProgramStarts(adb.Requests())) << ::testing::PrintToString(adb.Requests());
+}
+
+// An app whose service never listens: the link is given up after its
+// bounded tries and rests. The panel says the app does not answer and what
+// to do; no start follows by itself; each user's request starts the app
+// once, and a backup asked meanwhile ends with nothing pushed or made, and
+// the plug-in's backup is told as not made.
+TEST_F(ColdAppFixture, AnAppThatNeverListensIsStartedOncePerRequest) {
+    SetBackupFolder(backups.File(L"never-listens"));
+    ASSERT_NE(nullptr, StartCold("app.listen=never\n"));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return Status() == kDoesNotAnswer; }, 90000)) << Status();
+    const size_t starts = ProgramStarts(adb.Requests());
+    EXPECT_EQ(1u, starts) << ::testing::PrintToString(adb.Requests());
+    EXPECT_TRUE(StartsStayAt(starts, 25000));
+
+    HWND window = OpenBackupPage();
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return ProgramStarts(adb.Requests()) == starts + 1; }, 60000));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return Status() == kDoesNotAnswer; }, 60000)) << Status();
+    EXPECT_TRUE(StartsStayAt(starts + 1, 25000));
+
+    // The plug-in's backup: one more start, and each item told as failed.
+    ASSERT_TRUE(SendToFrame(frame, kRomflashBackup, 7));
+    ASSERT_TRUE(WaitForPlugin("romflash_backup_recevie", 3, 60000));
+    for (const std::string& line : PluginLines("romflash_backup_recevie"))
+        EXPECT_NE(std::string::npos, line.find("\t0\t")) << line;
+    EXPECT_EQ(starts + 2, ProgramStarts(adb.Requests()));
+    EXPECT_EQ(0, service->Connections());
+    EXPECT_TRUE(service->Requests().empty());
+    EXPECT_EQ(0u, CountRequests(adb.Requests(), "sync SEND"));
+    EXPECT_EQ(kDoesNotAnswer, Status());
+    Screenshot(window, L"coldapp-never-listens.png");
+}
+
+// A start whose "am start" never returns: it counts as failed at its bound,
+// the panel says the app does not answer, and the user's next request
+// starts the app anew and links.
+TEST_F(ColdAppFixture, AStartThatHangsIsGivenUpAndTheNextRequestStartsAnew) {
+    SetBackupFolder(backups.File(L"hanging-start"));
+    ASSERT_NE(nullptr, StartCold("am.start.hold=600000\n"));
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return Status() == kDoesNotAnswer; }, 240000)) << Status();
+    const size_t starts = ProgramStarts(adb.Requests());
+    adb.SetScenario(PhoneScenario("BACKUP01") + "app.listen.after=1500\n");
+    HWND window = OpenBackupPage();
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 90000)) << ::testing::PrintToString(adb.Requests());
+    EXPECT_GT(ProgramStarts(adb.Requests()), starts);
+    EXPECT_EQ(1, service->Connections());
+    EXPECT_EQ(std::string(u8"小米 MI 4LTE 已连接"), Status());
+}
+
+// The app stopped on the phone while the backup window is open; then a
+// backup, and after it stopped again a restore, are asked. Each starts the
+// app, whose service listens 1.5 s later, waits for the link and is whole,
+// with no lost-link text.
+TEST_F(ColdAppFixture, ABackupOrRestoreAfterTheAppStoppedWaitsForItsColdStart) {
+    const std::wstring folder = backups.File(L"app-stopped");
+    SetBackupFolder(folder);
+    ASSERT_NE(nullptr, StartCold("app.listen.after=1500\n"));
+    HWND window = OpenBackupPage();
+    ASSERT_NE(nullptr, window);
+    ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 60000));
+    uiharness::PumpFor(1000);
+    const auto stopTheApp = [&] {
+        const int ended = service->Disconnections();
+        HMODULE hemlar = GetModuleHandleW(L"Hemlar.dll");
+        ASSERT_NE(nullptr, hemlar);
+        DeviceBridge(hemlar).RunCommand(L"shell am force-stop com.vandrell.mrtq");
+        ASSERT_TRUE(uiharness::PumpUntil([&] { return service->Disconnections() > ended; }, 10000));
+        uiharness::PumpFor(1000);
+    };
+    stopTheApp();
+    const size_t starts = ProgramStarts(adb.Requests());
+    ASSERT_TRUE(BackUpAllThree(window));
+    EXPECT_EQ(starts + 1, ProgramStarts(adb.Requests()));
+    const std::string made = app->LastStamp();
+    const std::wstring base = folder + L"\\" + AnsiToWide(made) + L"\\" + AnsiToWide(made);
+    for (int bit : {1, 2, 4})
+        EXPECT_EQ(data.FileOf(bit), testsupport::ReadFileBytes(base + L"." + AnsiToWide(PhoneData::ExtensionOf(bit))));
+    CloseBackupWindow(window);
+
+    // The restore of that backup, from a window opened (by the plug-in's
+    // restore request) before the app stopped.
+    app->Wipe();
+    ASSERT_TRUE(SendToFrame(frame, kRomflashRestore, 0));
+    window = WaitForBackupWindow();
+    ASSERT_NE(nullptr, window);
+    uiharness::PumpFor(2000);
+    stopTheApp();
+    Click(window, kFirstRestorePoint);
+    Click(window, kRestoreRun);
+    const bool restored = uiharness::PumpUntil([&] { return app->RestoreResults().size() >= 3; }, 90000);
+    Screenshot(window, L"coldapp-restore-after-stop.png");
+    ASSERT_TRUE(restored) << ::testing::PrintToString(service->Requests());
+    EXPECT_EQ((std::vector<std::string>{"1:ok", "2:ok", "4:ok"}), RestoredSince(0));
+    EXPECT_TRUE(uiharness::PumpUntil([&] { return uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8) > 20; }, 20000));
+    EXPECT_EQ((std::array<int, 3>{120, 300, 60}), app->Held());
+}
+
+// The cable is pulled and plugged back while the program installs the
+// companion app, on a phone that installs one package at a time (and
+// cannot start the app while it installs it). The start for the phone that
+// went does nothing more once its install returns; the phone plugged now
+// gets one start with one install, and its link stands.
+TEST_F(PhoneSessionFixture, ARePlugDuringTheAppsInstallLeavesOneStartForThePhonePluggedNow) {
+    const std::string serialInstalls = "pm.install.hold=10000\npm.install.serial=yes\n";
+    StartService(false);
+    DeleteFileW(adb.PhoneFile(AnsiToWide(kCompanionApk)).c_str());
+    adb.SetScenario(PhoneScenario("BACKUP01") + "pm.install=Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]\n");
+    StartProgram();
+    frame = torvanik->WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(WaitForPlugin("romflash_connect", 1, 90000));
+    // The start-up's start fails, each of its tries installing in vain: no
+    // room for the app.
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return Installs(adb.Requests()) >= 6; }, 120000))
+        << ::testing::PrintToString(adb.Requests());
+    uiharness::PumpFor(3000);
+
+    // Room made; the plug-in asks for the app, whose install is under way
+    // when the cable is pulled.
+    adb.SetScenario(PhoneScenario("BACKUP01") + serialInstalls);
+    adb.ClearRequests();
+    PostMessageW(frame, kPrepareHelper, 0, 0);
+    ASSERT_TRUE(uiharness::PumpUntil([&] { return Installs(adb.Requests()) == 1; }, 60000))
+        << ::testing::PrintToString(adb.Requests());
+    uiharness::PumpFor(1500);
+    Unplug();
+    uiharness::PumpFor(500);
+    adb.ClearRequests();
+    ASSERT_TRUE(Plug("BACKUP01", serialInstalls));
+    PostMessageW(frame, kPrepareHelper, 0, 0);
+    ASSERT_TRUE(WaitForPlugin("romflash_phonedata_status", 1, 120000)) << ::testing::PrintToString(adb.Requests());
+    uiharness::PumpFor(12000);
+    const std::vector<std::string> requests = adb.Requests();
+    EXPECT_EQ(1u, Installs(requests)) << ::testing::PrintToString(requests);
+    EXPECT_LE(AppStarts(requests), 4u) << ::testing::PrintToString(requests);
+    EXPECT_EQ(1, service->Connections());
 }

@@ -842,26 +842,28 @@ TEST_F(JourneyFixture, TheCompanionAppFailingForAPhoneUnpluggedMeanwhileLeavesTh
     ASSERT_TRUE(uiharness::PumpUntil([&] { return AdbSaw(adb, "pm path com.vandrell.mrtq"); }, 30000));
     SendDeviceChange(frame, DBT_DEVICEREMOVECOMPLETE, kUsbClass, kPhonePath);
     ASSERT_TRUE(WaitForPlugin("romflash_Disconnect", 2, 5000));
-    // Each of the app's five starts fails.
+    // The app's start ends with its phone: the start-up's own two tries and
+    // at most the one under way at the unplugging, none of its five retries.
     auto starts = [&] {
         const auto requests = adb.Requests();
         return std::count_if(requests.begin(), requests.end(), [](const std::string& r) {
             return r.find("am start --user 0 -n com.vandrell.mrtq/") != std::string::npos;
         });
     };
-    // The helper has given up once no start has come for two seconds; its
-    // report of the failure follows at once.
+    // The helper has ended once no start has come for two seconds; its
+    // report follows at once.
     size_t seen = 0;
     ASSERT_TRUE(uiharness::PumpUntil(
         [&] {
             const size_t before = seen;
             uiharness::PumpFor(2000);
             seen = static_cast<size_t>(starts());
-            return seen >= 5 && seen == before;
+            return seen >= 1 && seen == before;
         },
         60000))
         << seen << " starts";
-    uiharness::PumpFor(1000);
+    uiharness::PumpFor(3000);
+    EXPECT_LE(static_cast<size_t>(starts()), 3u) << ::testing::PrintToString(adb.Requests());
     EXPECT_TRUE(PanelShowsNoPhone(frame));
 }
 

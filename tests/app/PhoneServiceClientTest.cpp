@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using testpeers::PhoneServiceApp;
@@ -131,6 +133,7 @@ private:
             ++self->events;
             self->heard.push_back(wp == CClient::kLinkConnected ? "<stands>"
                                   : wp == CClient::kLinkEnded   ? "<ended>"
+                                  : wp == CClient::kLinkRefused ? "<refused>"
                                                                 : "<?>");
             return 0;
         }
@@ -212,6 +215,7 @@ TEST(PhoneServiceClient, ARequestAfterTheLinkEndedWaitsForTheNextLink) {
     ReplyWindow window;
     CClient client;
     client.Start(window.Hwnd(), L"127.0.0.1", peer.Port());
+    ASSERT_TRUE(window.WaitUntil([&] { return client.IsConnected(); }));
     ASSERT_TRUE(window.WaitUntil([&] { return peer.Connections() == 1; }));
     peer.CloseClients();
     ASSERT_TRUE(window.WaitUntil([&] { return client.LinkLost(); }));
@@ -225,6 +229,7 @@ TEST(PhoneServiceClient, ARequestAfterTheLinkEndedWaitsForTheNextLink) {
     EXPECT_EQ(peer.Requests(), std::vector<std::string>{"getDir"});
     EXPECT_EQ(window.replies[0], "restoreDir_/storage/emulated/0/doruvadedi//");
 
+    ASSERT_TRUE(window.WaitUntil([&] { return client.IsConnected(); }));
     ASSERT_TRUE(window.WaitUntil([&] { return peer.Connections() == 2; }));
     peer.CloseClients();
     ASSERT_TRUE(window.WaitUntil([&] { return client.LinkLost(); }));
@@ -284,7 +289,7 @@ TEST(PhoneServiceClient, TheWindowIsToldWhenTheLinkStandsAndWhenItEnds) {
         client.Start(window.Hwnd(), L"127.0.0.1", ClosedPort());
         ASSERT_TRUE(window.WaitUntil([&] { return window.events == 1; }));
         window.Settle(300);
-        EXPECT_EQ(window.heard, (std::vector<std::string>{CClient::kConnectFailText, "<ended>"}));
+        EXPECT_EQ(window.heard, (std::vector<std::string>{CClient::kConnectFailText, "<refused>"}));
     }
     {
         SCOPED_TRACE("stopped, or replaced");
@@ -300,6 +305,74 @@ TEST(PhoneServiceClient, TheWindowIsToldWhenTheLinkStandsAndWhenItEnds) {
         window.Settle(300);
         EXPECT_EQ(window.heard, (std::vector<std::string>{"<stands>", "<stands>"}));
         EXPECT_FALSE(client.LinkLost());
+    }
+}
+
+// Stands for adb's forward while nothing on the phone listens: it takes each
+// connection and closes it at once (after `holdMs`: a busy phone).
+class AcceptAndClose {
+public:
+    explicit AcceptAndClose(DWORD holdMs = 0) : holdMs_(holdMs) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in at = {};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at);
+        ::listen(listener_, 8);
+        int size = sizeof at;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size);
+        port_ = ntohs(at.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                SOCKET taken = ::accept(listener_, nullptr, nullptr);
+                if (taken == INVALID_SOCKET) return;
+                ++accepted_;
+                ::Sleep(holdMs_);
+                ::closesocket(taken);
+            }
+        });
+    }
+    ~AcceptAndClose() {
+        ::closesocket(listener_);
+        thread_.join();
+    }
+    unsigned short Port() const { return port_; }
+    int Accepted() const { return accepted_; }
+
+private:
+    DWORD holdMs_;
+    SOCKET listener_ = INVALID_SOCKET;
+    unsigned short port_ = 0;
+    std::atomic<int> accepted_{0};
+    std::thread thread_;
+};
+
+// adb's forward takes the PC's connection even where the app does not
+// listen yet, and closes it at once: no link stands, the window is told the
+// try was refused, and the requests that waited are neither written into it
+// nor lost: they go out on the next link that stands, once.
+TEST(PhoneServiceClient, AConnectionThePhoneClosesAtOnceIsNoLinkAndItsRequestsWait) {
+    for (DWORD holdMs : {0u, 300u}) {
+        SCOPED_TRACE(holdMs);
+        PhoneServicePeer peer(Answers());  // first: it starts the sockets of this process
+        AcceptAndClose forward(holdMs);
+        ReplyWindow window;
+        CClient client;
+        ASSERT_TRUE(client.Send("backup_5"));
+        client.Start(window.Hwnd(), L"127.0.0.1", forward.Port());
+        ASSERT_TRUE(client.Send("queryData"));
+        ASSERT_TRUE(window.WaitUntil([&] { return window.events == 1; }));
+        EXPECT_EQ(window.heard, (std::vector<std::string>{CClient::kConnectFailText, "<refused>"}));
+        EXPECT_EQ(1, forward.Accepted());
+        EXPECT_FALSE(client.IsConnected());
+        EXPECT_TRUE(client.LinkLost());
+
+        client.Start(window.Hwnd(), L"127.0.0.1", peer.Port());
+        ASSERT_TRUE(window.WaitFor(4));
+        window.Settle(300);
+        EXPECT_EQ(peer.Requests(), (std::vector<std::string>{"backup_5", "queryData"}));
+        EXPECT_EQ(window.heard[2], "<stands>");
+        EXPECT_EQ(window.replies.back(), "contact(3)_msg(4)_calllog(5)");
     }
 }
 

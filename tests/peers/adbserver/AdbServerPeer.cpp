@@ -16,7 +16,15 @@
 // pm.package (the package an installed APK provides, default
 // com.vandrell.mrtq), pm.install.hold (milliseconds the phone takes over an
 // install before the package is in place: a phone that must first take in
-// the app), screencap=denied (screencap cannot write until a
+// the app), pm.install.serial=yes (the phone installs one package at a
+// time: a second install waits for the first, and while one runs, "am start"
+// of the package being installed fails as for a missing app),
+// app.listen.after (milliseconds after a cold "am start" or "am startservice"
+// until the app's ports take connections, as a real app's service starts
+// some time after its activity; a forward meanwhile closes each connection
+// at once), app.listen=never (the app runs but its service never listens: a
+// stuck app), am.start.hold (milliseconds an "am start" takes before it
+// answers: a start that hangs), screencap=denied (screencap cannot write until a
 // "su ... chmod"), lineend=crlf (shell replies end lines in CR LF, as a
 // phone's terminal does), reboots=yes (a "reboot:recovery" puts the phone in
 // recovery mode and a plain "reboot:" back in normal mode, until the server
@@ -96,6 +104,9 @@ int g_strayPipes = 0;  // counted first thing in main
 std::mutex g_lock;  // guards the log and the phone's app state
 std::set<std::string> g_runningApps;  // packages whose process runs: shown by "ps", serving their ports
 std::set<std::string> g_shownApps;    // packages whose activity "am start" brought up
+std::map<std::string, ULONGLONG> g_listensAt;  // when a cold-started app's ports take connections
+std::mutex g_installLock;  // held by an install on a phone that installs one at a time
+int g_installing = 0;      // installs under way (guarded by g_lock)
 bool g_sdcardOpened = false;  // a "su ... chmod" made /sdcard writable for screencap
 std::string g_rebootedState;  // the state a reboot put the phone in, when the scenario lets it
 
@@ -234,8 +245,15 @@ fs::path InstalledApk(const std::string& package) {
     return p;
 }
 
+// A start of an app that was not running: its ports take connections only
+// once its service has started. Called with g_lock held.
+void NoteColdStart(const Scenario& s, const std::string& package) {
+    if (g_runningApps.count(package)) return;
+    g_listensAt[package] = GetTickCount64() + HoldOf(s, "app.listen.after");
+}
+
 // "am start|startservice --user 0 -n <package>/<class>" and "am force-stop <package>".
-std::string RunActivityManager(const std::vector<std::string>& w) {
+std::string RunActivityManager(const Scenario& s, const std::vector<std::string>& w) {
     std::error_code ec;
     if (w.size() == 3 && w[1] == "force-stop") {
         std::lock_guard<std::mutex> hold(g_lock);
@@ -246,18 +264,26 @@ std::string RunActivityManager(const std::vector<std::string>& w) {
     if (w.size() != 6 || (w[1] != "start" && w[1] != "startservice") || w[4] != "-n") return "Error: bad arguments\n";
     const std::string& component = w[5];
     std::string package = component.substr(0, component.find('/'));
+    if (w[1] == "start") Sleep(HoldOf(s, "am.start.hold"));
     bool installed = fs::is_regular_file(InstalledApk(package), ec);
+    if (Get(s, "pm.install.serial") == "yes") {
+        // The package manager holds the package while it installs it.
+        std::lock_guard<std::mutex> hold(g_lock);
+        if (g_installing > 0 && package == Get(s, "pm.package", kCompanionPackage)) installed = false;
+    }
     // Either start of an installed package runs its process.
     if (w[1] == "startservice") {
         std::string reply = "Starting service: Intent { cmp=" + component + " }\n";
         if (!installed) return reply + "Error: Not found; no service started.\n";
         std::lock_guard<std::mutex> hold(g_lock);
+        NoteColdStart(s, package);
         g_runningApps.insert(package);
         return reply;
     }
     std::string reply = "Starting: Intent { cmp=" + component + " }\n";
     if (!installed) return reply + "Error type 3\nError: Activity class {" + component + "} does not exist.\n";
     std::lock_guard<std::mutex> hold(g_lock);
+    NoteColdStart(s, package);
     g_runningApps.insert(package);
     if (!g_shownApps.insert(package).second)
         reply += "Warning: Activity not started, its current task has been brought to the front\n";
@@ -315,15 +341,22 @@ std::string RunShell(const Scenario& s, const std::string& command) {
         std::error_code ec;
         if (!PhonePath(w.back(), p) || !fs::is_regular_file(p, ec))
             return "Failure [INSTALL_FAILED_INVALID_URI]\n";
+        std::unique_lock<std::mutex> one(g_installLock, std::defer_lock);
+        if (Get(s, "pm.install.serial") == "yes") one.lock();
+        {
+            std::lock_guard<std::mutex> hold(g_lock);
+            ++g_installing;
+        }
         Sleep(HoldOf(s, "pm.install.hold"));
         std::string reply = Get(s, "pm.install", "Success");
+        std::lock_guard<std::mutex> done(g_lock);
+        --g_installing;
         if (reply == "Success") {
             // A package installed anew does not run until it is started again.
             const std::string package = Get(s, "pm.package", kCompanionPackage);
             fs::path installed = InstalledApk(package);
             fs::create_directories(installed.parent_path(), ec);
             fs::copy_file(p, installed, fs::copy_options::overwrite_existing, ec);
-            std::lock_guard<std::mutex> hold(g_lock);
             g_runningApps.erase(package);
             g_shownApps.erase(package);
         }
@@ -333,7 +366,7 @@ std::string RunShell(const Scenario& s, const std::string& command) {
         std::error_code ec;
         return fs::is_regular_file(InstalledApk(w[2]), ec) ? "package:/data/app/" + w[2] + "/base.apk\n" : "";
     }
-    if (w[0] == "am") return RunActivityManager(w);
+    if (w[0] == "am") return RunActivityManager(s, w);
     if (w[0] == "ps") {
         std::string list = "USER     PID   PPID  VSIZE  RSS     WCHAN    PC         NAME\n"
                            "root      1     0     8904   784   ffffffff 00000000 S /init\n"
@@ -618,7 +651,10 @@ public:
         const std::string package = Get(s, Key(phonePort) + ".package", kCompanionPackage);
         std::error_code ec;
         if (!fs::is_regular_file(InstalledApk(package), ec)) return false;
+        if (Get(s, "app.listen") == "never") return false;
         std::lock_guard<std::mutex> hold(g_lock);
+        const auto at = g_listensAt.find(package);
+        if (at != g_listensAt.end() && GetTickCount64() < at->second) return false;
         return g_runningApps.count(package) != 0;
     }
     void Log(const std::string& line) const override { ::Log(line); }
