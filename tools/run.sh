@@ -23,6 +23,11 @@ installation="$TEST_BUILD_DIR/installation"
 if [ -z "$screenshot" ]; then
     TORVANIK_KEEP_DISPLAY=1
 fi
+# On a display of its own, which has no window manager, the program's
+# dialogs and menus are drawn only inside Wine's virtual desktop.
+if [ -z "${TORVANIK_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
+    export TORVANIK_VIRTUAL_DESKTOP=1280x1024
+fi
 trap 'wine_session_stop "$TEST_BUILD_DIR"' EXIT
 wine_session_start "$TEST_BUILD_DIR"
 run() { "$here/wine-run" --build "$TEST_BUILD_DIR" "$@"; }
@@ -33,25 +38,9 @@ if [ ! -f "$installation/Torvanik.exe" ]; then
     exit
 fi
 
-# The simulated maker's service: API, page and probe host all on one port.
-port=8090
-export TORVANIK_API_HOST="127.0.0.1:$port" TORVANIK_PAGE_HOST="127.0.0.1:$port" TORVANIK_PROBE_HOST="127.0.0.1:$port"
 session="$TEST_BUILD_DIR/run-session"
-mkdir -p "$session/phone/sdcard"
-run "$bin/web_service_peer.exe" --port "$port" --site "Z:$TORVANIK_ROOT/tests/peers/webservice/demo" \
-    --log "Z:$session/web-requests.log" >"$session/web-service.out" 2>&1 </dev/null &
-# The simulated phone: the adb server stand-in with the demo phone's scenario,
-# whose screen is drawn beside it.
-demo_phone="$TORVANIK_ROOT/tests/peers/adbserver/demo"
-cp "$demo_phone/phone.txt" "$session/phone.txt"
-bash "$demo_phone/draw-screen.sh" "$session/screen.png"
-export ADB_PEER_PHONE="Z:$session/phone" ADB_PEER_SCENARIO="Z:$session/phone.txt"
-export ADB_PEER_LOG="Z:$session/adb-requests.log"
-# devcon lists the demo phone's ADB interface, so the phone's USB ids are known.
-mkdir -p "$session/tools"
-cp "$TORVANIK_ROOT"/tests/peers/tools/demo/*.scenario "$session/tools/"
-export TORVANIK_STANDIN_DIR="Z:$session/tools"
-(cd "$installation/Rirorivuvi" && run RirorivUvi.exe fork-server server >"$session/adb-server.out" 2>&1 </dev/null &)
+. "$here/demo-peers.sh"
+demo_peers_start "$TEST_BUILD_DIR" "$session"
 
 echo "Starting Torvanik.exe from $installation on display $DISPLAY"
 echo "The phone and the maker's web service are simulated (requests: $session/*.log)"
