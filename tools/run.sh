@@ -5,14 +5,18 @@
 # the adb server holding a demo phone. Nothing leaves the machine.
 #   tools/run.sh                      show the program (close it with its tray menu or Ctrl+C)
 #   tools/run.sh --screenshot out.png start on a private display, save a screenshot, end
+#   tools/run.sh --tour DIR           on a private display, drive the demo journey by itself,
+#                                     saving a PNG of each step in DIR; exit non-zero when a
+#                                     step does not end as it should
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/paths.sh"
 
-screenshot=
-if [ "${1:-}" = --screenshot ]; then
-    screenshot="$(realpath -m "${2:?png file}")"
-fi
+screenshot= tour=
+case "${1:-}" in
+--screenshot) screenshot="$(realpath -m "${2:?png file}")" ;;
+--tour) tour="$(realpath -m "${2:?folder for the pictures}")" ;;
+esac
 
 bash "$here/build.sh"
 # The 32-bit build runs where the machine can execute 32-bit code; elsewhere
@@ -20,7 +24,7 @@ bash "$here/build.sh"
 bin="$TEST_BUILD_DIR/bin"
 installation="$TEST_BUILD_DIR/installation"
 . "$here/wine-session.sh"
-if [ -z "$screenshot" ]; then
+if [ -z "$screenshot$tour" ]; then
     TORVANIK_KEEP_DISPLAY=1
 fi
 # On a display of its own, which has no window manager, the program's
@@ -40,6 +44,14 @@ fi
 
 session="$TEST_BUILD_DIR/run-session"
 . "$here/demo-peers.sh"
+if [ -n "$tour" ]; then
+    # The tour plays the phone's companion app itself.
+    demo_peers_start "$TEST_BUILD_DIR" "$session" --no-phone-service
+    mkdir -p "$tour"
+    echo "Touring the demo on display $DISPLAY; pictures go to $tour"
+    run "$bin/demo_tour.exe" "Z:$session" "Z:$tour"
+    exit
+fi
 demo_peers_start "$TEST_BUILD_DIR" "$session"
 
 echo "Starting Torvanik.exe from $installation on display $DISPLAY"

@@ -1,0 +1,313 @@
+// The demo's tour: drives Torvanik.exe through the demo phone's journey from
+// outside, as a user would with the mouse, on the world tools/demo-peers.sh
+// started (its phone service left to this program, which plays the phone's
+// companion app so it can empty the phone between backup and restore).
+//   demo_tour.exe <session folder> <picture folder>
+// Each step saves a PNG of what the screen shows, named after the step, and
+// prints the text the step shows the user when it ends as it should. The
+// tour ends at the first step that does not, with a non-zero exit code.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PhoneServiceApp.h"
+#include "PhoneServicePeer.h"
+#include "PngWriter.h"
+#include "TestPaths.h"
+#include "TorvanikProcess.h"
+#include "UiHarness.h"
+
+namespace fs = std::filesystem;
+using testpeers::PhoneData;
+
+namespace {
+
+constexpr unsigned short kPhoneServicePort = 18086;  // as tools/demo-peers.sh serves the app's port
+constexpr DWORD kStepTimeoutMs = 120000;             // a busy machine takes a while; a stuck step ends
+
+// Client points of the main window and the backup window (their skins lay
+// them out).
+constexpr POINT kBackupNow = {58, 533};
+constexpr POINT kPhoneSummary = {140, 533};
+constexpr POINT kRestoreNow = {222, 533};
+constexpr RECT kThirdPhoneButton = {186, 520, 258, 546};  // its blue text, when the row has three buttons
+constexpr POINT kMainBackup = {260, 305};
+constexpr POINT kMainRestore = {498, 305};
+constexpr POINT kOptionPoints[] = {{92, 225}, {207, 225}, {322, 225}};
+constexpr POINT kRunButton = {309, 428};
+constexpr POINT kFirstRestorePoint = {652, 140};
+constexpr RECT kCompleteLabel = {229, 182, 529, 212};     // "恭喜，…成功！" in green
+constexpr RECT kSummaryBackupArea = {212, 182, 312, 220};  // the summary's "备份资料", blue once counts came
+constexpr POINT kFirstRecommendedApp = {49, 188};
+constexpr RECT kInstallButtonArea = {480, 108, 544, 130};  // the downloader's first row, blue once done
+constexpr POINT kInstallButton = {512, 119};
+POINT TabOption(int index) { return {184 + index * 86 + 42, 61}; }
+
+std::wstring Env(const wchar_t* name) {
+    wchar_t buffer[1024];
+    const DWORD n = GetEnvironmentVariableW(name, buffer, 1024);
+    return n > 0 && n < 1024 ? std::wstring(buffer, n) : std::wstring();
+}
+
+bool Contains(const std::wstring& file, const std::string& text) {
+    return testsupport::ReadFileBytes(file).find(text) != std::string::npos;
+}
+
+HWND VisibleWindow(const wchar_t* cls, const wchar_t* title) {
+    HWND hwnd = FindWindowW(cls, title);
+    return hwnd && IsWindowVisible(hwnd) ? hwnd : nullptr;
+}
+
+void Click(HWND window, POINT at) {
+    uiharness::PumpFor(200);
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    PostMessageW(window, WM_MOUSEMOVE, 0, where);
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    PostMessageW(window, WM_LBUTTONUP, 0, where);
+    uiharness::PumpFor(300);
+}
+
+// What the screen shows of `window`, saved as `file`; false when the
+// picture is mostly black, as an undrawn window is.
+bool SavePicture(HWND window, const std::wstring& file) {
+    uiharness::PumpFor(800);
+    const uiharness::Snapshot shot = uiharness::CaptureScreen(window);
+    std::vector<uint32_t> argb(shot.pixels.size());
+    size_t dark = 0;
+    for (size_t i = 0; i < argb.size(); ++i) {
+        argb[i] = 0xFF000000u | shot.pixels[i];
+        const DWORD p = shot.pixels[i];
+        if (((p >> 16) & 0xFF) < 24 && ((p >> 8) & 0xFF) < 24 && (p & 0xFF) < 24) ++dark;
+    }
+    testsupport::WritePng(file, shot.width, shot.height, argb);
+    return !argb.empty() && dark * 2 < argb.size();
+}
+
+class Tour {
+public:
+    Tour(std::wstring session, std::wstring pictures)
+        : session_(std::move(session)), pictures_(std::move(pictures)),
+          installation_(session_ + L"tour-installation\\"),
+          data_(testpeers::MakePhoneData(300, 800, 120)),
+          app_(Env(L"ADB_PEER_PHONE") + L"\\", data_),
+          service_(app_.Responder(), kPhoneServicePort) {}
+
+    int Run() {
+        fs::create_directories(pictures_);
+        if (!Prepare()) return Fail("prepare", "the program's folder could not be made");
+        const struct {
+            const char* name;
+            const char* shows;  // what the user sees when the step ends as it should
+            std::function<HWND()> step;
+        } steps[] = {
+            {"01-identified", "小米 MI 4LTE 已连接", [this] { return Identified(); }},
+            {"02-phone-data", "联系人 300 · 短信 800 · 通话记录 120", [this] { return PhoneSummary(); }},
+            {"03-backup", "恭喜，备份成功！", [this] { return BackUp(); }},
+            {"04-restore", "恭喜，还原成功！", [this] { return Restore(); }},
+            {"05-app-download", "微信 下载完成", [this] { return DownloadApp(); }},
+            {"06-app-installed", "应用安装成功", [this] { return InstallApp(); }},
+        };
+        // Pictures of an earlier tour would pass for this one's.
+        for (const auto& s : steps)
+            for (const wchar_t* suffix : {L".png", L"-failed.png"}) DeleteFileW((pictures_ + Wide(s.name) + suffix).c_str());
+        for (const auto& s : steps) {
+            std::printf("%s ...\n", s.name);
+            std::fflush(stdout);
+            HWND shown = s.step();
+            if (!shown) return Fail(s.name, why_);
+            if (!SavePicture(shown, pictures_ + Wide(s.name) + L".png"))
+                return Fail(s.name, "the picture of the window is black: the window was not drawn");
+            std::printf("%s: %s\n", s.name, s.shows);
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+
+private:
+    static std::wstring Wide(const char* text) { return std::wstring(text, text + std::strlen(text)); }
+
+    int Fail(const char* step, const std::string& why) {
+        std::printf("%s FAILED: %s\n", step, why.c_str());
+        std::fflush(stdout);
+        if (frame_) SavePicture(frame_, pictures_ + Wide(step) + L"-failed.png");
+        return 1;
+    }
+    HWND Failed(const std::string& why) {
+        why_ = why;
+        return nullptr;
+    }
+
+    bool Prepare() {
+        std::error_code ec;
+        fs::remove_all(installation_, ec);
+        if (!apptest::CopyInstallation(installation_)) return false;
+        const std::wstring backups = session_ + L"backups";
+        fs::remove_all(backups, ec);
+        fs::create_directories(backups, ec);
+        return WritePrivateProfileStringW(L"BackupDir", L"BackupPath", backups.c_str(),
+                                          (installation_ + L"data\\BrushConfig.dat").c_str()) != 0;
+    }
+
+    HWND Identified() {
+        torvanik_ = std::make_unique<apptest::TorvanikProcess>(installation_);
+        frame_ = torvanik_->WaitForFrame(60000);
+        if (!frame_) return Failed("the main window did not show");
+        // Identified: the phone's model page was asked for and its screen pulled.
+        const std::wstring web = session_ + L"web-requests.log", adb = session_ + L"adb-requests.log";
+        if (!uiharness::PumpUntil([&] {
+                return Contains(web, "svexe/index/sid/s31.html") && Contains(adb, "sync") &&
+                       Contains(adb, "screencap");
+            }, kStepTimeoutMs))
+            return Failed("the demo phone was not identified");
+        uiharness::PumpFor(2000);  // its screen is drawn in
+        return frame_;
+    }
+
+    HWND PhoneSummary() {
+        Click(frame_, kPhoneSummary);
+        HWND summary = nullptr;
+        if (!uiharness::PumpUntil([&] { return (summary = VisibleWindow(L"PhoneMsg", L"PhoneMsg")) != nullptr; },
+                                  kStepTimeoutMs))
+            return Failed("查看资料 opened no summary");
+        if (!uiharness::PumpUntil([&] {
+                return app_.CountsAnswered() > 0 &&
+                       uiharness::CountTinted(uiharness::CaptureScreen(summary), kSummaryBackupArea, 0) > 1000;
+            }, kStepTimeoutMs))
+            return Failed("the summary never showed the phone's counts");
+        closeFirst_ = summary;
+        return summary;
+    }
+
+    void CloseShown() {
+        if (!closeFirst_) return;
+        PostMessageW(closeFirst_, WM_CLOSE, 1, 0);
+        const HWND closing = closeFirst_;
+        uiharness::PumpUntil([&] { return !IsWindow(closing) || !IsWindowVisible(closing); }, 10000);
+        closeFirst_ = nullptr;
+    }
+
+    HWND BackupWindow() {
+        HWND window = nullptr;
+        uiharness::PumpUntil([&] { return (window = VisibleWindow(L"ConnectFailDialog", L"Databackup")) != nullptr; },
+                             30000);
+        uiharness::PumpFor(500);
+        return window;
+    }
+
+    bool Completed(HWND window) {
+        return uiharness::PumpUntil(
+            [&] { return uiharness::CountTinted(uiharness::CaptureScreen(window), kCompleteLabel, 8) > 40; },
+            kStepTimeoutMs);
+    }
+
+    HWND BackUp() {
+        CloseShown();
+        Click(frame_, kBackupNow);
+        HWND window = BackupWindow();
+        if (!window) return Failed("立即备份 opened no backup window");
+        Click(window, kMainBackup);
+        // The boxes take a tick once the phone's counts are known.
+        const int asked = app_.CountsAnswered();
+        uiharness::PumpUntil([&] { return app_.CountsAnswered() >= asked && asked > 0; }, kStepTimeoutMs);
+        uiharness::PumpFor(1000);
+        for (POINT option : kOptionPoints) Click(window, option);
+        Click(window, kRunButton);
+        const std::wstring list = installation_ + L"data\\DataBackRes.xml";
+        if (!uiharness::PumpUntil([&] { return !app_.LastStamp().empty() && Contains(list, app_.LastStamp()); },
+                                  kStepTimeoutMs))
+            return Failed("the backup was not listed");
+        if (!Completed(window)) return Failed("the window never said the backup succeeded");
+        const std::string last = app_.LastStamp();
+        const std::wstring stamp(last.begin(), last.end());
+        const std::wstring base = session_ + L"backups\\" + stamp + L"\\" + stamp + L".";
+        for (int bit : {1, 2, 4}) {
+            const char* extension = PhoneData::ExtensionOf(bit);
+            if (testsupport::ReadFileBytes(base + Wide(extension)) != data_.FileOf(bit))
+                return Failed(std::string("the backup's .") + extension + " file differs from the phone's");
+        }
+        closeFirst_ = window;
+        return window;
+    }
+
+    HWND Restore() {
+        CloseShown();
+        app_.Wipe();  // the phone is emptied, as a factory reset leaves it
+        // "立即备份" gives way once a backup window was about, and
+        // "恢复资料" moves up to the second place of the row.
+        const bool rowFull = uiharness::CountTinted(uiharness::CaptureScreen(frame_), kThirdPhoneButton, 0) > 20;
+        Click(frame_, rowFull ? kRestoreNow : kPhoneSummary);
+        HWND window = BackupWindow();
+        if (!window) return Failed("恢复资料 opened no backup window");
+        Click(window, kMainRestore);
+        uiharness::PumpFor(1500);
+        Click(window, kFirstRestorePoint);
+        Click(window, kRunButton);
+        if (!uiharness::PumpUntil([&] { return app_.RestoreResults().size() >= 3; }, kStepTimeoutMs))
+            return Failed("the phone was not given the three items");
+        if (app_.RestoreResults() != std::vector<std::string>{"1:ok", "2:ok", "4:ok"})
+            return Failed("the phone found the restored files different from its backup");
+        if (!Completed(window)) return Failed("the window never said the restore succeeded");
+        closeFirst_ = window;
+        return window;
+    }
+
+    HWND DownloadApp() {
+        CloseShown();
+        const POINT recommend = TabOption(2);
+        Click(frame_, recommend);
+        uiharness::PumpFor(800);
+        Click(frame_, kFirstRecommendedApp);
+        HWND downloader = nullptr;
+        if (!uiharness::PumpUntil([&] { return (downloader = VisibleWindow(L"CPellarinesFrame", L"Downloader")) != nullptr; },
+                                  kStepTimeoutMs))
+            return Failed("the app's click showed no downloader");
+        if (!uiharness::PumpUntil([&] { return Contains(session_ + L"web-requests.log", "packages/weixin.apk"); },
+                                  kStepTimeoutMs))
+            return Failed("the downloader never asked for the app");
+        // Done: the row's "安装" button shows, in blue.
+        if (!uiharness::PumpUntil(
+                [&] { return uiharness::CountTinted(uiharness::CaptureScreen(downloader), kInstallButtonArea, 0) > 300; },
+                kStepTimeoutMs))
+            return Failed("the download never ended");
+        downloader_ = downloader;
+        return downloader;
+    }
+
+    HWND InstallApp() {
+        Click(downloader_, kInstallButton);
+        const std::wstring installed = Env(L"ADB_PEER_PHONE") + L"\\data\\app\\com.tencent.mm\\base.apk";
+        const std::string package = testsupport::ReadFileBytes(session_ + L"site\\packages\\weixin.apk");
+        if (!uiharness::PumpUntil([&] { return testsupport::ReadFileBytes(installed) == package; }, kStepTimeoutMs))
+            return Failed("the app never reached the phone");
+        if (!uiharness::PumpUntil([&] { return VisibleWindow(L"CMsgBox", nullptr) != nullptr; }, kStepTimeoutMs))
+            return Failed("the program never told the app was installed");
+        return frame_;
+    }
+
+    std::wstring session_, pictures_, installation_;
+    PhoneData data_;
+    testpeers::PhoneServiceApp app_;
+    testpeers::PhoneServicePeer service_;
+    std::unique_ptr<apptest::TorvanikProcess> torvanik_;  // ends first, before the phone service
+    HWND frame_ = nullptr, closeFirst_ = nullptr, downloader_ = nullptr;
+    std::string why_;
+};
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: demo_tour <session folder> <picture folder>\n");
+        return 2;
+    }
+    std::wstring session = argv[1], pictures = argv[2];
+    if (session.back() != L'\\') session += L'\\';
+    if (pictures.back() != L'\\') pictures += L'\\';
+    return Tour(session, pictures).Run();
+}
