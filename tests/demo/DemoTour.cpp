@@ -285,7 +285,7 @@ private:
         const std::string package = testsupport::ReadFileBytes(session_ + L"site\\packages\\weixin.apk");
         if (!uiharness::PumpUntil([&] { return testsupport::ReadFileBytes(installed) == package; }, kStepTimeoutMs))
             return Failed("the app never reached the phone");
-        if (!uiharness::PumpUntil([&] { return VisibleWindow(L"CMsgBox", nullptr) != nullptr; }, kStepTimeoutMs))
+        if (!uiharness::PumpUntil([&] { return VisibleWindow(L"CBasicDialog", nullptr) != nullptr; }, kStepTimeoutMs))
             return Failed("the program never told the app was installed");
         return frame_;
     }
