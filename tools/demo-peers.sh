@@ -28,7 +28,7 @@ demo_peers_start() {
     session="$(cd "$session" && pwd)"
     # Every run starts from a fresh phone and site: what an earlier run left
     # there (a backup on the phone, an app installed) does not carry over.
-    rm -rf "$session/phone" "$session/site" "$session/tools"
+    rm -rf "$session/phone" "$session/site" "$session/tools" "$session"/*.log
     mkdir -p "$session/phone/sdcard" "$session/tools"
 
     # The site, with the packages made by the build's own program.

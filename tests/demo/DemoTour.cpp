@@ -6,6 +6,7 @@
 // Each step saves a PNG of what the screen shows, named after the step, and
 // prints the text the step shows the user when it ends as it should. The
 // tour ends at the first step that does not, with a non-zero exit code.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -42,11 +43,15 @@ constexpr POINT kMainRestore = {498, 305};
 constexpr POINT kOptionPoints[] = {{92, 225}, {207, 225}, {322, 225}};
 constexpr POINT kRunButton = {309, 428};
 constexpr POINT kFirstRestorePoint = {652, 140};
+constexpr POINT kSecondRestorePoint = {652, 191};
 constexpr RECT kCompleteLabel = {229, 182, 529, 212};     // "恭喜，…成功！" in green
 constexpr RECT kSummaryBackupArea = {212, 182, 312, 220};  // the summary's "备份资料", blue once counts came
 constexpr POINT kFirstRecommendedApp = {49, 188};
 constexpr RECT kInstallButtonArea = {480, 108, 544, 130};  // the downloader's first row, blue once done
 constexpr POINT kInstallButton = {512, 119};
+constexpr POINT kFlashDecided = {660, 536};  // the flashing page's "开始刷机", in blue
+constexpr RECT kResultIcon = {352, 208, 448, 318};  // the flashing page's result
+constexpr POINT kRestoreUsersData = {199, 536};  // "恢复数据" on the flashing page's result
 POINT TabOption(int index) { return {184 + index * 86 + 42, 61}; }
 
 std::wstring Env(const wchar_t* name) {
@@ -112,6 +117,10 @@ public:
             {"04-restore", "恭喜，还原成功！", [this] { return Restore(); }},
             {"05-app-download", "微信 下载完成", [this] { return DownloadApp(); }},
             {"06-app-installed", "应用安装成功", [this] { return InstallApp(); }},
+            {"07-rom-download", "MIUI 8 下载完成", [this] { return DownloadRom(); }},
+            {"08-flash-backup", "刷机会清除手机数据，建议先备份以下内容", [this] { return FlashBackup(); }},
+            {"09-flashed", "恭喜，设备已完成刷机！", [this] { return Flash(); }},
+            {"10-restore-after-flash", "恭喜，还原成功！", [this] { return RestoreAfterFlash(); }},
         };
         // Pictures of an earlier tour would pass for this one's.
         for (const auto& s : steps)
@@ -290,13 +299,116 @@ private:
         return frame_;
     }
 
+    // The maker's ROM page hands the program the ROM the user picked, as a
+    // JSON description on the program's local port.
+    HWND DownloadRom() {
+        const std::string rom =
+            u8R"({"id":"31","name":"MIUI 8 稳定版（演示）","img":"","size":"0.01M","type":"0","hash":"","msg":"",)"
+            u8R"("error":"0","trueUrl":"http://127.0.0.1:8090/packages/cancro-rom.zip","changeUrl":""})";
+        if (!SendToLocalPort(rom)) return Failed("the program's local port took no ROM");
+        if (!uiharness::PumpUntil([&] { return Contains(session_ + L"web-requests.log", "packages/cancro-rom.zip"); },
+                                  kStepTimeoutMs))
+            return Failed("the downloader never asked for the ROM");
+        // Done: the ROM's row, shown on its own, offers "刷入ROM" in orange.
+        if (!uiharness::PumpUntil(
+                [&] { return uiharness::CountTinted(uiharness::CaptureScreen(downloader_), kInstallButtonArea, 16) > 300; },
+                kStepTimeoutMs))
+            return Failed("the ROM's download never ended");
+        return downloader_;
+    }
+
+    // "刷入ROM" checks the ROM against the phone and shows the flashing
+    // page's last step, the backup offered before the flash.
+    HWND FlashBackup() {
+        Click(downloader_, kInstallButton);
+        if (!uiharness::PumpUntil([&] { return FlashDecidedShown(); }, kStepTimeoutMs))
+            return Failed("the flashing page never offered 开始刷机");
+        return frame_;
+    }
+
+    HWND Flash() {
+        const std::string before = app_.LastStamp();
+        Click(frame_, kFlashDecided);
+        // The flash ends on the page's result: its icon green for a flashed
+        // phone, red for a failure.
+        int green = 0, red = 0;
+        if (!uiharness::PumpUntil([&] {
+                const uiharness::Snapshot shot = uiharness::CaptureScreen(frame_);
+                green = uiharness::CountTinted(shot, kResultIcon, 8);
+                red = uiharness::CountTinted(shot, kResultIcon, 16);
+                return green > 800 || red > 800;
+            }, 4 * kStepTimeoutMs))
+            return Failed("the flash never ended");
+        if (red > green) return Failed("the flash failed");
+        const std::string after = app_.LastStamp();
+        if (after.empty() || after == before) return Failed("the phone was not backed up before the flash");
+        flashBackup_ = after;
+        return frame_;
+    }
+
+    // The flash wiped the phone; "恢复数据" on the result page puts the
+    // backup made before it back.
+    HWND RestoreAfterFlash() {
+        app_.Wipe();
+        const size_t restored = app_.RestoreResults().size();
+        Click(frame_, kRestoreUsersData);
+        HWND window = BackupWindow();
+        if (!window) return Failed("恢复数据 opened no backup window");
+        uiharness::PumpFor(1500);
+        Click(window, kSecondRestorePoint);  // the newer of the two backups, listed under the first
+        Click(window, kRunButton);
+        if (!uiharness::PumpUntil([&] { return app_.RestoreResults().size() >= restored + 3; }, kStepTimeoutMs))
+            return Failed("the phone was not given the three items");
+        const std::vector<std::string> results = app_.RestoreResults();
+        if (std::vector<std::string>(results.begin() + restored, results.end()) !=
+            std::vector<std::string>{"1:ok", "2:ok", "4:ok"})
+            return Failed("the phone found the restored files different from its backup");
+        if (LastRestoreRequest().find(flashBackup_) == std::string::npos)
+            return Failed("the restore did not take the backup made before the flash");
+        if (!Completed(window)) return Failed("the window never said the restore succeeded");
+        closeFirst_ = window;
+        return window;
+    }
+
+    std::string LastRestoreRequest() const {
+        const std::vector<std::string> requests = service_.Requests();
+        for (auto it = requests.rbegin(); it != requests.rend(); ++it)
+            if (it->compare(0, 8, "restore_") == 0) return *it;
+        return std::string();
+    }
+
+    bool FlashDecidedShown() {
+        const uiharness::Snapshot shot = uiharness::CaptureScreen(frame_);
+        return shot.width > kFlashDecided.x && shot.height > kFlashDecided.y &&
+               shot.At(kFlashDecided.x, kFlashDecided.y) == 0x1E6FD9u;
+    }
+
+    static bool SendToLocalPort(const std::string& text) {
+        WSADATA wsa;
+        WSAStartup(MAKEWORD(2, 2), &wsa);
+        sockaddr_in to = {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(12345);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        bool sent = s != INVALID_SOCKET && connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+                    send(s, text.data(), static_cast<int>(text.size()), 0) == static_cast<int>(text.size());
+        // The program echoes what it took; its echo tells it was handed on.
+        std::string echo(text.size(), '\0');
+        size_t got = 0;
+        for (int n = 0; sent && got < echo.size() && (n = recv(s, &echo[got], static_cast<int>(echo.size() - got), 0)) > 0;)
+            got += static_cast<size_t>(n);
+        if (s != INVALID_SOCKET) closesocket(s);
+        return sent && got == echo.size();
+    }
+
     std::wstring session_, pictures_, installation_;
     PhoneData data_;
     testpeers::PhoneServiceApp app_;
     testpeers::PhoneServicePeer service_;
     std::unique_ptr<apptest::TorvanikProcess> torvanik_;  // ends first, before the phone service
     HWND frame_ = nullptr, closeFirst_ = nullptr, downloader_ = nullptr;
-    std::string why_;
+    std::string why_, flashBackup_;
 };
 
 }  // namespace
