@@ -135,21 +135,6 @@ int StatusWindow(const AdbTarget& target, const std::string& prefix) {
     }
 }
 
-// A windowed program has no console on Windows, so what it prints is lost
-// there; under Wine it would fill the terminal that started the program.
-// Such a program sends the heading to the debug log instead.
-bool ProcessIsConsoleProgram() {
-    const auto* image = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
-    return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI;
-}
-
-void PrintHeading(const char* heading) {
-    if (ProcessIsConsoleProgram()) printf("%s", heading);
-    else DebugLine(heading);
-}
-
 }  // namespace
 
 int AdbDispatchWithSerial(std::string& output, const std::optional<std::string>& serial,
@@ -208,7 +193,7 @@ int AdbDispatch(std::string& output, const std::vector<AdbWord>& words) {
         std::optional<std::string> list =
             AdbQueryText(target, "host:" + command + (args.empty() ? "" : args[0].text), output);
         if (!list) return 1;
-        PrintHeading("List of devices attached \n");
+        ConsoleText("List of devices attached \n");
         output += *list;
         return 0;
     }
