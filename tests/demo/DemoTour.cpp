@@ -69,14 +69,7 @@ HWND VisibleWindow(const wchar_t* cls, const wchar_t* title) {
     return hwnd && IsWindowVisible(hwnd) ? hwnd : nullptr;
 }
 
-void Click(HWND window, POINT at) {
-    uiharness::PumpFor(200);
-    const LPARAM where = MAKELPARAM(at.x, at.y);
-    PostMessageW(window, WM_MOUSEMOVE, 0, where);
-    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
-    PostMessageW(window, WM_LBUTTONUP, 0, where);
-    uiharness::PumpFor(300);
-}
+using uiharness::PostClick;
 
 // What the screen shows of `window`, saved as `file`; false when the
 // picture is mostly black, as an undrawn window is.
@@ -179,7 +172,7 @@ private:
     }
 
     HWND PhoneSummary() {
-        Click(frame_, kPhoneSummary);
+        PostClick(frame_, kPhoneSummary);
         HWND summary = nullptr;
         if (!uiharness::PumpUntil([&] { return (summary = VisibleWindow(L"PhoneMsg", L"PhoneMsg")) != nullptr; },
                                   kStepTimeoutMs))
@@ -217,23 +210,23 @@ private:
 
     HWND BackUp() {
         CloseShown();
-        Click(frame_, kBackupNow);
+        PostClick(frame_, kBackupNow);
         HWND window = BackupWindow();
         if (!window) return Failed("立即备份 opened no backup window");
-        Click(window, kMainBackup);
+        PostClick(window, kMainBackup);
         // The boxes take a tick once the phone's counts are known.
         const int asked = app_.CountsAnswered();
         uiharness::PumpUntil([&] { return app_.CountsAnswered() >= asked && asked > 0; }, kStepTimeoutMs);
         uiharness::PumpFor(1000);
-        for (POINT option : kOptionPoints) Click(window, option);
-        Click(window, kRunButton);
+        for (POINT option : kOptionPoints) PostClick(window, option);
+        PostClick(window, kRunButton);
         const std::wstring list = installation_ + L"data\\DataBackRes.xml";
         if (!uiharness::PumpUntil([&] { return !app_.LastStamp().empty() && Contains(list, app_.LastStamp()); },
                                   kStepTimeoutMs))
             return Failed("the backup was not listed");
         if (!Completed(window)) return Failed("the window never said the backup succeeded");
-        const std::string last = app_.LastStamp();
-        const std::wstring stamp(last.begin(), last.end());
+        backup_ = app_.LastStamp();
+        const std::wstring stamp(backup_.begin(), backup_.end());
         const std::wstring base = session_ + L"backups\\" + stamp + L"\\" + stamp + L".";
         for (int bit : {1, 2, 4}) {
             const char* extension = PhoneData::ExtensionOf(bit);
@@ -250,17 +243,28 @@ private:
         // "立即备份" gives way once a backup window was about, and
         // "恢复资料" moves up to the second place of the row.
         const bool rowFull = uiharness::CountTinted(uiharness::CaptureScreen(frame_), kThirdPhoneButton, 0) > 20;
-        Click(frame_, rowFull ? kRestoreNow : kPhoneSummary);
+        PostClick(frame_, rowFull ? kRestoreNow : kPhoneSummary);
         HWND window = BackupWindow();
         if (!window) return Failed("恢复资料 opened no backup window");
-        Click(window, kMainRestore);
+        PostClick(window, kMainRestore);
+        return RestoreBackup(window, kFirstRestorePoint, backup_);
+    }
+
+    // Restores the backup listed at `point` from the open backup window onto
+    // the emptied phone: the window, or null.
+    HWND RestoreBackup(HWND window, POINT point, const std::string& stamp) {
         uiharness::PumpFor(1500);
-        Click(window, kFirstRestorePoint);
-        Click(window, kRunButton);
-        if (!uiharness::PumpUntil([&] { return app_.RestoreResults().size() >= 3; }, kStepTimeoutMs))
+        const size_t restored = app_.RestoreResults().size();
+        PostClick(window, point);
+        PostClick(window, kRunButton);
+        if (!uiharness::PumpUntil([&] { return app_.RestoreResults().size() >= restored + 3; }, kStepTimeoutMs))
             return Failed("the phone was not given the three items");
-        if (app_.RestoreResults() != std::vector<std::string>{"1:ok", "2:ok", "4:ok"})
+        const std::vector<std::string> results = app_.RestoreResults();
+        if (std::vector<std::string>(results.begin() + restored, results.end()) !=
+            std::vector<std::string>{"1:ok", "2:ok", "4:ok"})
             return Failed("the phone found the restored files different from its backup");
+        if (LastRestoreRequest().find(stamp) == std::string::npos)
+            return Failed("the restore did not take the backup " + stamp);
         if (!Completed(window)) return Failed("the window never said the restore succeeded");
         closeFirst_ = window;
         return window;
@@ -269,27 +273,34 @@ private:
     HWND DownloadApp() {
         CloseShown();
         const POINT recommend = TabOption(2);
-        Click(frame_, recommend);
+        PostClick(frame_, recommend);
         uiharness::PumpFor(800);
-        Click(frame_, kFirstRecommendedApp);
+        PostClick(frame_, kFirstRecommendedApp);
         HWND downloader = nullptr;
         if (!uiharness::PumpUntil([&] { return (downloader = VisibleWindow(L"CPellarinesFrame", L"Downloader")) != nullptr; },
                                   kStepTimeoutMs))
             return Failed("the app's click showed no downloader");
-        if (!uiharness::PumpUntil([&] { return Contains(session_ + L"web-requests.log", "packages/weixin.apk"); },
-                                  kStepTimeoutMs))
-            return Failed("the downloader never asked for the app");
-        // Done: the row's "安装" button shows, in blue.
-        if (!uiharness::PumpUntil(
-                [&] { return uiharness::CountTinted(uiharness::CaptureScreen(downloader), kInstallButtonArea, 0) > 300; },
-                kStepTimeoutMs))
-            return Failed("the download never ended");
         downloader_ = downloader;
-        return downloader;
+        // Done: the row's "安装" button shows, in blue.
+        return Downloaded("packages/weixin.apk", 0) ? downloader : nullptr;
+    }
+
+    // Whether the downloader asked the site for `path` and its first row
+    // came to offer the package's button (tinted `shift`: 0 blue, 16 red).
+    bool Downloaded(const char* path, int shift) {
+        if (!uiharness::PumpUntil([&] { return Contains(session_ + L"web-requests.log", path); }, kStepTimeoutMs))
+            return Failed(std::string("the downloader never asked for ") + path), false;
+        if (!uiharness::PumpUntil(
+                [&] {
+                    return uiharness::CountTinted(uiharness::CaptureScreen(downloader_), kInstallButtonArea, shift) > 300;
+                },
+                kStepTimeoutMs))
+            return Failed(std::string("the download of ") + path + " never ended"), false;
+        return true;
     }
 
     HWND InstallApp() {
-        Click(downloader_, kInstallButton);
+        PostClick(downloader_, kInstallButton);
         const std::wstring installed = Env(L"ADB_PEER_PHONE") + L"\\data\\app\\com.tencent.mm\\base.apk";
         const std::string package = testsupport::ReadFileBytes(session_ + L"site\\packages\\weixin.apk");
         if (!uiharness::PumpUntil([&] { return testsupport::ReadFileBytes(installed) == package; }, kStepTimeoutMs))
@@ -306,21 +317,14 @@ private:
             u8R"({"id":"31","name":"MIUI 8 稳定版（演示）","img":"","size":"0.01M","type":"0","hash":"","msg":"",)"
             u8R"("error":"0","trueUrl":"http://127.0.0.1:8090/packages/cancro-rom.zip","changeUrl":""})";
         if (!SendToLocalPort(rom)) return Failed("the program's local port took no ROM");
-        if (!uiharness::PumpUntil([&] { return Contains(session_ + L"web-requests.log", "packages/cancro-rom.zip"); },
-                                  kStepTimeoutMs))
-            return Failed("the downloader never asked for the ROM");
         // Done: the ROM's row, shown on its own, offers "刷入ROM" in orange.
-        if (!uiharness::PumpUntil(
-                [&] { return uiharness::CountTinted(uiharness::CaptureScreen(downloader_), kInstallButtonArea, 16) > 300; },
-                kStepTimeoutMs))
-            return Failed("the ROM's download never ended");
-        return downloader_;
+        return Downloaded("packages/cancro-rom.zip", 16) ? downloader_ : nullptr;
     }
 
     // "刷入ROM" checks the ROM against the phone and shows the flashing
     // page's last step, the backup offered before the flash.
     HWND FlashBackup() {
-        Click(downloader_, kInstallButton);
+        PostClick(downloader_, kInstallButton);
         if (!uiharness::PumpUntil([&] { return FlashDecidedShown(); }, kStepTimeoutMs))
             return Failed("the flashing page never offered 开始刷机");
         return frame_;
@@ -328,7 +332,7 @@ private:
 
     HWND Flash() {
         const std::string before = app_.LastStamp();
-        Click(frame_, kFlashDecided);
+        PostClick(frame_, kFlashDecided);
         // The flash ends on the page's result: its icon green for a flashed
         // phone, red for a failure.
         int green = 0, red = 0;
@@ -350,24 +354,11 @@ private:
     // backup made before it back.
     HWND RestoreAfterFlash() {
         app_.Wipe();
-        const size_t restored = app_.RestoreResults().size();
-        Click(frame_, kRestoreUsersData);
+        PostClick(frame_, kRestoreUsersData);
         HWND window = BackupWindow();
         if (!window) return Failed("恢复数据 opened no backup window");
-        uiharness::PumpFor(1500);
-        Click(window, kSecondRestorePoint);  // the newer of the two backups, listed under the first
-        Click(window, kRunButton);
-        if (!uiharness::PumpUntil([&] { return app_.RestoreResults().size() >= restored + 3; }, kStepTimeoutMs))
-            return Failed("the phone was not given the three items");
-        const std::vector<std::string> results = app_.RestoreResults();
-        if (std::vector<std::string>(results.begin() + restored, results.end()) !=
-            std::vector<std::string>{"1:ok", "2:ok", "4:ok"})
-            return Failed("the phone found the restored files different from its backup");
-        if (LastRestoreRequest().find(flashBackup_) == std::string::npos)
-            return Failed("the restore did not take the backup made before the flash");
-        if (!Completed(window)) return Failed("the window never said the restore succeeded");
-        closeFirst_ = window;
-        return window;
+        // The newer of the two backups is listed under the first.
+        return RestoreBackup(window, kSecondRestorePoint, flashBackup_);
     }
 
     std::string LastRestoreRequest() const {
@@ -408,7 +399,7 @@ private:
     testpeers::PhoneServicePeer service_;
     std::unique_ptr<apptest::TorvanikProcess> torvanik_;  // ends first, before the phone service
     HWND frame_ = nullptr, closeFirst_ = nullptr, downloader_ = nullptr;
-    std::string why_, flashBackup_;
+    std::string why_, backup_, flashBackup_;  // the stamps of the two backups
 };
 
 }  // namespace
