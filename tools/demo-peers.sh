@@ -58,3 +58,11 @@ demo_peers_start() {
             >"$session/phone-service.out" 2>&1 </dev/null &
     fi
 }
+
+# demo_tour_run <build dir> <session folder> <picture folder>: the demo's
+# tour (tests/demo/DemoTour.cpp) on the peers demo_peers_start started with
+# --no-phone-service; its status is the tour's.
+demo_tour_run() {
+    mkdir -p "$3"
+    "$TORVANIK_ROOT/tools/wine-run" --build "$1" "$1/bin/demo_tour.exe" "Z:$2" "Z:$3" </dev/null
+}

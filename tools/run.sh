@@ -27,11 +27,6 @@ installation="$TEST_BUILD_DIR/installation"
 if [ -z "$screenshot$tour" ]; then
     TORVANIK_KEEP_DISPLAY=1
 fi
-# On a display of its own, which has no window manager, the program's
-# dialogs and menus are drawn only inside Wine's virtual desktop.
-if [ -z "${TORVANIK_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
-    export TORVANIK_VIRTUAL_DESKTOP=1280x1024
-fi
 trap 'wine_session_stop "$TEST_BUILD_DIR"' EXIT
 wine_session_start "$TEST_BUILD_DIR"
 run() { "$here/wine-run" --build "$TEST_BUILD_DIR" "$@"; }
@@ -47,9 +42,8 @@ session="$TEST_BUILD_DIR/run-session"
 if [ -n "$tour" ]; then
     # The tour plays the phone's companion app itself.
     demo_peers_start "$TEST_BUILD_DIR" "$session" --no-phone-service
-    mkdir -p "$tour"
     echo "Touring the demo on display $DISPLAY; pictures go to $tour"
-    run "$bin/demo_tour.exe" "Z:$session" "Z:$tour"
+    demo_tour_run "$TEST_BUILD_DIR" "$session" "$tour"
     exit
 fi
 demo_peers_start "$TEST_BUILD_DIR" "$session"

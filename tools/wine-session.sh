@@ -98,21 +98,13 @@ wine_display_start() {
 # asks for the desktop at once; it is turned off for the desktop process and
 # what that starts. The process's output goes through a filter that passes
 # that one line on and drops the rest for as long as the process writes.
-#
-# With TORVANIK_VIRTUAL_DESKTOP set to a size (1280x1024), the desktop is
-# Wine's virtual desktop, one X window of that size that draws every window
-# of the session itself. Without a window manager X does not draw a
-# top-level window lying wholly inside another of the same program (a
-# dialog, a menu, a balloon over the main window shows black); a person
-# looking at the run command's own display needs them drawn.
 TORVANIK_DESKTOP_WAIT="${TORVANIK_DESKTOP_WAIT:-120}"
 wine_desktop_start() {
-    local ready said='' status=0 desktop=/desktop
-    [ -z "${TORVANIK_VIRTUAL_DESKTOP:-}" ] || desktop="/desktop=Default,$TORVANIK_VIRTUAL_DESKTOP"
+    local ready said='' status=0
     exec {ready}< <(
         exec 2>/dev/null </dev/null
         WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d" \
-            WINEDEBUG="$WINEDEBUG,trace+explorer" setsid "$WINE_LOADER" explorer.exe "$desktop" 2>&1 |
+            WINEDEBUG="$WINEDEBUG,trace+explorer" setsid "$WINE_LOADER" explorer.exe /desktop 2>&1 |
             { grep -m 1 -o 'desktop message loop starting' || true; cat >/dev/null; }
     )
     read -r -t "$TORVANIK_DESKTOP_WAIT" -u "$ready" said || status=$?

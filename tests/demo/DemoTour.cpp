@@ -71,8 +71,10 @@ HWND VisibleWindow(const wchar_t* cls, const wchar_t* title) {
 
 using uiharness::PostClick;
 
-// What the screen shows of `window`, saved as `file`; false when the
-// picture is mostly black, as an undrawn window is.
+// What Windows' screen shows of `window` (Wine's own copy of it: on a
+// display without a window manager, X itself leaves a window that lies
+// inside another of its program black), saved as `file`; false when the
+// picture is mostly black, as a window the program did not paint is.
 bool SavePicture(HWND window, const std::wstring& file) {
     uiharness::PumpFor(800);
     const uiharness::Snapshot shot = uiharness::CaptureScreen(window);
@@ -305,14 +307,18 @@ private:
         const std::string package = testsupport::ReadFileBytes(session_ + L"site\\packages\\weixin.apk");
         if (!uiharness::PumpUntil([&] { return testsupport::ReadFileBytes(installed) == package; }, kStepTimeoutMs))
             return Failed("the app never reached the phone");
-        if (!uiharness::PumpUntil([&] { return VisibleWindow(L"CBasicDialog", nullptr) != nullptr; }, kStepTimeoutMs))
+        HWND told = nullptr;
+        if (!uiharness::PumpUntil([&] { return (told = VisibleWindow(L"CBasicDialog", nullptr)) != nullptr; },
+                                  kStepTimeoutMs))
             return Failed("the program never told the app was installed");
+        closeFirst_ = told;
         return frame_;
     }
 
     // The maker's ROM page hands the program the ROM the user picked, as a
     // JSON description on the program's local port.
     HWND DownloadRom() {
+        CloseShown();
         const std::string rom =
             u8R"({"id":"31","name":"MIUI 8 稳定版（演示）","img":"","size":"0.01M","type":"0","hash":"","msg":"",)"
             u8R"("error":"0","trueUrl":"http://127.0.0.1:8090/packages/cancro-rom.zip","changeUrl":""})";

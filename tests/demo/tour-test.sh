@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# The demo's tour as a test: in the Wine session tools/wine-isolated made
-# (its desktop a virtual one, as on the run command's own display), the
+# The demo's tour as a test: in the Wine session tools/wine-isolated made, the
 # demo's peers start as for the run command and the tour drives the program
 # through the journey. Its pictures land in <build>/bin/screenshots/tour/,
 # with the peers' request logs when a step fails.
@@ -12,9 +11,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 . "$root/tools/demo-peers.sh"
 session="$(mktemp -d)"
 pictures="$build/bin/screenshots/tour"
-mkdir -p "$pictures"
 demo_peers_start "$build" "$session" --no-phone-service
 status=0
-"$root/tools/wine-run" --build "$build" "$build/bin/demo_tour.exe" "Z:$session" "Z:$pictures" </dev/null || status=$?
+demo_tour_run "$build" "$session" "$pictures" || status=$?
 [ "$status" -eq 0 ] || cp "$session"/*.log "$pictures/" 2>/dev/null || true
 exit "$status"
