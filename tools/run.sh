@@ -5,14 +5,18 @@
 # the adb server holding a demo phone. Nothing leaves the machine.
 #   tools/run.sh                      show the program (close it with its tray menu or Ctrl+C)
 #   tools/run.sh --screenshot out.png start on a private display, save a screenshot, end
+#   tools/run.sh --tour DIR           on a private display, drive the demo journey by itself,
+#                                     saving a PNG of each step in DIR; exit non-zero when a
+#                                     step does not end as it should
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$here/paths.sh"
 
-screenshot=
-if [ "${1:-}" = --screenshot ]; then
-    screenshot="$(realpath -m "${2:?png file}")"
-fi
+screenshot= tour=
+case "${1:-}" in
+--screenshot) screenshot="$(realpath -m "${2:?png file}")" ;;
+--tour) tour="$(realpath -m "${2:?folder for the pictures}")" ;;
+esac
 
 bash "$here/build.sh"
 # The 32-bit build runs where the machine can execute 32-bit code; elsewhere
@@ -20,7 +24,7 @@ bash "$here/build.sh"
 bin="$TEST_BUILD_DIR/bin"
 installation="$TEST_BUILD_DIR/installation"
 . "$here/wine-session.sh"
-if [ -z "$screenshot" ]; then
+if [ -z "$screenshot$tour" ]; then
     TORVANIK_KEEP_DISPLAY=1
 fi
 trap 'wine_session_stop "$TEST_BUILD_DIR"' EXIT
@@ -33,25 +37,16 @@ if [ ! -f "$installation/Torvanik.exe" ]; then
     exit
 fi
 
-# The simulated maker's service: API, page and probe host all on one port.
-port=8090
-export TORVANIK_API_HOST="127.0.0.1:$port" TORVANIK_PAGE_HOST="127.0.0.1:$port" TORVANIK_PROBE_HOST="127.0.0.1:$port"
 session="$TEST_BUILD_DIR/run-session"
-mkdir -p "$session/phone/sdcard"
-run "$bin/web_service_peer.exe" --port "$port" --site "Z:$TORVANIK_ROOT/tests/peers/webservice/demo" \
-    --log "Z:$session/web-requests.log" >"$session/web-service.out" 2>&1 </dev/null &
-# The simulated phone: the adb server stand-in with the demo phone's scenario,
-# whose screen is drawn beside it.
-demo_phone="$TORVANIK_ROOT/tests/peers/adbserver/demo"
-cp "$demo_phone/phone.txt" "$session/phone.txt"
-bash "$demo_phone/draw-screen.sh" "$session/screen.png"
-export ADB_PEER_PHONE="Z:$session/phone" ADB_PEER_SCENARIO="Z:$session/phone.txt"
-export ADB_PEER_LOG="Z:$session/adb-requests.log"
-# devcon lists the demo phone's ADB interface, so the phone's USB ids are known.
-mkdir -p "$session/tools"
-cp "$TORVANIK_ROOT"/tests/peers/tools/demo/*.scenario "$session/tools/"
-export TORVANIK_STANDIN_DIR="Z:$session/tools"
-(cd "$installation/Rirorivuvi" && run RirorivUvi.exe fork-server server >"$session/adb-server.out" 2>&1 </dev/null &)
+. "$here/demo-peers.sh"
+if [ -n "$tour" ]; then
+    # The tour plays the phone's companion app itself.
+    demo_peers_start "$TEST_BUILD_DIR" "$session" --no-phone-service
+    echo "Touring the demo on display $DISPLAY; pictures go to $tour"
+    demo_tour_run "$TEST_BUILD_DIR" "$session" "$tour"
+    exit
+fi
+demo_peers_start "$TEST_BUILD_DIR" "$session"
 
 echo "Starting Torvanik.exe from $installation on display $DISPLAY"
 echo "The phone and the maker's web service are simulated (requests: $session/*.log)"

@@ -4,6 +4,7 @@
 #include "adb/AdbShell.h"
 #include "adb/AdbSync.h"
 #include "adb/sysdeps_win32.h"
+#include "base/BridgeUtil.h"
 #include "win32/TextConvert.h"
 
 #include <windows.h>
@@ -192,7 +193,7 @@ int AdbDispatch(std::string& output, const std::vector<AdbWord>& words) {
         std::optional<std::string> list =
             AdbQueryText(target, "host:" + command + (args.empty() ? "" : args[0].text), output);
         if (!list) return 1;
-        printf("List of devices attached \n");
+        ConsoleText("List of devices attached \n");
         output += *list;
         return 0;
     }

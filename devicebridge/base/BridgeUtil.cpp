@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 bool HasMarker(const std::string& output, const char* marker) {
@@ -15,6 +16,26 @@ void DebugLine(const std::string& line) {
 
 void DebugLine(const std::wstring& line) {
     OutputDebugStringW(line.c_str());
+}
+
+namespace {
+
+bool ProcessIsConsoleProgram() {
+    const auto* image = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image + dos->e_lfanew);
+    return nt->OptionalHeader.Subsystem == IMAGE_SUBSYSTEM_WINDOWS_CUI;
+}
+
+}  // namespace
+
+void ConsoleText(const std::string& text) {
+    if (ProcessIsConsoleProgram()) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    } else {
+        DebugLine(text);
+    }
 }
 
 namespace {

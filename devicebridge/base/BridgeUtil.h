@@ -17,6 +17,12 @@ bool HasMarker(const std::string& output, const char* marker);
 void DebugLine(const std::string& line);
 void DebugLine(const std::wstring& line);
 
+// Text meant for a console: standard output in a console program. A
+// windowed program has none on Windows, where the text is lost, and under
+// Wine it would fill the terminal that started the program: there it goes
+// to the debug log.
+void ConsoleText(const std::string& text);
+
 // Size of the text buffers callers pass (in characters).
 constexpr size_t kCallerBufferChars = 260;
 

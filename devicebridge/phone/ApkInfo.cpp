@@ -69,8 +69,7 @@ void Report(const ApkInfoRecord& record, const ApkBadging& badging) {
           badging.versionName, badging.sdkVersion, badging.targetSdkVersion, badging.launchableActivity,
           std::string(record.iconPath)})
         lines += " - " + value + "\n";
-    std::fwrite(lines.data(), 1, lines.size(), stdout);
-    std::fflush(stdout);
+    ConsoleText(lines);
 }
 
 }  // namespace

@@ -78,14 +78,7 @@ std::string Badging(int versionCode) {
            "' versionName='1.0'\r\nlaunchable-activity: name='com.vandrell.mrtq.StartActivity_'  label='' icon=''\r\n";
 }
 
-void Click(HWND window, POINT at) {
-    uiharness::PumpFor(200);
-    const LPARAM where = MAKELPARAM(at.x, at.y);
-    PostMessageW(window, WM_MOUSEMOVE, 0, where);
-    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
-    PostMessageW(window, WM_LBUTTONUP, 0, where);
-    uiharness::PumpFor(300);
-}
+void Click(HWND window, POINT at) { uiharness::PostClick(window, at); }
 
 // The flashing page's "开始刷机" button in the main window, and whether the
 // page shows it (in its blue).

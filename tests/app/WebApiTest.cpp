@@ -109,6 +109,25 @@ TEST_F(WebApiFixture, BodiesArriveWholeByteForByteAndErrorPagesAreNoReply) {
     EXPECT_EQ("", HttpGetToString("unknown", host()));  // 404
 }
 
+// The service stand-in's routes that end in "*" take every query under
+// them, as the demo site's feedback route does; an exact route still wins.
+TEST_F(WebApiFixture, PrefixRoutesOfTheStandInTakeEveryQueryUnderThem) {
+    peer.SetJson("index.php?c=feedback&a=faq&*", R"({"type":0})");
+    peer.SetJson("index.php?c=feedback&a=faq&object=x*", R"({"type":1})");
+    peer.SetJson("index.php?c=feedback&a=faq&object=exact", R"({"type":2})");
+    const struct {
+        const char* path;
+        const char* reply;
+    } cases[] = {
+        {"index.php?c=feedback&a=faq&object=%E6%99%AE&title=t", R"({"type":0})"},
+        {"index.php?c=feedback&a=faq&object=xyz", R"({"type":1})"},  // the longest prefix
+        {"index.php?c=feedback&a=faq&object=exact", R"({"type":2})"},
+        {"index.php?c=feedback&a=faq", ""},  // shorter than every prefix: 404
+        {"index.php?c=feedback&a=other", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.reply, HttpGetToString(c.path, host())) << c.path;
+}
+
 TEST_F(WebApiFixture, RefusedConnectionGivesNoReply) {
     WebEndpoint closed = host();
     {

@@ -44,6 +44,10 @@ adb_() { adb -P "$port" "$@" 2>>"$work/adb.err" || echo "(adb exit $?)" >>"$work
 
 check "devices" "$(printf 'List of devices attached\nHEMLAR0001\tdevice\n')" "$(adb_ devices)"
 check "devices from hemlar" "$(printf 'List of devices attached \nHEMLAR0001\tdevice')" "$(hemlar devices | tr -d '\r')"
+# A windowed program has no console on Windows: its heading goes to the
+# debug log, not to the terminal that started it under Wine.
+check "devices from a windowed program" "$(printf 'HEMLAR0001\tdevice')" \
+    "$(wine_run "$build/bin/hemlar_adb_windowed.exe" devices | tr -d '\r')"
 check "get-state" "device" "$(adb_ get-state)"
 check "getprop" "MI 3" "$(adb_ shell getprop ro.product.model | tr -d '\r')"
 check "getprop from hemlar" "MI 3" "$(hemlar shell getprop ro.product.model | tr -d '\r')"

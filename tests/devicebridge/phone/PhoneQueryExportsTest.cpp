@@ -205,13 +205,18 @@ TEST_F(PhoneExportsTest, GetCellphoneScreenPngPullsTheScreenshot) {
         bool staleOnPhone;
         int result;  // 0: the picture arrived
         bool remounted;
+        bool drawnScreen = false;  // the phone's screen is the picture below, which must arrive whole
     } cases[] = {
         {"state=device\n", false, 0, false},
         {"screencap=denied\n", false, 0, true},  // written after the chmod
         {"shell./system/bin/screencap -p /sdcard/screenshot.png=Error opening file: /sdcard/screenshot.png\\n\n",
          true, 1, true},  // never written: an old picture on the phone does not count
         {"state=offline\n", false, 1, false},
+        // The capture replaces the picture an earlier one left on the phone.
+        {"screencap.picture=phone/screen.png\n", true, 0, false, true},
     };
+    const std::string drawnScreen = std::string("\x89PNG\r\n\x1a\n", 8) + "the phone's drawn screen";
+    testsupport::WriteFileBytes(peer_.PhoneFile(L"/screen.png"), drawnScreen);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scenario);
         Phone(c.scenario);
@@ -223,6 +228,7 @@ TEST_F(PhoneExportsTest, GetCellphoneScreenPngPullsTheScreenshot) {
         EXPECT_EQ(screenshot(), c.result);
         EXPECT_EQ(!RequestsStartingWith("shell:su /c chmod 077 /sdcard").empty(), c.remounted);
         if (c.result == 0) EXPECT_EQ(ReadFileBytes(picture).substr(0, 4), "\x89PNG");
+        if (c.drawnScreen) EXPECT_EQ(ReadFileBytes(picture), drawnScreen);
     }
     // Only the folder the export made: the plug-in's skin lives beside it.
     fs::remove_all(ProgramFile(L"skin\\Torvanik\\PhoneScreen"));

@@ -399,10 +399,14 @@ std::string RunShell(const Scenario& s, const std::string& command) {
         fs::path p;
         if (denied || !PhonePath(w[2], p)) return "Error opening file: " + w[2] + " (Permission denied)\n";
         const std::string picture = Get(s, "screencap.picture");
-        std::error_code ec;
-        if (picture.empty() || !fs::copy_file(fs::path(g_scenarioPath).parent_path() / fs::u8path(picture), p,
-                                              fs::copy_options::overwrite_existing, ec))
+        if (picture.empty()) {
             std::ofstream(p, std::ios::binary) << std::string("\x89PNG\r\n\x1a\n", 8) << "hemlar screen";
+            return {};
+        }
+        // CopyFileW replaces a screenshot left by an earlier capture, as
+        // screencap does; the runtime's copy_file refuses an existing file here.
+        const fs::path source = fs::path(g_scenarioPath).parent_path() / fs::u8path(picture);
+        if (!CopyFileW(source.c_str(), p.c_str(), FALSE)) return "Error opening file: " + w[2] + "\n";
         return {};
     }
     return "/system/bin/sh: " + w[0] + ": not found\n";

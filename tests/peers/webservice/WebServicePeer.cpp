@@ -146,6 +146,17 @@ WebServicePeer::Reply WebServicePeer::Lookup(const std::string& path) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = replies_.find(path);
     if (it != replies_.end()) return it->second;
+    // A path ending in "*" stands for every path that begins with the rest
+    // (a request whose query carries what the user typed); the longest wins.
+    const Reply* byPrefix = nullptr;
+    size_t longest = 0;
+    for (const auto& [key, reply] : replies_) {
+        if (key.empty() || key.back() != '*' || key.size() - 1 < longest) continue;
+        if (path.compare(0, key.size() - 1, key, 0, key.size() - 1) != 0) continue;
+        byPrefix = &reply;
+        longest = key.size() - 1;
+    }
+    if (byPrefix) return *byPrefix;
     Reply missing;
     missing.status = 404;
     missing.contentType = "text/plain";

@@ -69,7 +69,9 @@ public:
 
     // Paths are matched exactly, written as the maker's API writes them
     // ("index.php?c=feedback&a=getTypeList&id=7", "api/getApp/"); a
-    // leading "/" is ignored. Unknown paths get 404.
+    // leading "/" is ignored. A path ending in "*" answers every path that
+    // begins with what stands before it, where no exact path does (the
+    // longest such prefix wins). Unknown paths get 404.
     void SetReply(const std::string& path, const Reply& reply);
     void SetJson(const std::string& path, const std::string& json);
     void SetHtml(const std::string& path, const std::string& html);  // UTF-8

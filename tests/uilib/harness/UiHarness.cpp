@@ -48,6 +48,15 @@ void PumpFor(DWORD milliseconds) {
     PumpUntil([] { return false; }, milliseconds);
 }
 
+void PostClick(HWND window, POINT at) {
+    PumpFor(200);
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    PostMessageW(window, WM_MOUSEMOVE, 0, where);
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    PostMessageW(window, WM_LBUTTONUP, 0, where);
+    PumpFor(300);
+}
+
 HarnessWindow::HarnessWindow(int width, int height) {
     RegisterOnce(&HarnessWindow::WindowProc);
     CPaintManagerUI::SetInstance(::GetModuleHandleW(nullptr));

@@ -21,6 +21,10 @@ namespace uiharness {
 // answers true or the time-out passes; returns whether `done` held.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 3000);
 void PumpFor(DWORD milliseconds);
+// A mouse click at client point `at` of a window of any program, posted
+// as the mouse's move, press and release, with pumping before and after it
+// so the window has settled and handled it.
+void PostClick(HWND window, POINT at);
 
 // Passes when a control's rectangle is the expected one, else says both.
 ::testing::AssertionResult RectIs(const RECT& actual, const RECT& expected);
