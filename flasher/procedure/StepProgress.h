@@ -11,11 +11,12 @@
 // a recovery installing from "adb shell"), and text printed in one go says
 // nothing of the tool that follows it, with or without its line end (a
 // prompt, a stage label, an installer's single report, a checksum, a marker,
-// a 100%). Nor do lines that come seldom, whatever figures they carry: a
-// script that labels each of its stages ("[30%] ...", then "[50%] ..."), or
-// counts them in words alike a minute apart ("[30%] 第1步完成", "[50%] 第2步完成",
-// "刷机进度：30%" ...), prints messages, not a meter. So the step also tells
-// what its output shows under way:
+// a 100%). Nor do several lines of different texts, however they are read
+// (a script's stage labels "[30%] 推送完成", then "[50%] 正在刷入系统..."), nor
+// lines that come seldom, whatever figures they carry (labels worded alike a
+// minute apart, "[30%] 第1步完成" then "[50%] 第2步完成", or a script's own
+// "刷机进度：30%" lines): they are messages, not a meter. So the step also
+// tells what its output shows under way:
 // - a meter: the output ends with a run of lines (blank ones aside) of one
 //   report: each holds a percentage, all keep the same text apart from their
 //   figures (and the blanks that pad them), the last percentage is short of
