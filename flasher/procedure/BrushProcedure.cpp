@@ -17,6 +17,9 @@ constexpr int kRecoveryMode = 2;
 const char kNormalState[] = "device";
 // How often a phone settling into a state is asked again.
 constexpr DWORD kSettlePollMs = 1000;
+// How long the phone is asked for when a line may say it is gone: one odd
+// list does not make it gone.
+constexpr DWORD kDoubtLookMs = 2 * kSettlePollMs;
 constexpr int kProbes = 10;
 // The wipe is done: its proof is what was seen of the phone before. From
 // here on the phone is meant to go away (the final reboot follows).
@@ -79,8 +82,16 @@ void BrushProcedure::OnOutput(const char* data, size_t size) {
     const int before = scanner_.Current();
     // adb's word that the phone is gone counts for the wipe when it came
     // before the wipe-done marker, in the step's own output.
-    if (duty_ == PhoneDuty::kMustStay && before < kWipeDone)
+    if (duty_ == PhoneDuty::kMustStay && before < kWipeDone) {
         goneLines_.Feed(chunk.substr(0, scanner_.BytesBefore(chunk, kWipeDone)));
+        // A line whose text cannot tell adb's word from the recovery's is
+        // judged by the phone, asked as the line is read: not listed, the
+        // call failed for want of it.
+        if (goneLines_.TakeDoubt() && !goneLines_.Seen() && !PhoneSeen(kDoubtLookMs)) {
+            PluginLog("a line that may be adb's came while the phone was not listed: adb said it was gone");
+            goneLines_.CountAsSeen();
+        }
+    }
     const MarkerScanner::Result found = scanner_.Feed(chunk);
     const int now = scanner_.Current();
     if (before < kWipeDone && now >= kWipeDone && !flashsteps::IsFailure(now)) CheckPhoneAtWipe();
@@ -229,7 +240,7 @@ bool BrushProcedure::StepStalled(bool pushing, ULONGLONG now) {
     const bool pushPhase = pushing || (step >= kRecoveryFound && step < kPushDone);
     // The way to recovery (a loop on the phone's state) is bounded by its
     // silence as it is. From the phone found in recovery on, silence counts
-    // only while the output shows a report seen moving; after a finished
+    // only while the output shows a meter or a growing line; after a
     // message, only the ceiling bounds the step.
     const bool wayToRecovery = !pushing && step < kRecoveryFound;
     const StepProgress::Underway underway = progress_.Shows();

@@ -76,24 +76,26 @@ struct BrushSettings {
     // loop that asks the phone's state prints the same lines again). From
     // the phone found in recovery on (the plug-in's push, the flashing
     // script's own push and its install, the wipe), silence counts only
-    // while the output shows a report in progress, one seen moving: while
-    // the lines it ends with are updates of one report (each with a
-    // percentage, the same text apart from their figures), its figures
-    // changed and the last percentage short of 100, the step is ended
-    // after `pushStallMs` without progress (a push prints each new
-    // percentage; 1% of a 6 GB ROM at the floor rate below takes two
-    // minutes); while a line not yet ended has grown in a later read than
-    // the one that began it, with text not printed before, after
-    // `scriptStallMs`. Text printed in one go, with or without its line end,
-    // is a finished message and says nothing of the tool that follows (a
-    // prompt, a stage label such as "[50%] ...", an installer's single
-    // "45%", a checksum, a tool's summary, an echo, a marker, a 100%), and so
-    // are several of different texts, however they are read (a script's
-    // labels of its stages, "[30%] ..." then "[50%] ..."): from there the
-    // step is bounded by its ceiling alone,
-    // until its output shows a report in progress again. So is a tool that
-    // prints nothing (a stock adb pushing into a pipe, a recovery that logs
-    // to its own file; an installer may work many minutes without a word).
+    // while the output shows a meter or a growing line. A meter is a report
+    // that updates at a meter's pace: the lines it ends with are updates of
+    // one report (each with a percentage, the same text apart from their
+    // figures), the last percentage short of 100, and its figures moved
+    // within a few seconds (`kMeterPaceMs`) of their move before, as adb's
+    // "[ NN%]" updates, its "Transferring: n/m (x%)" counts and an
+    // installer's running percentages do. A meter that stops is ended after
+    // `pushStallMs` without progress. A line not yet ended that has grown in a
+    // later read than the one that began it, with text not printed before,
+    // is ended after `scriptStallMs`. Everything else is a message and says
+    // nothing of the tool that follows: text printed in one go, with or
+    // without its line end (a prompt, a stage label such as "[50%] ...", an
+    // installer's single "45%", a checksum, a tool's summary, an echo, a
+    // marker, a 100%), and lines that come seldom, whatever figures they
+    // carry (a script's labels of its stages, "[30%] 第1步完成" then "[50%]
+    // 第2步完成" a minute apart, or its own "刷机进度：30%" lines). From there
+    // the step is bounded by its ceiling alone, until its output shows a
+    // meter or a growing line again. So is a tool that prints nothing (a
+    // stock adb pushing into a pipe, a recovery that logs to its own file;
+    // an installer may work many minutes without a word).
     DWORD scriptStallMs = 300000;
     DWORD pushStallMs = 180000;
     // However it progresses, each step ends at its ceiling: `stepCeilingMs`

@@ -28,21 +28,38 @@ bool IsWholeMessage(std::string_view text) {
     return false;
 }
 
-bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// A recovery tags each line of its log with a capital and a colon ("E:",
+// "I:", "W:"); the tagged line is the recovery's to its end.
+constexpr std::string_view kRecoveryTags = "EIW";
 
-// A recovery tags each line of its log with a letter and a colon ("E:",
-// "I:", "W:"): text right after such a tag is the recovery's, not adb's.
-bool AfterRecoveryTag(std::string_view line, size_t at) {
-    return at >= 2 && line[at - 1] == ':' && IsLetter(line[at - 2]) && (at == 2 || !IsLetter(line[at - 3]));
+bool IsRecoveryTag(std::string_view text, size_t at) {
+    return at + 1 < text.size() && kRecoveryTags.find(text[at]) != std::string_view::npos && text[at + 1] == ':';
 }
 
-// adb's whole message as the tail of the line, wherever it begins.
-bool EndsWithWholeMessage(std::string_view line) {
+// Where the first recovery tag in `text` stands; npos when it holds none.
+size_t FirstRecoveryTag(std::string_view text) {
+    for (size_t at = 0; at < text.size(); ++at)
+        if (IsRecoveryTag(text, at)) return at;
+    return std::string_view::npos;
+}
+
+// What an ended line says of the phone. adb's whole message at its end
+// counts wherever it begins, unless a recovery's tag stands before it: a
+// line that begins with one is the recovery's; one after earlier text may
+// be the recovery's line landing on a prompt, or adb's line after a prompt
+// that ends in such letters ("... I:"), which the text cannot tell.
+PhoneGoneLines::Verdict JudgeLine(std::string_view line) {
+    if (SaysPhoneGone(line)) return PhoneGoneLines::Verdict::kGone;
+    if (IsRecoveryTag(line, 0)) return PhoneGoneLines::Verdict::kNothing;
+    PhoneGoneLines::Verdict verdict = PhoneGoneLines::Verdict::kNothing;
     for (const std::string_view prefix : kPrefixes) {
-        for (size_t at = line.find(prefix, 1); at != std::string_view::npos; at = line.find(prefix, at + 1))
-            if (!AfterRecoveryTag(line, at) && IsWholeMessage(line.substr(at))) return true;
+        for (size_t at = line.find(prefix, 1); at != std::string_view::npos; at = line.find(prefix, at + 1)) {
+            if (!IsWholeMessage(line.substr(at))) continue;
+            if (FirstRecoveryTag(line.substr(0, at)) == std::string_view::npos) return PhoneGoneLines::Verdict::kGone;
+            verdict = PhoneGoneLines::Verdict::kDoubtful;
+        }
     }
-    return false;
+    return verdict;
 }
 
 }  // namespace
@@ -67,12 +84,15 @@ bool SaysPhoneGone(std::string_view text) {
 void PhoneGoneLines::Reset() {
     partial_.clear();
     seen_ = false;
+    doubtful_ = false;
 }
 
 void PhoneGoneLines::Feed(std::string_view output) {
     for (char c : output) {
         if (c == '\r' || c == '\n') {
-            if (SaysPhoneGone(partial_) || EndsWithWholeMessage(partial_)) seen_ = true;
+            const Verdict verdict = JudgeLine(partial_);
+            if (verdict == Verdict::kGone) seen_ = true;
+            if (verdict == Verdict::kDoubtful) doubtful_ = true;
             partial_.clear();
             continue;
         }
@@ -81,4 +101,10 @@ void PhoneGoneLines::Feed(std::string_view output) {
     // A line still being printed already says what it says from its start;
     // after its start, only its end shows whether adb's message is whole.
     if (SaysPhoneGone(partial_)) seen_ = true;
+}
+
+bool PhoneGoneLines::TakeDoubt() {
+    const bool doubtful = doubtful_;
+    doubtful_ = false;
+    return doubtful;
 }

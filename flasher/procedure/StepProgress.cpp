@@ -47,12 +47,16 @@ ReportLine ReadReportLine(std::string_view line) {
     return report;
 }
 
-StepProgress::ReportRun StepProgress::Then(ReportRun run, std::string_view line) {
+StepProgress::ReportRun StepProgress::Then(ReportRun run, std::string_view line, ULONGLONG at) {
     ReportLine report = ReadReportLine(line);
     // A line of another text, or one without a percentage, begins a run of its own.
     const bool sameReport = report.percent >= 0 && run.last.percent >= 0 && report.text == run.last.text;
-    const bool moved = sameReport && (run.moved || report.figures != run.last.figures);
-    return {std::move(report), moved};
+    if (!sameReport) return {std::move(report), at, false};
+    // The same figures again are no update; new ones are a meter's only when
+    // they came soon after the figures before them.
+    if (report.figures == run.last.figures) return {std::move(report), run.figuresSince, run.metered};
+    const bool metered = at - run.figuresSince <= kMeterPaceMs;
+    return {std::move(report), at, metered};
 }
 
 void StepProgress::Begin(ULONGLONG now) {
@@ -62,6 +66,7 @@ void StepProgress::Begin(ULONGLONG now) {
     partial_.clear();
     partialGrew_ = false;
     run_ = ReportRun();
+    partialAt_ = now;
 }
 
 bool StepProgress::PrintedBefore(std::string_view text) const {
@@ -69,10 +74,10 @@ bool StepProgress::PrintedBefore(std::string_view text) const {
     return next != seen_.end() && std::string_view(*next).substr(0, text.size()) == text;
 }
 
-bool StepProgress::Line(std::string_view line) {
+bool StepProgress::Line(std::string_view line, ULONGLONG now) {
     line = TrimmedOutput(line);
     if (line.empty()) return false;
-    run_ = Then(run_, line);
+    run_ = Then(run_, line, now);
     if (seenBytes_ >= kTextRemembered) {
         seen_.clear();
         seenBytes_ = 0;
@@ -89,7 +94,7 @@ bool StepProgress::Feed(std::string_view chunk, ULONGLONG now) {
     bool carried = !TrimmedOutput(partial_).empty();
     size_t from = partial_.size();
     const auto endLine = [&] {
-        moved = Line(partial_) || moved;
+        moved = Line(partial_, now) || moved;
         partial_.clear();
         partialGrew_ = false;
         carried = false;
@@ -101,6 +106,7 @@ bool StepProgress::Feed(std::string_view chunk, ULONGLONG now) {
             continue;
         }
         partial_ += c;
+        partialAt_ = now;
         if (partial_.size() >= kLongestLine) endLine();
     }
     // Text of a line not yet ended is progress when no line printed before
@@ -118,8 +124,8 @@ bool StepProgress::Feed(std::string_view chunk, ULONGLONG now) {
 StepProgress::Underway StepProgress::Shows() const {
     // A line not yet ended is the last line the output shows.
     const std::string_view partial = TrimmedOutput(partial_);
-    const ReportRun run = partial.empty() ? run_ : Then(run_, partial);
-    if (run.moved && run.last.percent < 100) return Underway::kPercentage;
+    const ReportRun run = partial.empty() ? run_ : Then(run_, partial, partialAt_);
+    if (run.metered && run.last.percent < 100) return Underway::kPercentage;
     if (!partial.empty() && partialGrew_) return Underway::kGrowingLine;
     return Underway::kNothing;
 }

@@ -11,17 +11,21 @@
 // a recovery installing from "adb shell"), and text printed in one go says
 // nothing of the tool that follows it, with or without its line end (a
 // prompt, a stage label, an installer's single report, a checksum, a marker,
-// a 100%). Nor do several such messages, however they are read: a script
-// that labels each of its stages ("[30%] ...", then "[50%] ...") prints
-// messages of different texts, not one report. So the step also tells what
-// its output shows under way, and a report counts as in progress only once
-// that one report has been seen moving:
-// - percentages: the output ends with a run of lines (blank ones aside) of
-//   one report: each holds a percentage, all keep the same text apart from
-//   their figures (and the blanks that pad them), their figures changed at
-//   least once, and the last percentage is short of 100 (a line not yet
-//   ended counts as the last line; updates a tool rewrites in place after a
-//   carriage return are lines too);
+// a 100%). Nor do several lines of different texts, however they are read
+// (a script's stage labels "[30%] 推送完成", then "[50%] 正在刷入系统..."), nor
+// lines that come seldom, whatever figures they carry (labels worded alike a
+// minute apart, "[30%] 第1步完成" then "[50%] 第2步完成", or a script's own
+// "刷机进度：30%" lines): they are messages, not a meter. So the step also
+// tells what its output shows under way:
+// - a meter: the output ends with a run of lines (blank ones aside) of one
+//   report: each holds a percentage, all keep the same text apart from their
+//   figures (and the blanks that pad them), the last percentage is short of
+//   100, and its figures last moved within `kMeterPaceMs` of their move
+//   before (a line not yet ended counts as the last line, dated by the read
+//   that last extended it; updates a tool rewrites in place after a carriage
+//   return are lines too). adb's "[ NN%]" updates, its "Transferring: n/m
+//   (x%)" counts and an installer's running percentages move at that pace;
+//   a meter that moves slower than that is a run of messages again;
 // - a line still growing: a line not yet ended that a read after the one
 //   that began it extended with text, when no line printed before started
 //   with it as it then stood; it counts until its line ends.
@@ -50,12 +54,16 @@ struct ReportLine {
 };
 ReportLine ReadReportLine(std::string_view line);
 
+// The slowest pace of a meter: a report whose figures move less often than
+// this is read as messages.
+constexpr ULONGLONG kMeterPaceMs = 10000;
+
 class StepProgress {
 public:
     // What the output shows under way, as of what it printed last.
     enum class Underway {
         kNothing,     // nothing printed yet, or what came last is a finished message
-        kPercentage,  // one report whose figures moved, its last percentage short of 100
+        kPercentage,  // a meter: one report whose figures move at a meter's pace, short of 100
         kGrowingLine  // a line not yet ended that grows across reads
     };
 
@@ -73,8 +81,9 @@ public:
     Underway Shows() const;
 
 private:
-    // Counts one whole line; true when the step had not printed it yet.
-    bool Line(std::string_view line);
+    // Counts one whole line that came at `now`; true when the step had not
+    // printed it yet.
+    bool Line(std::string_view line, ULONGLONG now);
     // Whether a line the step printed before starts with `text`.
     bool PrintedBefore(std::string_view text) const;
 
@@ -85,14 +94,18 @@ private:
     std::string partial_;       // the line not yet ended
     bool partialGrew_ = false;  // ... grew across reads with text not printed before
     // The run of lines of one report that the lines end with: the report's
-    // last line (its percentage negative when the last line holds none), and
-    // whether the run's figures changed.
+    // last line (its percentage negative when the last line holds none), when
+    // its figures first showed, and whether they moved there at a meter's
+    // pace from the figures before them.
     struct ReportRun {
         ReportLine last;
-        bool moved = false;
+        ULONGLONG figuresSince = 0;
+        bool metered = false;
     };
-    static ReportRun Then(ReportRun run, std::string_view line);
+    // The run once `line` has come at `at`.
+    static ReportRun Then(ReportRun run, std::string_view line, ULONGLONG at);
     ReportRun run_;  // of the whole lines printed so far
+    ULONGLONG partialAt_ = 0;  // when the line not yet ended last grew
 };
 
 // How long moving `bytes` takes at `bytesPerSecond` (a floor rate), in ms.

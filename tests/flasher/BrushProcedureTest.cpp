@@ -720,7 +720,10 @@ TEST_F(BrushProcedureTest, ThePhoneMustBeListedWhenTheWipeIsDone) {
 // between). Calls that fail after the marker (the final reboot's) undo
 // nothing. Nor do the same words where adb does not print them, at the
 // start of its line or after a prompt, in a good wipe with the phone there:
-// a recovery's log line, a script's echo.
+// a recovery's log line (tagged, to its end), a script's echo. Where the
+// text cannot tell a recovery's line on a prompt from adb's line after a
+// prompt ending in the tag's letters, the phone's state as the line is read
+// decides: there, the wipe stands; pulled, it failed.
 TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
     phoneAbsenceMs_ = 3000;
     using Replies = std::vector<std::pair<std::string, std::string>>;
@@ -774,6 +777,17 @@ TEST_F(BrushProcedureTest, AWipeWhoseCallsFailForWantOfThePhoneIsNoSuccess) {
         {"a recovery's own lines on a prompt's line without a closing blank, in one read, the phone there",
          Pull::kNever, "I:error: closed\r\nE:device '/dev/block/bootdevice/by-name/userdata' not found\r\n", false, -1,
          flashsteps::kSucceeded, "", true, "...", true},
+        // A recovery's tagged line is the recovery's wherever it lands; where
+        // its text could also be a prompt's end before adb's line, the phone
+        // decides. A prompt ending in other letters hides nothing.
+        {"a recovery's tagged line ending in adb's words, the phone there", Pull::kNever,
+         "E:mount failed: error: closed\r\n", false, -1, flashsteps::kSucceeded},
+        {"a recovery's line on a prompt ending in a letter, in one read, the phone there", Pull::kNever,
+         "I:error: closed\r\n", false, -1, flashsteps::kSucceeded, "", true, ", please wait", true},
+        {"the same text, the phone pulled and never reported", Pull::kDuringTheWipeCall, "I:error: closed\r\n", false,
+         -1, flashsteps::kPhoneLost, "", true, ", please wait", true},
+        {"error: closed on a prompt ending in \" A:\", in one read, never reported", Pull::kDuringTheWipeCall,
+         "error: closed\r\n", false, -1, flashsteps::kPhoneLost, "", true, " to slot A:", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1016,7 +1030,8 @@ std::string PacedPercentages(int lines, DWORD paceMs) {
 // flashing script's own push stopping after its second percentage, and a
 // wipe whose line grew across reads and then stops (a push's updates in
 // any of adb's forms: "Pushing n%", "[ n%] <file>" rewritten in place,
-// "Transferring: n/m (x%)"). Where it does not, the
+// "Transferring: n/m (x%)"; updates a few a second; the install's own
+// progress lines at that pace). Where it does not, the
 // step ends at its ceiling: the plug-in's push stopping without a word, the
 // recovery's install hanging without a word (a silent tool is not cut for
 // its silence), and a wipe that prints new lines for ever. Nothing of the
@@ -1067,6 +1082,17 @@ TEST_F(BrushProcedureTest, AStepThatStallsWhileItsPhoneIsListedEndsWithWhatItWai
          {{"push", stalledPush}}, true, true, flashsteps::kPushStalled, "Kovi_adb shell ls"},
         {"the wipe's line stops growing", growingWipeLine, {{"shell sync", "#wait 500\n"}, {"shell recovery", silent}},
          false, true, flashsteps::kInstallStalled, "Kovi_adb reboot\n"},
+        {"the flashing script's push stops after adb's updates at a meter's pace",
+         [](flashfixtures::Scripts& s) {
+             s.push.replace(s.push.find("set sdZip="), 2, "::");
+             s.push.insert(s.push.find("echo %1>"), "\"%~dp0adb\\Kovi_adb.exe\" push %1 /sdcard/update.zip\r\n");
+         },
+         {{"push", "#wait 600000\n#pace 300\n%%\r\n[ 44%] /sdcard/update.zip\r\n[ 45%] /sdcard/update.zip\r\n"
+                   "[ 46%] /sdcard/update.zip\r\n"}},
+         true, true, flashsteps::kPushStalled, "Kovi_adb shell ls"},
+        {"the install's own progress lines at a meter's pace stop", nullptr,
+         {{"shell ls", "#wait 600000\n#pace 300\n" + testsupport::ToAnsi(L"刷机进度：10%\r\n刷机进度：11%\r\n刷机进度：12%\r\n")}},
+         false, true, flashsteps::kInstallStalled, "Kovi_adb shell recovery"},
         {"the plug-in's push stops without a word", nullptr, {{"push", silent}}, false, false,
          flashsteps::kPushStalled, "Kovi_adb shell ls"},
         {"the install hangs without a word", nullptr, {{"shell ls", silent}}, false, false,
@@ -1221,10 +1247,18 @@ TEST_F(BrushProcedureTest, AStepThatKeepsMovingIsNotCut) {
 // without an end. Nor are several messages of different texts a report in
 // progress: the script's labels of its stages ("[30%] ...", then "[50%]
 // ..."), read at once or a second apart, or a label and then the
-// installer's single "45%".
+// installer's single "45%". Nor are labels worded alike ("[30%] 第1步完成",
+// "[50%] 第2步完成", ...) that come further apart than a meter's pace (here
+// also further apart than the bound).
 TEST_F(BrushProcedureTest, AMessagePrintedOnceBeforeASilentToolIsNotCut) {
     scriptStallMs_ = pushStallMs_ = 8000;
     const std::string silent = "#wait 14000\n";
+    const std::string adb = "\"%~dp0adb\\Kovi_adb.exe\" ";
+    // The script's label of its `n`th stage, "[30%] 第1步完成" and on.
+    const auto labelledAlike = [](int n) {
+        return "echo [" + std::to_string(10 + 20 * n) + "%%] " + testsupport::ToAnsi(L"第" + std::to_wstring(n) + L"步完成") +
+               "\r\n";
+    };
     const struct Case {
         const char* name;
         std::string beforeInstall;  // what the flashing script runs before its install
@@ -1250,12 +1284,19 @@ TEST_F(BrushProcedureTest, AMessagePrintedOnceBeforeASilentToolIsNotCut) {
          {"shell ls", silent}},
         {"the script's stage label, then an install that reports 45% once and works silently",
          "echo [50%%] " + testsupport::ToAnsi(L"正在刷入系统...") + "\r\n", {"shell ls", silent + "Installing update... 45%\r\n"}},
+        // Lines that come seldom are messages, whatever figures they carry.
+        {"the script's labels worded alike, further apart than a meter's pace, then a silent install",
+         labelledAlike(1) + adb + "shell pause\r\n" + labelledAlike(2) + adb + "shell pause\r\n" + labelledAlike(3),
+         {"shell ls", silent}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         page_ = RecordingPage();
         DeleteFileW(dir_.File(L"calls.log").c_str());
-        SetAdbReplies({{"push", "%%\r\nPushing  100.00%\r\n"}, {"shell sleep", "#wait 1000\n"}, c.tool});
+        SetAdbReplies({{"push", "%%\r\nPushing  100.00%\r\n"},
+                       {"shell sleep", "#wait 1000\n"},
+                       {"shell pause", "#wait " + std::to_string(kMeterPaceMs * 3 / 2) + "\n"},
+                       c.tool});
         flashfixtures::Scripts scripts = flashfixtures::InOrder();
         scripts.push.insert(scripts.push.find("\"%~dp0adb\\Kovi_adb.exe\" shell ls"), c.beforeInstall);
         ExpectEndedAt(flashsteps::kSucceeded, Run(scripts));

@@ -14,9 +14,10 @@
 // reboot right after the wipe, a step that stalls while the phone stays listed
 // and steps that are slow but keep moving (also silently, after a message
 // printed once), a failed script that brings the phone back to its system
-// before it ends, and an app installed on the phone; stage labels before a
-// silent install, a push whose updates in adb's forms stop, and adb's line
-// on a prompt without a closing blank at the wipe.
+// before it ends, and an app installed on the phone; stage labels (also
+// labels worded alike, far apart) before a silent install, a push whose
+// updates in adb's forms stop (also the flashing script's own), and adb's
+// line on a prompt without a closing blank at the wipe.
 // Screenshots of the page at its steps go to bin\screenshots\.
 #include "AdbTestPeers.h"
 #include "FlashFixtures.h"
@@ -49,6 +50,11 @@ const wchar_t kFlashed[] = L"恭喜，设备已完成刷机！";
 // start the few programs a script runs between two lines (at 10 s, a
 // machine kept busy by other Wine sessions passed that now and then).
 constexpr DWORD kStallBoundMs = 30000;
+
+// How long a script's "shell pause" call takes: labels a script prints
+// around it come well further apart than a meter's pace (10 s), as a
+// minute is to it, and still within the shortened bound.
+constexpr DWORD kLabelPauseMs = 20000;
 
 // Shortens the flash's bound on a step without progress while it lives.
 class StallBound {
@@ -247,7 +253,10 @@ protected:
         for (const BeforeSilentInstall& c : cases) {
             SCOPED_TRACE(c.name);
             DeleteFileW(StandInFile("calls.log").c_str());
-            SetKoviReplies({{"push", kPushed}, {"shell sleep", "#wait 1000\n"}, {"shell ls", silentInstall + c.install}});
+            SetKoviReplies({{"push", kPushed},
+                            {"shell sleep", "#wait 1000\n"},
+                            {"shell pause", "#wait " + std::to_string(kLabelPauseMs) + "\n"},
+                            {"shell ls", silentInstall + c.install}});
             flashfixtures::Scripts scripts = flashfixtures::InOrder();
             scripts.push.insert(scripts.push.find("\"%~dp0adb\\Kovi_adb.exe\" shell ls"), c.beforeInstall);
             ServeScripts(zip, scripts);
@@ -880,25 +889,36 @@ TEST_F(EndToEnd, AFailedScriptBringsThePhoneBackBeforeItEnds) {
 // With the same shortened bound, the plug-in's push prints its updates as
 // adb does, "[ NN%] /sdcard/update.zip" rewritten in place or
 // "Transferring: n/m (x%)", and then the phone takes no more bytes while it
-// stays listed. The push ends by itself once its bound has passed without
-// progress, and not before: the page says the push got nowhere, the
-// flashing script never ran, and nothing of the flash runs on.
+// stays listed; so does the flashing script's own push, a few updates a
+// second (its step's ceiling is twenty minutes away). The push ends by
+// itself once its bound has passed without progress, and not before: the
+// page says the push got nowhere, the flashing script went no further, and
+// nothing of the flash runs on.
 TEST_F(EndToEnd, APushWhoseUpdatesStopEndsAfterItsBound) {
     StallBound stall(kStallBoundMs);
     const struct Case {
         const char* name;
-        std::string updates;
+        std::string updates;  // after the push's directives
+        bool scriptPushes;    // the flashing script pushes the ROM itself
     } cases[] = {
-        {"adb's updates in place", "[ 44%] /sdcard/update.zip\r[ 45%] /sdcard/update.zip\r"},
-        {"adb's counts of bytes", "Transferring: 1048576/8388608 (12%)\rTransferring: 2097152/8388608 (25%)\r"},
+        {"adb's updates in place", "[ 44%] /sdcard/update.zip\r[ 45%] /sdcard/update.zip\r", false},
+        {"adb's counts of bytes", "Transferring: 1048576/8388608 (12%)\rTransferring: 2097152/8388608 (25%)\r", false},
+        {"the flashing script's own push, adb's updates at a meter's pace",
+         "#pace 500\n%%\r\n[ 44%] /sdcard/update.zip\r\n[ 45%] /sdcard/update.zip\r\n[ 46%] /sdcard/update.zip\r\n",
+         true},
     };
+    flashfixtures::Scripts pushingItself = flashfixtures::InOrder();
+    pushingItself.push.replace(pushingItself.push.find("set sdZip="), 2, "::");
+    pushingItself.push.insert(pushingItself.push.find("echo %1>"),
+                              "\"%~dp0adb\\Kovi_adb.exe\" push %1 /sdcard/update.zip\r\n");
+    ServeScripts("rec/pushing-itself.zip", pushingItself);
     int flashes = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DeleteFileW((Scripts() + L"rom_arg.txt").c_str());
         DeleteFileW(StandInFile("stuck.once").c_str());
         SetKoviReplies({{"push", "#once stuck\n#wait 600000\n" + c.updates}});
-        FlashAgainFrom("rec/cancro.zip", flashes);
+        FlashAgainFrom(c.scriptPushes ? "rec/pushing-itself.zip" : "rec/cancro.zip", flashes);
         ASSERT_TRUE(uiharness::PumpUntil([&] { return testsupport::PathExists(StandInFile("stuck.once")); },
                                          kFlashLimitMs));
         ASSERT_TRUE(host_.WaitForPage(4, 120000));
@@ -996,5 +1016,22 @@ TEST_F(EndToEnd, StageLabelsBeforeASilentInstallAreNotCut) {
         "rec/labelled.zip", true);
 }
 
-}  // namespace
+// With the same shortened bound, lines that come seldom are messages,
+// whatever figures they carry: push_brush.bat labels its stages in words
+// alike, "[30%] 第1步完成", "[50%] 第2步完成" and "[70%] 第3步完成", each
+// 20 s after the one before (further apart than a meter's pace, as a minute
+// is), and the install then works silently for 1.67 times the bound: the
+// flash runs to its success, and the wipe runs.
+TEST_F(EndToEnd, LabelsWordedAlikeFarApartBeforeASilentInstallAreNotCut) {
+    StallBound stall(kStallBoundMs);
+    std::string labels;
+    for (int n = 1; n <= 3; ++n) {
+        if (n > 1) labels += "\"%~dp0adb\\Kovi_adb.exe\" shell pause\r\n";
+        labels += "echo [" + std::to_string(10 + 20 * n) + "%%] " +
+                  testsupport::ToAnsi(L"第" + std::to_wstring(n) + L"步完成") + "\r\n";
+    }
+    ExpectFlashedThroughASilentInstall({{"three labels worded alike, far apart", labels, ""}}, "rec/labelled-alike.zip",
+                                       true);
+}
 
+}  // namespace

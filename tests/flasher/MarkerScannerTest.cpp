@@ -293,6 +293,70 @@ TEST(StepProgress, ShowsAReportInProgressOnlyOnceSeenMoving) {
     }
 }
 
+// A meter is a report whose figures move at a meter's pace: adb's updates,
+// its counts of bytes and an installer's percentages, a few a second. Lines
+// that come seldom are messages, whatever figures they carry: a script's
+// stage labels worded alike a minute apart, its own slow "进度" lines, adb's
+// updates half a minute apart. The same lines at a meter's pace are a meter,
+// and a meter that stops stays one (its silence then ends the step); one
+// that slows down to a message's pace is messages again.
+TEST(StepProgress, AMeterIsAReportThatMovesAtAMetersPace) {
+    using Underway = StepProgress::Underway;
+    struct Read {
+        ULONGLONG after;  // ms after the read before
+        std::string text;
+    };
+    const std::string label1 = "[30%] 第1步完成\r\n", label2 = "[50%] 第2步完成\r\n", label3 = "[70%] 第3步完成\r\n";
+    const struct Case {
+        const char* name;
+        std::vector<Read> reads;
+        Underway shown;  // after the last read
+    } cases[] = {
+        {"labels worded alike a minute apart", {{0, label1}, {60000, label2}, {60000, label3}}, Underway::kNothing},
+        {"labels worded alike just past a meter's pace",
+         {{0, label1}, {kMeterPaceMs + 1, label2}, {kMeterPaceMs + 1, label3}}, Underway::kNothing},
+        {"labels worded alike a minute apart, the last not yet ended",
+         {{0, label1}, {60000, label2}, {60000, "[70%] 第3步完成"}}, Underway::kNothing},
+        {"a script's own progress lines a minute apart",
+         {{0, "刷机进度：30%\r\n"}, {60000, "刷机进度：50%\r\n"}}, Underway::kNothing},
+        {"the same labels at a meter's pace", {{0, label1}, {1000, label2}, {1000, label3}}, Underway::kPercentage},
+        {"the same progress lines at a meter's pace",
+         {{0, "刷机进度：30%\r\n"}, {500, "刷机进度：31%\r\n"}, {500, "刷机进度：32%\r\n"}}, Underway::kPercentage},
+        {"a label repeated, then the next a minute after its first showing",
+         {{0, label1}, {59000, label1}, {1000, label2}}, Underway::kNothing},
+        {"adb's updates, then they stop",
+         {{0, "[ 44%] /sdcard/update.zip\r"}, {300, "[ 45%] /sdcard/update.zip\r"}, {300, "[ 46%] /sdcard/update.zip\r"},
+          {600000, ""}},
+         Underway::kPercentage},
+        {"adb's updates, the last again a minute later",
+         {{0, "[ 44%] /sdcard/update.zip\r"}, {300, "[ 45%] /sdcard/update.zip\r"}, {60000, "[ 45%] /sdcard/update.zip\r"}},
+         Underway::kPercentage},
+        {"adb's updates that slow to one a minute",
+         {{0, "[ 44%] /sdcard/update.zip\r"}, {300, "[ 45%] /sdcard/update.zip\r"}, {60000, "[ 46%] /sdcard/update.zip\r"}},
+         Underway::kNothing},
+        {"adb's updates half a minute apart",
+         {{0, "[ 44%] /sdcard/update.zip\r"}, {30000, "[ 45%] /sdcard/update.zip\r"}}, Underway::kNothing},
+        {"adb's counts of bytes, a few a second",
+         {{0, "Transferring: 1048576/8388608 (12%)\r"}, {250, "Transferring: 2097152/8388608 (25%)\r"}},
+         Underway::kPercentage},
+        {"an installer's percentages, the last not yet ended and a second later",
+         {{0, "Installing update... 10%\r\n"}, {1000, "Installing update... 20%"}}, Underway::kPercentage},
+        {"an installer's percentage a minute after the one before, not yet ended",
+         {{0, "Installing update... 10%\r\n"}, {60000, "Installing update... 20%"}}, Underway::kNothing},
+        {"a label, then a meter at its pace", {{0, label1}, {60000, "Installing update... 10%\r\n"},
+                                                {500, "Installing update... 11%\r\n"}},
+         Underway::kPercentage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StepProgress progress;
+        progress.Begin(0);
+        ULONGLONG now = 0;
+        for (const Read& read : c.reads) progress.Feed(read.text, now += read.after);
+        EXPECT_EQ(c.shown, progress.Shows());
+    }
+}
+
 // A line as a report reads: the percentage it reports (its first figure
 // that a percent sign follows), and its text without its figures, the same
 // for every update of one report. A figure inside a word or a name is text.
@@ -363,12 +427,17 @@ TEST(PhoneGoneLines, AdbsWordThatThePhoneIsGone) {
 // flash in two reads or in one, split anywhere: the verdict is the same.
 // The same words where adb does not print them, after a prompt too, do not
 // count: a recovery's log line, an echoed batch line, adb's words inside
-// other text.
+// other text. A recovery's tagged line is the recovery's to its end; landed
+// on a prompt, its text cannot be told from adb's line after a prompt that
+// ends in the tag's letters, and the line is only doubtful (the phone's
+// state decides). A prompt ending in other such letters (" A:") hides
+// nothing.
 TEST(PhoneGoneLines, AdbsLineCountsWhereAdbsOutputBegins) {
     const struct Case {
         const char* name;
         std::vector<std::string> reads;
         bool seen;
+        bool doubtful = false;
     } cases[] = {
         {"a prompt, then adb's line in its own read", {"Wiping data... ", "error: closed\r\n"}, true},
         {"a prompt and adb's line in one read", {"Wiping data... error: closed\r\n"}, true},
@@ -385,7 +454,7 @@ TEST(PhoneGoneLines, AdbsLineCountsWhereAdbsOutputBegins) {
          false},
         {"a prompt and a recovery's line in one read",
          {"Wiping data... E:device '/dev/block/bootdevice/by-name/userdata' not found\r\n"}, false},
-        {"a prompt, then a recovery's line holding adb's words", {"Wiping data... ", "I:error: closed\r\n"}, false},
+        {"a prompt, then a recovery's line holding adb's words", {"Wiping data... ", "I:error: closed\r\n"}, false, true},
         {"a prompt, then an echoed batch line",
          {"Wiping data... ", "C:\\Rirorivuvi>if \"%state%\"==\"device offline\" goto replug\r\n"}, false},
         {"an echo holding the words", {"C:\\Rirorivuvi>echo a device offline here means a loose cable\r\n"}, false},
@@ -406,19 +475,33 @@ TEST(PhoneGoneLines, AdbsLineCountsWhereAdbsOutputBegins) {
         {"a prompt without a closing blank and the named device not found, in one read",
          {"Wiping data...error: device 'E2E0001' not found\r\n"}, true},
         {"a prompt without a closing blank and a recovery's line holding adb's words, in one read",
-         {"Wiping data...I:error: closed\r\n"}, false},
+         {"Wiping data...I:error: closed\r\n"}, false, true},
         {"a prompt and a recovery's line holding adb's words, in one read",
-         {"Wiping data... I:error: closed\r\n"}, false},
+         {"Wiping data... I:error: closed\r\n"}, false, true},
         {"a prompt, then a recovery's tag and its text in reads of their own",
-         {"Wiping data... ", "I:", "error: closed\r\n"}, false},
+         {"Wiping data... ", "I:", "error: closed\r\n"}, false, true},
         {"a prompt without a closing blank and adb's words with more after them, in one read",
          {"Wiping data...error: closed, retrying\r\n"}, false},
+        // A recovery's tagged line, wherever it lands; a prompt's own letters.
+        {"a recovery's tagged line ending in adb's words", {"E:mount failed: error: closed\r\n"}, false},
+        {"a recovery's warning ending in adb's words", {"W:failed to open device: error: closed\r\n"}, false},
+        {"a prompt ending in a letter and a recovery's line, in one read",
+         {"Wiping data, please waitI:error: closed\r\n"}, false, true},
+        {"a prompt and a recovery's tagged line ending in adb's words, in one read",
+         {"Wiping data... E:mount failed: error: closed\r\n"}, false, true},
+        {"a prompt ending in the tag's letters, then adb's line", {"Flashing slot I:", "error: closed\r\n"}, false, true},
+        {"a prompt ending in \" A:\", then adb's line", {"Flashing slot A:", "error: closed\r\n"}, true},
+        {"a prompt ending in \" A:\" and adb's line, in one read", {"Flashing slot A:error: closed\r\n"}, true},
+        {"a prompt ending in \" A:\", then no device", {"Flashing slot A:", "error: no devices/emulators found\r\n"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PhoneGoneLines gone;
         for (const std::string& read : c.reads) gone.Feed(read);
         EXPECT_EQ(c.seen, gone.Seen());
+        EXPECT_EQ(c.doubtful, gone.TakeDoubt());
+        EXPECT_FALSE(gone.TakeDoubt());
     }
 }
 
