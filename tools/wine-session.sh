@@ -80,8 +80,9 @@ wine_display_start() {
 # displays have none), and waits, 20 s at most, until it has claimed the
 # screen. On a display without one, X leaves every window of a program that
 # lies wholly inside another of its windows (dialogs, menus, balloons) black,
-# though Wine has drawn it. matchbox-window-manager puts them on the screen
-# (openbox, icewm and twm do not); it gives the main window the whole screen.
+# though Wine has drawn it, unless the window beneath covers the whole screen.
+# matchbox-window-manager gives each main window the whole screen, so they
+# are drawn (openbox, icewm and twm leave them black).
 wine_window_manager_start() {
     local i
     [ -n "${TORVANIK_WINDOW_MANAGER:-}" ] || return 0
