@@ -25,6 +25,8 @@ APT_PACKAGES=(
     cmake ninja-build make build-essential pkg-config dpkg-dev tcl python3
     # running and looking at Windows programs
     wine wine32 wine64 xvfb xauth x11-apps x11-utils imagemagick locales fonts-wqy-microhei
+    # the run command's window manager, without which X leaves the dialogs black
+    matchbox-window-manager
     # Direct3D 9 under Wine: wined3d draws through OpenGL on Mesa's software renderer
     # (the i386 set for the 32-bit Wine where the machine runs 32-bit code)
     libgl1 libglx-mesa0 libgl1-mesa-dri libgl1:i386 libglx-mesa0:i386 libgl1-mesa-dri:i386

@@ -26,6 +26,11 @@ installation="$TEST_BUILD_DIR/installation"
 . "$here/wine-session.sh"
 if [ -z "$screenshot$tour" ]; then
     TORVANIK_KEEP_DISPLAY=1
+    # On a display this starts itself, a window manager gets the dialogs,
+    # menus and balloons drawn (without one X leaves them black). It gives
+    # every main window the whole screen: the tour (whose download step did
+    # not end under it) and the screenshot's fixed frame go without.
+    TORVANIK_WINDOW_MANAGER="${TORVANIK_WINDOW_MANAGER-matchbox-window-manager -use_titlebar no}"
 fi
 trap 'wine_session_stop "$TEST_BUILD_DIR"' EXIT
 wine_session_start "$TEST_BUILD_DIR"

@@ -75,6 +75,31 @@ wine_display_start() {
     [ -n "${TORVANIK_XVFB_PID:-}" ] || { echo "no free X display could be started" >&2; return 1; }
 }
 
+# wine_window_manager_start: starts a window manager on the session's display
+# when TORVANIK_WINDOW_MANAGER names one (the run command does; the tests'
+# displays have none), and waits, 20 s at most, until it has claimed the
+# screen. On a display without one, X leaves every window of a program that
+# lies wholly inside another of its windows (dialogs, menus, balloons) black,
+# though Wine has drawn it, unless the window beneath covers the whole screen.
+# matchbox-window-manager gives each main window the whole screen, so they
+# are drawn (openbox, icewm and twm leave them black).
+wine_window_manager_start() {
+    local i
+    [ -n "${TORVANIK_WINDOW_MANAGER:-}" ] || return 0
+    command -v "${TORVANIK_WINDOW_MANAGER%% *}" >/dev/null ||
+        { echo "no window manager $TORVANIK_WINDOW_MANAGER (tools/install-deps.sh installs it)" >&2; return 1; }
+    # shellcheck disable=SC2086  # the command and its options
+    $TORVANIK_WINDOW_MANAGER >/dev/null 2>&1 </dev/null &
+    TORVANIK_WINDOW_MANAGER_PID=$!
+    for i in $(seq 1 200); do
+        xprop -root -display "$DISPLAY" _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        kill -0 "$TORVANIK_WINDOW_MANAGER_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "the window manager $TORVANIK_WINDOW_MANAGER did not start on display $DISPLAY" >&2
+    return 1
+}
+
 # Brings up the desktop process (explorer.exe /desktop) with its streams
 # redirected and keeps it up for the whole session. Wine starts it from the
 # first program that makes a window and ends it about a second after the last
@@ -184,8 +209,10 @@ wine_session_start() {
     wine_env "$build"
     mkdir -p "$build"
     wine_session_claim "$build"
+    # A display of the caller's own keeps its window manager, if any.
     if [ -z "${TORVANIK_KEEP_DISPLAY:-}" ] || [ -z "${DISPLAY:-}" ]; then
         wine_display_start
+        wine_window_manager_start
     fi
     echo "$DISPLAY" >"$build/.wine-display"
     wine_prefix_prepare "$WINEPREFIX"
@@ -201,6 +228,11 @@ wine_session_stop() {
     if [ -n "${TORVANIK_DESKTOP_KEEPER:-}" ]; then
         exec {TORVANIK_DESKTOP_KEEPER}>&-
         TORVANIK_DESKTOP_KEEPER=
+    fi
+    if [ -n "${TORVANIK_WINDOW_MANAGER_PID:-}" ]; then
+        kill "$TORVANIK_WINDOW_MANAGER_PID" 2>/dev/null || true
+        wait "$TORVANIK_WINDOW_MANAGER_PID" 2>/dev/null || true
+        TORVANIK_WINDOW_MANAGER_PID=
     fi
     if [ -n "${TORVANIK_XVFB_PID:-}" ]; then
         kill "$TORVANIK_XVFB_PID" 2>/dev/null || true
