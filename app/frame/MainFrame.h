@@ -256,6 +256,9 @@ private:
     LinkEffects linkEffects_{*this};
     PhoneLinkOwner linkOwner_{linkEffects_};
     LRESULT toldLinkState_ = 0;  // what the backup windows were last told
+    // Who asked for counts that went out on the link that stands and have
+    // not been answered yet (PhoneLinkOwner::Asker bits).
+    unsigned countsOnLink_ = 0;
     static constexpr UINT_PTR kPhoneLinkTimer = 0x7A34;
     // The phone was identified beside other new devices before its own USB
     // arrival came; that arrival gives its device path.

@@ -160,6 +160,7 @@ void VOvoduReridOro::AskPhoneCounts(unsigned asker) { SendToPhoneService("queryD
 void VOvoduReridOro::ForgetPhoneLink() { linkOwner_.PhoneChanged(phoneSession_); }
 
 void VOvoduReridOro::LinkEffects::DropLink() {
+    frame.countsOnLink_ = 0;
     frame.client_.DropWaitingRequests();
     frame.client_.Stop();
 }
@@ -212,7 +213,15 @@ void VOvoduReridOro::TellBackupWindows(LRESULT state) {
 void VOvoduReridOro::OnPhoneLinkEvent(WPARAM event) {
     if (event == CClient::kLinkConnected) linkOwner_.LinkStood();
     else if (event == CClient::kLinkRefused) linkOwner_.LinkRefused(Now());
-    else if (event == CClient::kLinkEnded) linkOwner_.LinkEnded();
+    else if (event == CClient::kLinkEnded) {
+        // Counts handed to the link just before the phone's close reached
+        // this side went into a connection already gone: they are asked once
+        // more, which starts the app again for whoever but the program asked.
+        const unsigned unanswered = countsOnLink_ & ~static_cast<unsigned>(PhoneLinkOwner::kProgram);
+        countsOnLink_ = 0;
+        linkOwner_.LinkEnded();
+        if (unanswered != 0) AskPhoneCounts(unanswered);
+    }
 }
 
 void VOvoduReridOro::StartPhoneLink() {
@@ -238,10 +247,12 @@ void VOvoduReridOro::SendToPhoneService(const char* request, unsigned asker, int
     // On the link that stands it goes now; else it waits for one, which a
     // user's request starts where none is being made. Requests go out only
     // on a link the phone's side took.
-    if (linkOwner_.Ask(asker, Now(), pluginItems) == PhoneLinkOwner::Route::Drop) {
+    const PhoneLinkOwner::Route route = linkOwner_.Ask(asker, Now(), pluginItems);
+    if (route == PhoneLinkOwner::Route::Drop) {
         CLog::AgentLog(L"CDatabackup_Backup_NoLink___%s", text.c_str());
         return;
     }
+    if (route == PhoneLinkOwner::Route::SendNow && std::strcmp(request, "queryData") == 0) countsOnLink_ |= asker;
     client_.Send(request);
 }
 
@@ -258,6 +269,7 @@ void VOvoduReridOro::OnAndroidMsg(const char* received) {
     if (PartialRestores::ThisRun().Heard(text) || restored) SendToPhoneService("queryData", PhoneLinkOwner::kProgram);
     HWND backup = FindBackupWindow();
     if (text.find('(') != std::string::npos) {
+        countsOnLink_ = 0;
         ShowPhoneSummary(text);
         SendToPlugin(L"romflash_phonedata_status", reinterpret_cast<WPARAM>(text.c_str()), 0);
         // A restore's retry decides by them what the phone still holds.

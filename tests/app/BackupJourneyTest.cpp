@@ -1165,6 +1165,25 @@ TEST_F(BackupFixture, ARetryWhereWhatThePartialRestorePutIsGoneRestoresTheWholeB
     }
 }
 
+// The companion app's service starts anew (its link ends on the phone) just
+// as the plug-in asks for the restore window, and adb passes that end on to
+// the PC only after the window's counts request went into the link: the
+// counts are asked again on the link of the app's next start.
+TEST_F(BackupFixture, CountsAskedIntoALinkThePhoneHadClosedAreAskedAgainOnTheNextLink) {
+    ListBackupOnPc(backups.File(L"link-closed-before-counts"), "2015-06-07-08-09-40");
+    StartService(false);
+    HWND window = OpenRestoreWindow();
+    ASSERT_NE(nullptr, window);
+    CloseBackupWindow(window);
+    adb.SetScenario(PhoneScenario("BACKUP01") + "forward.close.lag=20000\n");
+    adb.ClearRequests();
+    StartService(false);
+    window = OpenRestoreWindowAgain();
+    EXPECT_EQ(1u, CountRequests(adb.Requests(), "forward:closed-late")) << ::testing::PrintToString(adb.Requests());
+    ASSERT_NE(nullptr, window) << ::testing::PrintToString(adb.Requests());
+    CloseBackupWindow(window);
+}
+
 // The user closes the window once the restore request has gone to the
 // phone, which then restores the contacts and call records (it refused the
 // messages file). What it confirmed is recorded all the same: the retry

@@ -63,6 +63,9 @@
 // leaves device state or the forward goes (checked every 100 ms). The log
 // gets "forward:relayed tcp:L" or "forward:accepted-closed tcp:L" for each
 // connection, "forward:relay-ended tcp:L" for each relay's end and
+// "forward:closed-late tcp:L" where forward.close.lag=<ms> has adb pass a
+// relay's end on to the PC's side only once the PC sent something more
+// (lost with it), or that much later, and
 // "forward:dropped tcp:L" once nothing listens on a forward's PC port any
 // more (it was removed, or its phone went).
 //
@@ -661,6 +664,7 @@ public:
         if (at != g_listensAt.end() && GetTickCount64() < at->second) return false;
         return g_runningApps.count(package) != 0;
     }
+    unsigned long CloseLagMs() const override { return HoldOf(LoadScenario(), "forward.close.lag"); }
     void Log(const std::string& line) const override { ::Log(line); }
 
 private:

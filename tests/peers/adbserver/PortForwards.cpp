@@ -124,8 +124,18 @@ void PortForwards::Serve(Shared forward, SOCKET client) {
         return !forward->dropped && phone_.Listening(phonePort) && phone_.ServedAt(phonePort) == pcPort;
     });
     phone_.Log("forward:relay-ended " + forward->local);
-    closesocket(client);
     closesocket(service);
+    if (const unsigned long lag = phone_.CloseLagMs()) {
+        // adb passes the end on late: once the PC has sent something more
+        // (lost with the connection), or after the lag.
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(client, &readable);
+        timeval wait = {static_cast<long>(lag / 1000), static_cast<long>(lag % 1000) * 1000};
+        select(0, &readable, nullptr, nullptr, &wait);
+        phone_.Log("forward:closed-late " + forward->local);
+    }
+    closesocket(client);
 }
 
 }  // namespace adbpeer

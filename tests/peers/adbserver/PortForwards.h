@@ -32,6 +32,9 @@ public:
     virtual unsigned short ServedAt(unsigned short phonePort) const = 0;
     // Whether something listens on the phone's TCP port now.
     virtual bool Listening(unsigned short phonePort) const = 0;
+    // At most how long after a relay's end its PC side stays open: adb
+    // passing the end on late, once the PC sent something more (lost).
+    virtual unsigned long CloseLagMs() const { return 0; }
     // A line of the server's log.
     virtual void Log(const std::string& line) const = 0;
 };
