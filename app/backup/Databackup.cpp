@@ -242,6 +242,13 @@ void CDatabackup::SayOnRestorePage(const wchar_t* text) {
     SetText(L"LabelRestorePrompt", text);
 }
 
+// A restore's progress, in the restore page's title and the backup page's
+// prompt alike, whichever page the user turns to.
+void CDatabackup::SayWhileRestoring(const wchar_t* text) {
+    SetText(L"LabelChooseData", text);
+    SayOnRestorePage(text);
+}
+
 LRESULT CDatabackup::SendToFrame(UINT message, const char* request) {
     HWND frame = ::FindWindowW(L"UIMainFrame", L"Kovi刷机");
     if (!frame) frame = owner_;
@@ -957,8 +964,7 @@ void CDatabackup::StartRestore() {
     HideCompletion();
     ResetItems();
     if (CControlUI* strip = Find(L"HoLayTileprocessbk")) strip->SetBkImage(L"DataBackup\\backprocess2.png");
-    SetText(L"LabelChooseData", L"正在还原数据，请稍等...");
-    SayOnRestorePage(L"正在还原数据，请稍等...");
+    SayWhileRestoring(L"正在还原数据，请稍等...");
     SetVisible(L"BtnResEdit", false);
     WatchLink();
     SendToFrame(appmsg::kSendPhoneRequest2, "getDir");
@@ -1013,8 +1019,7 @@ void CDatabackup::OnRestoreCounts(const PhoneCounts& counts) {
     countsChecks_ = 0;
     if (waitStill_ && !HeldStill(counts)) return;
     countsAwaited_ = false;
-    SayOnRestorePage(L"正在还原数据，请稍等...");
-    SetText(L"LabelChooseData", L"正在还原数据，请稍等...");
+    SayWhileRestoring(L"正在还原数据，请稍等...");
     baseline_ = counts;
     const PartialRestores::Decision decision = partials_.Decide(restorePhone_, restorePath_, counts);
     leftOut_ = decision.onPhone | decision.unclear;
@@ -1032,8 +1037,7 @@ bool CDatabackup::HeldStill(const PhoneCounts& counts) {
         // They moved: the phone is still restoring the request it took last.
         if (haveReading_) {
             CLog::AgentLog(L"CDatabackup_RestoreCountsMoving");
-            SayOnRestorePage(kStillRestoring);
-            SetText(L"LabelChooseData", kStillRestoring);
+            SayWhileRestoring(kStillRestoring);
         }
         haveReading_ = true;
         reading_ = counts;

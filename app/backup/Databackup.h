@@ -122,6 +122,7 @@ private:
     void Fail(const wchar_t* text);
     void ResetItems();
     void SayOnRestorePage(const wchar_t* text);
+    void SayWhileRestoring(const wchar_t* text);
     void WatchLink();
     void CheckLink();
     void OnLinkState(LRESULT state);

@@ -34,10 +34,6 @@ std::string PhoneNameOf(CControlUI* label) {
     return label ? WideToAnsi(label->GetText().GetData()).substr(0, 259) : std::string();
 }
 
-}  // namespace
-
-namespace {
-
 PhoneLinkOwner::Millis Now() { return GetTickCount64(); }
 
 // The panel's texts while the companion app does not answer: it would not
